@@ -1,0 +1,48 @@
+# The two commands a newcomer needs: `make run` and `make test`.
+.PHONY: all deps build run test test-plain test-sanitized fuzz bench clean
+
+BUILD       := build
+BUILD_ASAN  := build-asan
+BUILD_FUZZ  := build-fuzz
+BUILD_BENCH := build-bench
+JOBS        := $(shell nproc 2>/dev/null || echo 2)
+FILE        ?=
+FUZZ_SECONDS ?= 60
+
+all: build
+
+deps:
+	@./scripts/install-deps.sh
+
+$(BUILD)/CMakeCache.txt:
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+build: deps $(BUILD)/CMakeCache.txt
+	cmake --build $(BUILD) -j $(JOBS)
+
+run: build
+	./$(BUILD)/figed $(FILE)
+
+test: deps test-plain test-sanitized fuzz
+
+test-plain: build
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+test-sanitized: deps
+	cmake -S . -B $(BUILD_ASAN) -DCMAKE_BUILD_TYPE=Debug -DFIGED_SANITIZE=ON
+	cmake --build $(BUILD_ASAN) -j $(JOBS)
+	cd $(BUILD_ASAN) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+	    ctest --output-on-failure -j $(JOBS) -LE e2e
+
+fuzz: deps
+	CXX=clang++ cmake -S . -B $(BUILD_FUZZ) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFIGED_FUZZ=ON
+	cmake --build $(BUILD_FUZZ) -j $(JOBS) --target fuzz_figures_file
+	./scripts/run-fuzz.sh $(BUILD_FUZZ)/tests/fuzz_figures_file $(FUZZ_SECONDS)
+
+bench: deps
+	cmake -S . -B $(BUILD_BENCH) -DCMAKE_BUILD_TYPE=Release -DFIGED_BENCH=ON
+	cmake --build $(BUILD_BENCH) -j $(JOBS)
+	./scripts/run-bench.sh $(BUILD_BENCH)
+
+clean:
+	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_FUZZ) $(BUILD_BENCH)

@@ -1,0 +1,139 @@
+// The figures editor: figure model and editor state, drawing, commands and
+// the figures file.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <limits>
+
+#include "winlib.h"
+
+// ---- figure model --------------------------------------------------------------
+
+constexpr int16_t DETAIL_EMPTY = -1;
+constexpr int16_t DETAIL_MOVE = 1;
+constexpr int16_t DETAIL_DRAW = 2;
+constexpr int16_t DETAIL_CIRCLE = 3;
+constexpr int16_t DETAIL_ARC_CORNER1 = 4;
+constexpr int16_t DETAIL_ARC_CORNER2 = 5;
+constexpr int16_t DETAIL_ARC_START = 6;
+constexpr int16_t DETAIL_ARC_END = 7;
+constexpr int16_t DETAIL_ELLIPSE_CORNER1 = 8;
+constexpr int16_t DETAIL_ELLIPSE_CORNER2 = 9;
+
+constexpr int MAX_DETAILS = 100;
+constexpr int32_t FIG_VERSION = 321091;
+
+constexpr int FIG_NAME_SIZE = 17;       // 16 characters and the NUL
+constexpr int FILE_NAME_SIZE = 30;      // figures_file_name: 29 characters and the NUL
+constexpr int MESSAGE_BUFFER_SIZE = 120;
+
+// Records as they are stored in the figures file: packed, little-endian,
+// IEEE single floats. This build runs on little-endian hosts only (checked
+// below), so the records are read and written as they stand in memory.
+#pragma pack(push, 1)
+struct FIG_DETAIL {
+    int16_t type;
+    float x;
+    float y;
+};
+
+struct FIG_HEADER {
+    int32_t version;
+    int16_t count;
+    uint8_t deleted;
+    char name[FIG_NAME_SIZE];
+    float scale;
+    float origin_x;
+    float origin_y;
+};
+#pragma pack(pop)
+
+static_assert(sizeof(FIG_DETAIL) == 10);
+static_assert(offsetof(FIG_DETAIL, x) == 2 && offsetof(FIG_DETAIL, y) == 6);
+static_assert(sizeof(FIG_HEADER) == 36);
+static_assert(offsetof(FIG_HEADER, count) == 4 && offsetof(FIG_HEADER, deleted) == 6 &&
+              offsetof(FIG_HEADER, name) == 7 && offsetof(FIG_HEADER, scale) == 24 &&
+              offsetof(FIG_HEADER, origin_x) == 28 && offsetof(FIG_HEADER, origin_y) == 32);
+static_assert(sizeof(float) == 4 && std::numeric_limits<float>::is_iec559);
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "figures files are little-endian");
+
+// ---- editor state ----------------------------------------------------------------
+
+extern FIG_DETAIL detail_array[MAX_DETAILS];
+extern int16_t detail_count;
+extern FIG_HEADER current_figure;
+extern FIG_HEADER file_header;
+extern FILE* figures_file;
+extern char figures_file_name[FILE_NAME_SIZE];
+extern int32_t figure_offset;
+extern char message_buffer[MESSAGE_BUFFER_SIZE];
+extern int16_t screen_columns;
+extern int16_t screen_rows;
+
+// Puts every piece of editor state back to its value at program start
+// (for tests that run the editor more than once in a process).
+void reset_editor_state_for_start();
+
+void append_detail(int16_t type, double x, double y);
+
+// ---- start-up, screen layout and main loop ---------------------------------------
+
+// Start-up and the menu loop; returns only by ending the process.
+[[noreturn]] void run_editor(int argc, char** argv);
+// The start-up steps before the menu loop (screen, mouse, state, argument,
+// windows, mapping, title, origin mark).
+void start_editor(int argc, char** argv);
+void show_title();
+void show_status();
+void reset_figure();
+
+// Closes the figures file, flushing it; used on every way out.
+void close_figures_file();
+
+// ---- drawing ---------------------------------------------------------------------
+
+void draw_details(const FIG_DETAIL* records, int16_t n, double offset_x, double offset_y,
+                  double scale_x, double scale_y);
+void draw_origin_mark(int16_t colour);
+void redraw_figure(double scale, double offset_x, double offset_y);
+// Puts the drawing state kept between calls (move point, ellipse corner)
+// back to zero.
+void reset_drawing_state();
+
+// ---- commands ----------------------------------------------------------------------
+
+extern const MENU_ITEM main_menu[];
+extern const MENU_ITEM insert_menu[];
+extern const MENU_ITEM change_menu[];
+extern const MENU_ITEM figures_menu[];
+extern const MENU_ITEM files_menu[];
+extern const MENU_ITEM exit_menu[];
+
+int16_t insert_command();
+int16_t next_line_point(int16_t first, double* x, double* y);
+void reset_insert_state();
+int16_t change_command();
+int16_t figures_command();
+int16_t files_command();
+int16_t version_command();
+int16_t exit_command();
+
+int16_t ask_figure_name();
+int16_t ask_figures_file(int16_t create);
+void save_command();
+
+extern const char version_banner[];
+
+// ---- figures file ------------------------------------------------------------------
+
+// Opens figures_file_name ("r+b", or "w+b" when create is 1 and it is
+// missing): 0 opened, 2 failed.
+int16_t open_figures_file(int16_t create);
+int16_t list_figures();
+int32_t load_figure(const char* name);
+int32_t find_figure_space(int16_t* capacity);
+void save_figure();
+// The allotment of slots for a figure of n elements placed anew.
+int16_t figure_allotment(int16_t n);

@@ -1,0 +1,126 @@
+// The machine the window library runs on: one raster screen, one mouse
+// driver, one keyboard, connected to the outside world by one host.
+//
+// Every request to the mouse driver or the keyboard first pumps the host once
+// (present the frame if it changed, then take the events that arrived), so a
+// polling loop sees input as it comes and the desktop host can sleep between
+// events.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+
+#include "host.h"
+#include "raster.h"
+
+namespace dev {
+
+// What a DOS-style mouse driver keeps.
+class MouseDriver {
+public:
+    struct ButtonInfo {
+        int16_t state = 0;  // button mask now
+        int16_t count = 0;  // presses (or releases) since the last such request
+        int16_t x = 0, y = 0;  // position at the last of them
+    };
+
+    // Driver request 0: hides the pointer (counter -1), clears the counts,
+    // centres the pointer. Returns -1 (a mouse is present).
+    int16_t reset();
+    void show();  // counter + 1, not above 0
+    void hide();  // counter - 1
+    int16_t visibility() const { return counter_; }
+    // Button mask and position now.
+    void get_state(int16_t& buttons, int16_t& x, int16_t& y) const;
+    // index 0 left, 1 right, 2 middle; the count is set back to 0.
+    ButtonInfo press_info(int16_t index);
+    ButtonInfo release_info(int16_t index);
+    void set_position(int16_t x, int16_t y);
+    void set_x_range(int16_t min_x, int16_t max_x);
+    void set_y_range(int16_t min_y, int16_t max_y);
+    void set_shape(const PointerShape& shape);
+    const PointerShape& shape() const { return shape_; }
+    // Motion counts since the last request (mickeys at the set ratio).
+    void get_motion(int16_t& dx, int16_t& dy);
+    void set_ratio(int16_t horizontal, int16_t vertical);
+    // Routine called (from the event pump) on the events in the mask:
+    // bit 0 move, 1 left press, 2 left release, 3 right press,
+    // 4 right release, 5 middle press, 6 middle release.
+    using Handler = std::function<void(int16_t event_mask, int16_t buttons, int16_t x, int16_t y)>;
+    void set_handler(int16_t mask, Handler routine);
+
+    // Applies one host event, in arrival order.
+    void apply(const InputEvent& event);
+
+private:
+    void notify_host() const;
+    void call_handler(int16_t event_bit) const;
+
+    int16_t counter_ = -1;
+    int16_t buttons_ = 0;
+    int16_t x_ = 0, y_ = 0;
+    int16_t min_x_ = 0, max_x_ = 639, min_y_ = 0, max_y_ = 479;
+    std::array<ButtonInfo, 3> presses_{};
+    std::array<ButtonInfo, 3> releases_{};
+    int32_t motion_x_ = 0, motion_y_ = 0;
+    int16_t ratio_x_ = 8, ratio_y_ = 16;
+    PointerShape shape_{};
+    int16_t handler_mask_ = 0;
+    Handler handler_;
+};
+
+// A queue of character codes; keys without a character arrive as 0 and
+// their scan code.
+class Keyboard {
+public:
+    bool key_waiting();     // pumps the host once when the queue is empty
+    int16_t read_key();     // waits (pumping) for a code and takes it
+    void push(int16_t code) { queue_.push_back(code); }
+    bool empty() const { return queue_.empty(); }
+    void clear() { queue_.clear(); }
+
+private:
+    std::deque<int16_t> queue_;
+};
+
+// The single machine. Holds the host; the winlib reaches the screen, the
+// driver and the keyboard only through here.
+struct Machine {
+    Raster screen;
+    MouseDriver mouse;
+    Keyboard keyboard;
+    std::unique_ptr<Host> host;
+    // Called when the host reports the end of the session (window closed,
+    // SIGINT, SIGTERM). The application makes it close the screen and end
+    // the process like a confirmed EXIT; by default it ends with status 1.
+    std::function<void()> on_quit;
+    // Called on every way out of the process before the host ends it, so
+    // open files are flushed and closed.
+    std::function<void()> on_end;
+};
+
+Machine& machine();
+// Installs a host (replacing the previous one) and resets the machine's
+// screen, driver and keyboard state.
+void install_host(std::unique_ptr<Host> host);
+
+// Present if changed, then take the host's new events into the driver and
+// the keyboard.
+void pump();
+
+// Sets a video mode through the host: 0 when it cannot be set; -1 restores
+// the start-up mode (gives the screen back). Returns the mode number set.
+int16_t set_video_mode(int16_t mode);
+
+// The one way out of the process: runs on_end, then the host ends it.
+[[noreturn]] void end_process(int status);
+
+// The ten graphics pointer shapes of the driver layer (0 arrow up-left,
+// 1 arrow up, 2 arrow left, 3 check mark, 4 pointing hand, 5 diagonal cross,
+// 6 upright cross, 7 hourglass, 8 and 9 the arrow of 0).
+const std::array<PointerShape, 10>& pointer_shapes();
+
+}  // namespace dev

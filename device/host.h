@@ -1,0 +1,67 @@
+// The outside world of the device: a host shows the framebuffer, delivers
+// pointer and keyboard events and ends the process. Two realisations: the
+// SDL2 desktop host and the scripted host of the tests.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+#include "raster.h"
+
+namespace dev {
+
+// One input event, in the order the host saw it.
+struct InputEvent {
+    enum Kind : uint8_t { MOVE, PRESS, RELEASE, KEY, QUIT };
+    Kind kind = MOVE;
+    int16_t x = 0, y = 0;   // MOVE: pointer position in device pixels
+    int16_t button = 0;     // PRESS/RELEASE: button code 1 left, 2 right, 4 middle
+    int16_t code = 0;       // KEY: one character code of the keyboard queue
+};
+
+// A pointer shape: 16 screen-mask and 16 cursor-mask rows, bit 15 leftmost.
+struct PointerShape {
+    std::array<uint16_t, 16> screen_mask{};
+    std::array<uint16_t, 16> cursor_mask{};
+    int16_t hot_x = 0, hot_y = 0;
+};
+
+class Host {
+public:
+    virtual ~Host() = default;
+
+    // Opens (or resizes to) a screen for the mode. The host may change the
+    // reported configuration (a display that offers fewer colours). Returns
+    // false when the mode cannot be had.
+    virtual bool set_mode(int16_t mode, VideoConfig& config) = 0;
+    // Gives back the screen (the start-up mode, -1).
+    virtual void restore_mode() = 0;
+
+    // Appends the events that arrived since the last poll. A poll that finds
+    // nothing new may sleep briefly on the event queue.
+    virtual void poll(std::vector<InputEvent>& events) = 0;
+    // Shows the framebuffer; called only when it has changed.
+    virtual void present(const Raster& raster) = 0;
+
+    virtual void set_pointer_visible(bool visible) = 0;
+    virtual void set_pointer_shape(const PointerShape& shape) = 0;
+    virtual void set_pointer_position(int16_t x, int16_t y) = 0;
+
+    // Ends the process with a status. The scripted host throws ProcessEnded.
+    [[noreturn]] virtual void end_process(int status) = 0;
+};
+
+// Thrown by the scripted host where the process would end.
+struct ProcessEnded {
+    int status;
+};
+
+// Thrown by the scripted host when a poll finds its input steps used up.
+struct ScriptExhausted : std::runtime_error {
+    ScriptExhausted() : std::runtime_error("scripted input used up") {}
+};
+
+}  // namespace dev

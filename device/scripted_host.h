@@ -1,0 +1,72 @@
+// A host without a display, for tests and automation: input comes from a
+// list of steps, one step per poll; polls after the last step throw
+// ScriptExhausted, and ending the process throws ProcessEnded.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <set>
+#include <vector>
+
+#include "host.h"
+
+namespace dev {
+
+struct Step {
+    enum Kind : uint8_t { MOVE, PRESS, RELEASE, KEY, EXT_KEY, IDLE, QUIT };
+    Kind kind = IDLE;
+    int16_t a = 0, b = 0;  // MOVE x, y; PRESS/RELEASE button; KEY code; EXT_KEY scan code; IDLE polls
+
+    static Step move(int16_t x, int16_t y) { return {MOVE, x, y}; }
+    static Step press(int16_t button = 1) { return {PRESS, button, 0}; }
+    static Step release(int16_t button = 1) { return {RELEASE, button, 0}; }
+    static Step key(int16_t code) { return {KEY, code, 0}; }
+    static Step ext_key(int16_t scan) { return {EXT_KEY, scan, 0}; }
+    static Step idle(int16_t polls = 1) { return {IDLE, polls, 0}; }
+    static Step quit() { return {QUIT, 0, 0}; }
+};
+
+class ScriptedHost : public Host {
+public:
+    // Accepts every mode unless told otherwise.
+    ScriptedHost() = default;
+
+    // Only these modes can be set (empty set: none).
+    void accept_only(std::set<int16_t> modes) { accepted_ = std::move(modes); restricted_ = true; }
+    // Reports this many colours for a mode when it is set.
+    void report_colours(int16_t mode, int16_t colours) { colour_override_.push_back({mode, colours}); }
+
+    void add(Step step) { steps_.push_back(step); }
+    void add(std::initializer_list<Step> steps) { steps_.insert(steps_.end(), steps); }
+    // Adds each character of a text as a KEY step.
+    void type(const char* text);
+    size_t steps_left() const { return steps_.size() - next_; }
+    int presents() const { return presents_; }
+    bool pointer_visible() const { return pointer_visible_; }
+    const PointerShape& pointer_shape() const { return shape_; }
+
+    bool set_mode(int16_t mode, VideoConfig& config) override;
+    void restore_mode() override { mode_restored_ = true; }
+    bool mode_restored() const { return mode_restored_; }
+    void poll(std::vector<InputEvent>& events) override;
+    void present(const Raster&) override { ++presents_; }
+    void set_pointer_visible(bool visible) override { pointer_visible_ = visible; }
+    void set_pointer_shape(const PointerShape& shape) override { shape_ = shape; }
+    void set_pointer_position(int16_t, int16_t) override {}
+    [[noreturn]] void end_process(int status) override { throw ProcessEnded{status}; }
+
+private:
+    std::vector<Step> steps_;
+    size_t next_ = 0;
+    int16_t idle_left_ = 0;
+    std::set<int16_t> accepted_;
+    bool restricted_ = false;
+    struct ColourOverride { int16_t mode, colours; };
+    std::vector<ColourOverride> colour_override_;
+    int presents_ = 0;
+    bool pointer_visible_ = false;
+    bool mode_restored_ = false;
+    PointerShape shape_{};
+};
+
+}  // namespace dev

@@ -1,0 +1,243 @@
+// The window library: sixteen numbered graphics windows with world
+// coordinates and a pen, sixteen numbered text windows, the menu driver,
+// pointer picking, keyboard line entry and the error window.
+//
+// Windows are named by number. Every function checks its arguments, reports
+// a wrong one through c_error (shown in text window 0) and returns without
+// effect.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <tuple>
+#include <utility>
+
+// ---- manifest constants ----------------------------------------------------
+
+constexpr int16_t GRAPHICS = 0;    // window kind: graphics window table
+constexpr int16_t TEXT = 4;        // window kind: text window table
+constexpr int16_t NORMALIZED = 0;  // SYSTEM: normalized coordinates
+constexpr int16_t WORLD = 1;       // SYSTEM: world coordinates
+
+constexpr int NUM_WINDOWS = 16;
+
+constexpr char GWINDOW_FREE = 0;
+constexpr char GWINDOW_INVISIBLE = 1;
+constexpr char GWINDOW_2D = 2;
+constexpr char GWINDOW_3D = 3;
+
+// c_setcol slot kinds (low byte) and modifiers (high byte)
+constexpr int16_t GWIN_FILL = 1;
+constexpr int16_t GWIN_BORDER = 2;
+constexpr int16_t GWIN_LINE = 3;
+constexpr int16_t TWIN_TEXT = 4;
+constexpr int16_t TWIN_FILL = 5;
+constexpr int16_t TWIN_BORDER = 6;
+constexpr int16_t BLINK_ON = 0x100;
+constexpr int16_t BLINK_OFF = 0x200;
+constexpr int16_t WRAP_ON = 0x400;
+constexpr int16_t WRAP_OFF = 0x800;
+
+// mouse button codes
+constexpr int16_t MOUSE_LEFT = 1;
+constexpr int16_t MOUSE_RIGHT = 2;
+constexpr int16_t MOUSE_MIDDLE = 4;
+
+// menu tables
+constexpr int16_t MENU_END = -10;
+constexpr int16_t NO_CHILD = -11;
+
+// menu state code bits
+constexpr int16_t MENU_ON_WINDOW = 1;
+constexpr int16_t MENU_ON_ITEM = 2;
+constexpr int16_t MENU_ON_PARENT_WINDOW = 4;
+constexpr int16_t MENU_ON_PARENT_ROW = 8;
+constexpr int16_t MENU_LEFT_DOWN = 16;
+constexpr int16_t MENU_LEFT_CHANGED = 32;
+constexpr int16_t MENU_HIGHLIGHTED = 64;
+constexpr int16_t MENU_MOVED = 128;
+constexpr int16_t MENU_NO_WINDOW = 256;
+
+constexpr int16_t NO_TWINDOW = -5;  // current_twindow when none is current
+
+// ---- records -----------------------------------------------------------------
+
+struct GWINDOW {
+    double max_x, min_x, max_y, min_y;
+    double view_distance;
+    double x_scale, y_scale;
+    int16_t dev_left, dev_right, dev_top, dev_bottom;
+    int16_t view;
+    int16_t last_x, last_y;
+    int16_t border_color, fill_color, line_color;
+    char view_name[10];
+    char state;
+    char border;
+};
+
+struct TWINDOW {
+    int16_t hidden;
+    int16_t saved;
+    uint8_t* background;  // owned; released when put back or replaced
+    int16_t wrap;
+    int16_t border;
+    int16_t border_color, fill_color, text_color;
+    int16_t frame_top, frame_bottom, frame_left, frame_right;
+    int16_t left, right, top, bottom;
+    int16_t cursor_row, cursor_column;
+};
+
+struct MENU_ITEM {
+    int16_t window;
+    int16_t row;
+    const char* label;
+    int16_t child;
+    int16_t mode;
+    int16_t child_left, child_top, child_right, child_bottom;
+    int16_t (*handler)();
+};
+
+// ---- library state -------------------------------------------------------------
+
+extern std::array<GWINDOW, NUM_WINDOWS> gwindows;
+extern std::array<TWINDOW, NUM_WINDOWS> twindows;
+
+extern int16_t screen_width, screen_height, text_columns, text_rows;
+extern double pixel_aspect;
+extern int16_t current_color;
+extern uint8_t single_gwindow;
+extern double pen_x, pen_y, pen_z;
+
+constexpr int ERROR_TEXT_SIZE = 256;  // longest fixed message is 126 characters; longer ones are cut
+extern char error_text[ERROR_TEXT_SIZE];
+
+// picker buffers: [0] under the cross-hair, [1] under the corner mark
+extern std::array<uint8_t*, 2> row_save;
+extern std::array<uint8_t*, 2> column_save;
+extern int16_t pick_color;
+
+extern int16_t current_twindow;
+extern int16_t cell_width, cell_height;
+
+extern int16_t menu_parent_window;
+extern int16_t menu_parent_row;
+extern int16_t menu_left_was_down;
+
+// Formats into error_text, cut to its size, and reports it through c_error.
+void c_error_format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// ---- window registry and errors -------------------------------------------
+
+int16_t c_check_window(int16_t window, int16_t mode, const char* name);
+void c_error(const char* message);
+void c_wait_any_key();
+void c_restore_gstate();
+
+// ---- screen ----------------------------------------------------------------------
+
+int16_t c_open_screen();
+void c_close_screen();
+int16_t c_choose_video_mode();
+void c_init_gwindows();
+void c_init_twindows();
+
+// ---- graphics windows ---------------------------------------------------------
+
+void c_position_gwindow(int16_t window, double left, double right, double top, double bottom);
+int16_t c_setgwin(int16_t window, const char* keyword);
+void c_get_border(int16_t window, int16_t mode, int16_t* left, int16_t* right, int16_t* top,
+                  int16_t* bottom);
+void c_clear_window(int16_t window, int16_t mode);
+void c_draw_borders(int16_t window);
+
+// ---- world mapping -------------------------------------------------------------
+
+struct MapPair {
+    const char* keyword;
+    double value;
+};
+// npairs is checked against 1 to 4; pairs holds `given` entries.
+int16_t c_map_gwindow_pairs(int16_t window, int16_t npairs, const MapPair* pairs, int given);
+
+namespace winlib_detail {
+template <class Tuple, std::size_t... I>
+std::array<MapPair, sizeof...(I)> make_pairs(const Tuple& t, std::index_sequence<I...>) {
+    return {MapPair{std::get<2 * I>(t), static_cast<double>(std::get<2 * I + 1>(t))}...};
+}
+}  // namespace winlib_detail
+
+// c_map_gwindow(window, npairs, "left", -0.5, "right", 0.5, ...): keyword and
+// value pairs; the values are taken as doubles whatever their type.
+template <class... Args>
+int16_t c_map_gwindow(int16_t window, int16_t npairs, Args... args) {
+    static_assert(sizeof...(Args) % 2 == 0, "keyword/value pairs");
+    auto pairs = winlib_detail::make_pairs(std::make_tuple(args...),
+                                           std::make_index_sequence<sizeof...(Args) / 2>{});
+    return c_map_gwindow_pairs(window, npairs, pairs.data(), static_cast<int>(pairs.size()));
+}
+int16_t c_scale_gwindow(int16_t window);
+
+// ---- coordinate conversions ---------------------------------------------------
+
+void c_device_to_world(int16_t window, int16_t dx, int16_t dy, double* wx, double* wy);
+void c_device_to_normalized(int16_t window, int16_t dx, int16_t dy, double* nx, double* ny);
+void c_normalized_to_device(int16_t window, double nx, double ny, int16_t* dx, int16_t* dy);
+void c_normalized_to_world(int16_t window, double nx, double ny, double* wx, double* wy);
+
+// ---- pen -------------------------------------------------------------------------
+
+void c_move(double x, double y, double z);
+void c_draw(double x, double y, double z);
+
+// ---- text windows ----------------------------------------------------------------
+
+void c_position_twindow(int16_t window, int16_t left, int16_t top, int16_t right, int16_t bottom);
+void c_set_twindow(int16_t window, int16_t show, int16_t preserve);
+void c_set_tposition(int16_t window, int16_t column, int16_t row);
+void c_write(int16_t window, const char* text);
+void c_setcol(int16_t window, int16_t what, int16_t color_number);
+void c_select_twindow(int16_t window);
+
+// ---- menus -----------------------------------------------------------------------
+
+int16_t c_menu(const MENU_ITEM* table);
+int16_t c_get_tlocation(int16_t wait_mode, int16_t button, int16_t* buttons, int16_t* column,
+                        int16_t* row);
+
+// ---- mouse -------------------------------------------------------------------------
+
+int16_t mouse_reset();
+void mouse_show();
+void mouse_hide();
+void mouse_get_state(int16_t* buttons, int16_t* x, int16_t* y);
+void mouse_set_position(int16_t x, int16_t y);
+void mouse_press_info(int16_t button, int16_t* state, int16_t* count, int16_t* x, int16_t* y);
+void mouse_release_info(int16_t button, int16_t* state, int16_t* count, int16_t* x, int16_t* y);
+void mouse_set_x_range(int16_t min_x, int16_t max_x);
+void mouse_set_y_range(int16_t min_y, int16_t max_y);
+void mouse_set_graphics_cursor(int16_t shape);
+void mouse_set_text_cursor(int16_t entry, int16_t replace, uint16_t first, uint16_t second);
+void mouse_get_motion(int16_t* horizontal, int16_t* vertical);
+void mouse_set_handler(int16_t event_mask, void (*routine)(int16_t event_mask, int16_t buttons,
+                                                           int16_t x, int16_t y));
+void mouse_set_ratio(int16_t horizontal, int16_t vertical);
+
+// ---- pickers -----------------------------------------------------------------------
+
+int16_t c_get_location(int16_t mode, int16_t buttons, int16_t system, int16_t* state, double* x,
+                       double* y);
+int16_t c_get_ends(int16_t button, int16_t system, double* x1, double* y1, double* x2, double* y2);
+int16_t c_get_rectangle(int16_t button, int16_t system, double* left, double* right, double* top,
+                        double* bottom);
+
+// ---- keyboard line entry ---------------------------------------------------------
+
+int16_t c_read(int16_t window, const char* prompt, int16_t max, char* line);
+
+// ---- file names ---------------------------------------------------------------------
+
+// out holds out_size bytes and alt_out alt_size bytes; results are cut to
+// fit. out may be name itself.
+void c_make_file_name(const char* name, const char* ext, const char* alt_ext, char* out,
+                      char* alt_out, size_t out_size, size_t alt_size);
