@@ -1,10 +1,11 @@
 // The machine the window library runs on: one raster screen, one mouse
 // driver, one keyboard, connected to the outside world by one host.
 //
-// Every request to the mouse driver or the keyboard first pumps the host once
-// (present the frame if it changed, then take the events that arrived), so a
-// polling loop sees input as it comes and the desktop host can sleep between
-// events.
+// The window library's mouse requests (mouse_get_state, mouse_press_info,
+// mouse_release_info, mouse_get_motion) and the keyboard's key_waiting and
+// read_key first pump the host (present the frame if it changed, then take
+// the events that arrived), so a polling loop sees input as it comes and the
+// desktop host can sleep between events. MouseDriver itself never pumps.
 #pragma once
 
 #include <array>
@@ -93,6 +94,8 @@ struct Machine {
     MouseDriver mouse;
     Keyboard keyboard;
     std::unique_ptr<Host> host;
+    // The configuration of the mode set last, as the host reported it.
+    VideoConfig reported{};
     // Called when the host reports the end of the session (window closed,
     // SIGINT, SIGTERM). The application makes it close the screen and end
     // the process like a confirmed EXIT; by default it ends with status 1.
@@ -114,6 +117,9 @@ void pump();
 // Sets a video mode through the host: 0 when it cannot be set; -1 restores
 // the start-up mode (gives the screen back). Returns the mode number set.
 int16_t set_video_mode(int16_t mode);
+
+// Get video configuration: the mode set last, as the host reported it.
+const VideoConfig& get_video_config();
 
 // The one way out of the process: runs on_end, then the host ends it.
 [[noreturn]] void end_process(int status);
