@@ -218,6 +218,8 @@ void mouse_set_x_range(int16_t min_x, int16_t max_x);
 void mouse_set_y_range(int16_t min_y, int16_t max_y);
 void mouse_set_graphics_cursor(int16_t shape);
 void mouse_set_text_cursor(int16_t entry, int16_t replace, uint16_t first, uint16_t second);
+// The words of a text-pointer table entry (0, 0 for an entry outside 0 to 3).
+void mouse_get_text_cursor(int16_t entry, uint16_t* first, uint16_t* second);
 void mouse_get_motion(int16_t* horizontal, int16_t* vertical);
 void mouse_set_handler(int16_t event_mask, void (*routine)(int16_t event_mask, int16_t buttons,
                                                            int16_t x, int16_t y));

@@ -1,0 +1,130 @@
+// The FIGURES and FILES commands and the figure-name and file-name prompts.
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <span>
+
+#include "editor.h"
+
+namespace {
+
+constexpr int16_t FIGURE_NAME_ENTRY = 17;
+constexpr int16_t FILE_NAME_ENTRY = 24;
+constexpr size_t LONGEST_FILE_NAME = 23;
+
+// A file counts as open when it has a name and a stream: after a failed
+// open, or a name recorded without opening, the commands ask again.
+bool file_is_open() { return figures_file_name[0] != 0 && figures_file != nullptr; }
+
+void upper_case(std::span<char> text) {
+    for (char& c : text) {
+        if (c == 0) return;
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+}
+
+// Shows the prompt in text window 9 and reads an entry of at most max
+// characters into line; line is emptied first, so a read that takes nothing
+// gives an empty entry.
+void prompt(int16_t left, int16_t right, const char* text, int16_t max, std::span<char> line) {
+    c_position_twindow(9, left, screen_rows - 3, right, screen_rows - 2);
+    c_set_twindow(9, 1, 1);
+    c_write(9, text);
+    c_set_tposition(9, 1, 2);
+    line[0] = 0;
+    c_read(9, "", max, line.data());
+    upper_case(line);
+    c_set_twindow(9, 0, 1);
+    figure_offset = -1;
+}
+
+void list_command() {
+    if (!file_is_open()) {
+        const int16_t result = ask_figures_file(0);
+        if (result == 2) c_error("File not found.");
+        if (result != 0) return;
+    }
+    list_figures();
+}
+
+void edit_command() {
+    if (ask_figure_name() == 1) return;
+    if (!file_is_open() && ask_figures_file(1) != 0) return;
+    figure_offset = load_figure(current_figure.name);
+    if (figure_offset >= 0) redraw_figure(1.0, current_figure.origin_x, current_figure.origin_y);
+}
+
+}  // namespace
+
+int16_t ask_figure_name() {
+    static_assert(MESSAGE_BUFFER_SIZE > FIGURE_NAME_ENTRY);
+    prompt(30, 46, "Enter figure name", FIGURE_NAME_ENTRY, message_buffer);
+    // The name holds 16 characters and its NUL: a 17th character is cut.
+    const size_t length = strnlen(message_buffer, FIG_NAME_SIZE - 1);
+    std::memcpy(current_figure.name, message_buffer, length);
+    current_figure.name[length] = 0;
+    return length == 0 ? 1 : 0;
+}
+
+int16_t ask_figures_file(int16_t create) {
+    std::array<char, 50> buffer{};
+    prompt(55, 78, "Enter figure file name", FILE_NAME_ENTRY, buffer);
+    if (buffer[0] == 0) return 1;
+    c_make_file_name(buffer.data(), ".fig", ".", buffer.data(), message_buffer, buffer.size(),
+                     sizeof message_buffer);
+    if (std::strlen(buffer.data()) > LONGEST_FILE_NAME) {
+        c_error("File name too long.");
+        return 1;
+    }
+    static_assert(LONGEST_FILE_NAME < FILE_NAME_SIZE);
+    std::strcpy(figures_file_name, buffer.data());
+    return open_figures_file(create);
+}
+
+void save_command() {
+    if (current_figure.name[0] == 0 && ask_figure_name() == 1) return;
+    if (!file_is_open()) ask_figures_file(1);
+    if (file_is_open()) save_figure();
+}
+
+int16_t figures_command() {
+    const int16_t code = c_menu(figures_menu);
+    c_set_twindow(8, 0, 1);
+    switch (code) {
+        case 801:
+            list_command();
+            break;
+        case 802:
+            redraw_figure(current_figure.scale, 0.0, 0.0);
+            break;
+        case 803:
+            reset_figure();
+            redraw_figure(1.0, current_figure.origin_x, current_figure.origin_y);
+            break;
+        case 804:
+            edit_command();
+            break;
+        case 805:
+            save_command();
+            break;
+        case 806:
+            if (ask_figure_name() == 0) save_command();
+            break;
+        case 807:
+            ask_figure_name();
+            break;
+        default:
+            break;
+    }
+    return 1;
+}
+
+int16_t files_command() {
+    const int16_t code = c_menu(files_menu);
+    c_set_twindow(8, 0, 1);
+    if (code == 801) {
+        current_figure.name[0] = 0;
+        ask_figures_file(1);
+    }
+    return 1;
+}

@@ -1,0 +1,247 @@
+// INSERT: lines, rectangles, arcs, circles and ellipses picked with the left
+// button, drawn at once and appended to the figure.
+#include <array>
+#include <cmath>
+
+#include "device.h"
+#include "editor.h"
+
+namespace {
+
+constexpr int16_t STATUS_WINDOW = 11;
+constexpr int16_t BORDER_ONLY = 2;
+
+constexpr const char* LINE_PROMPT =
+    "INSERT LINE:      Press and release Left Button for each line segment.";
+constexpr const char* RECTANGLE_PROMPT =
+    "INSERT RECTANGLE:      Press and release Left Button for rectangle.";
+constexpr const char* ARC_CENTRE_PROMPT =
+    "INSERT ARC:      Press Left Button for center and for radius.";
+constexpr const char* ARC_START_PROMPT = "INSERT ARC:      Press for start angle.";
+constexpr const char* ARC_STOP_PROMPT = "INSERT ARC:      Press for stop angle.";
+constexpr const char* CIRCLE_PROMPT =
+    "INSERT CIRCLE:      Press Left Button for center and for radius.";
+constexpr const char* ELLIPSE_PROMPT =
+    "INSERT ELLIPSE:      Press and release Left Button for bounding rectangle.";
+
+// Line picking, kept between calls and commands: the release point of a
+// pick is delivered by the call after the one that picked it.
+int16_t line_pending = 0;
+double last_end_x = 0.0, last_end_y = 0.0;
+double pick_start_x = 0.0, pick_start_y = 0.0;
+double pick_end_x = 0.0, pick_end_y = 0.0;
+
+void prompt(const char* text) {
+    c_clear_window(STATUS_WINDOW, TEXT);
+    c_write(STATUS_WINDOW, text);
+}
+
+struct Rect {
+    double left = 0.0, right = 0.0, top = 0.0, bottom = 0.0;
+};
+
+struct Point {
+    double x, y;
+};
+
+bool pick_rectangle(Rect& r) {
+    return c_get_rectangle(MOUSE_LEFT, WORLD, &r.left, &r.right, &r.top, &r.bottom) >= 1;
+}
+
+// The square around a circle of radius r about (cx, cy), as ellipse corners.
+struct Square {
+    double x1, y1, x2, y2;
+};
+
+Square square_about(double cx, double cy, double r) { return {cx - r, cy + r, cx + r, cy - r}; }
+
+void draw_ellipse(const Square& s) {
+    dev::machine().screen.ellipse(BORDER_ONLY, s.x1, s.y1, s.x2, s.y2);
+}
+
+int16_t insert_line() {
+    prompt(LINE_PROMPT);
+    double x = 0.0, y = 0.0;
+    for (int16_t first = 1;; first = 0) {
+        const int16_t result = next_line_point(first, &x, &y);
+        if (result == 0) break;
+        if (result == 1) {
+            c_move(x, y, 0.0);
+            append_detail(DETAIL_MOVE, x, y);
+        } else {
+            c_draw(x, y, 0.0);
+            append_detail(DETAIL_DRAW, x, y);
+        }
+    }
+    show_status();
+    return 1;
+}
+
+// The closed outline of a rectangle, from its top-left corner.
+std::array<Point, 5> outline(const Rect& r) {
+    return {{{r.left, r.top},
+             {r.right, r.top},
+             {r.right, r.bottom},
+             {r.left, r.bottom},
+             {r.left, r.top}}};
+}
+
+int16_t insert_rectangle() {
+    prompt(RECTANGLE_PROMPT);
+    Rect r;
+    while (pick_rectangle(r)) {
+        const std::array<Point, 5> corners = outline(r);
+        c_move(corners[0].x, corners[0].y, 0.0);
+        for (size_t i = 1; i < corners.size(); ++i) c_draw(corners[i].x, corners[i].y, 0.0);
+        append_detail(DETAIL_MOVE, corners[0].x, corners[0].y);
+        for (size_t i = 1; i < corners.size(); ++i)
+            append_detail(DETAIL_DRAW, corners[i].x, corners[i].y);
+    }
+    show_status();
+    return 1;
+}
+
+// A centre (press) and a point of the circumference (release) through the
+// line picker; false when the pick yielded nothing.
+bool pick_centre_and_radius(double& cx, double& cy, double& r) {
+    double x = 0.0, y = 0.0;
+    for (int16_t first = 1;; first = 0) {
+        const int16_t result = next_line_point(first, &x, &y);
+        if (result == 0) return false;
+        if (result == 2) break;
+        cx = x;
+        cy = y;
+    }
+    r = std::sqrt((x - cx) * (x - cx) + (y - cy) * (y - cy));
+    return true;
+}
+
+// One angle point; false when the press lay outside every graphics window.
+bool pick_angle(double& x, double& y) {
+    int16_t state = 0;
+    return c_get_location(0, MOUSE_LEFT, WORLD, &state, &x, &y) >= 0;
+}
+
+bool pick_start_and_stop(double& sx, double& sy, double& ex, double& ey) {
+    prompt(ARC_START_PROMPT);
+    if (!pick_angle(sx, sy)) return false;
+    prompt(ARC_STOP_PROMPT);
+    return pick_angle(ex, ey);
+}
+
+int16_t insert_arcs() {
+    for (;;) {
+        prompt(ARC_CENTRE_PROMPT);
+        double cx = 0.0, cy = 0.0, r = 0.0;
+        if (!pick_centre_and_radius(cx, cy, r)) {
+            c_clear_window(STATUS_WINDOW, TEXT);
+            return 1;
+        }
+        const Square guide = square_about(cx, cy, r);
+        draw_ellipse(guide);
+        append_detail(DETAIL_MOVE, cx, cy);
+        // A cancel takes back only the corner records that were stored.
+        const int16_t count_after_move = detail_count;
+        append_detail(DETAIL_ARC_CORNER1, guide.x1, guide.y1);
+        append_detail(DETAIL_ARC_CORNER2, guide.x2, guide.y2);
+        double sx = 0.0, sy = 0.0, ex = 0.0, ey = 0.0;
+        if (!pick_start_and_stop(sx, sy, ex, ey)) {
+            c_clear_window(STATUS_WINDOW, TEXT);
+            detail_count = count_after_move;
+            return 1;
+        }
+        dev::Raster& screen = dev::machine().screen;
+        const int16_t previous = screen.set_color(0);
+        draw_ellipse(guide);
+        screen.set_color(previous);
+        screen.arc(guide.x1, guide.y1, guide.x2, guide.y2, sx, sy, ex, ey);
+        append_detail(DETAIL_ARC_START, sx, sy);
+        append_detail(DETAIL_ARC_END, ex, ey);
+    }
+}
+
+int16_t insert_circles() {
+    prompt(CIRCLE_PROMPT);
+    double cx = 0.0, cy = 0.0, r = 0.0;
+    while (pick_centre_and_radius(cx, cy, r)) {
+        draw_ellipse(square_about(cx, cy, r));
+        append_detail(DETAIL_MOVE, cx, cy);
+        append_detail(DETAIL_CIRCLE, r, 0.0);
+    }
+    show_status();
+    return 1;
+}
+
+int16_t insert_ellipses() {
+    prompt(ELLIPSE_PROMPT);
+    Rect r;
+    while (pick_rectangle(r)) {
+        draw_ellipse({r.left, r.top, r.right, r.bottom});
+        append_detail(DETAIL_ELLIPSE_CORNER1, r.left, r.top);
+        append_detail(DETAIL_ELLIPSE_CORNER2, r.right, r.bottom);
+    }
+    show_status();
+    return 1;
+}
+
+int16_t insert_element(int16_t code) {
+    c_set_twindow(8, 0, 1);
+    switch (code) {
+        case 801:
+            return insert_line();
+        case 802:
+            return insert_rectangle();
+        case 803:
+            return insert_arcs();
+        case 804:
+            return insert_circles();
+        default:
+            return insert_ellipses();
+    }
+}
+
+}  // namespace
+
+int16_t insert_command() {
+    const int16_t code = c_menu(insert_menu);
+    c_set_tposition(STATUS_WINDOW, 1, 1);
+    if (code == 0) return 1;
+    if (code >= 801 && code <= 805) return insert_element(code);
+    if (code >= 806 && code <= 808) {
+        show_status();
+        return 1;
+    }
+    c_error_format("Unknown choice %d", code);
+    return 1;
+}
+
+int16_t next_line_point(int16_t first, double* x, double* y) {
+    if (line_pending == 1) {
+        line_pending = 0;
+        last_end_x = pick_end_x;
+        last_end_y = pick_end_y;
+        *x = last_end_x;
+        *y = last_end_y;
+        return 2;
+    }
+    if (c_get_ends(MOUSE_LEFT, WORLD, &pick_start_x, &pick_start_y, &pick_end_x, &pick_end_y) < 1)
+        return 0;
+    if (first == 0 && pick_start_x == last_end_x && pick_start_y == last_end_y) {
+        last_end_x = pick_end_x;
+        last_end_y = pick_end_y;
+        *x = last_end_x;
+        *y = last_end_y;
+        return 2;
+    }
+    line_pending = 1;
+    *x = pick_start_x;
+    *y = pick_start_y;
+    return 1;
+}
+
+void reset_insert_state() {
+    line_pending = 0;
+    last_end_x = last_end_y = 0.0;
+    pick_start_x = pick_start_y = 0.0;
+    pick_end_x = pick_end_y = 0.0;
+}

@@ -1,0 +1,15 @@
+// The figures editor on the desktop: the SDL host, the ways out, the editor.
+#include "device.h"
+#include "editor.h"
+#include "sdl_host.h"
+
+int main(int argc, char** argv) {
+    dev::install_host(dev::make_sdl_host());
+    dev::machine().on_end = close_figures_file;
+    // Closing the window ends the program like a confirmed EXIT.
+    dev::machine().on_quit = [] {
+        c_close_screen();
+        dev::end_process(1);
+    };
+    run_editor(argc, argv);
+}

@@ -1,0 +1,167 @@
+// Start-up, screen layout and the main loop, with the status line, the
+// title and the reset of the figure that the commands share.
+#include <array>
+#include <cstdio>
+#include <cstring>
+
+#include "device.h"
+#include "editor.h"
+
+namespace {
+
+constexpr int16_t TITLE_WINDOW = 12;
+constexpr int16_t STATUS_WINDOW = 11;
+constexpr int16_t PROMPT_WINDOW = 9;
+
+struct ButtonPlace {
+    int16_t window;
+    int16_t left;
+    int16_t right;
+};
+
+// The first text row, left to right: three menu buttons, the title, three more.
+constexpr std::array<ButtonPlace, 7> top_row{{
+    {2, 2, 11},
+    {3, 12, 21},
+    {4, 22, 31},
+    {TITLE_WINDOW, 32, 49},
+    {5, 51, 59},
+    {6, 60, 68},
+    {7, 70, 79},
+}};
+
+// Windows that show_title reopens, in order.
+constexpr std::array<int16_t, 7> reopened{2, 3, 4, 5, 6, 7, STATUS_WINDOW};
+
+// Takes the command-line name into figures_file_name; true when there is a
+// file to open once the screen is laid out.
+bool take_file_argument(int argc, char** argv) {
+    if (argc < 2) return false;
+    std::array<char, 256> name{};
+    c_make_file_name(argv[1], ".fig", ".", name.data(), message_buffer, name.size(),
+                     sizeof message_buffer);
+    if (std::strlen(name.data()) >= sizeof figures_file_name) {
+        c_error_format("File name too long.");
+        return false;
+    }
+    std::snprintf(figures_file_name, sizeof figures_file_name, "%s", name.data());
+    return true;
+}
+
+void lay_out_text_windows() {
+    for (const ButtonPlace& place : top_row) {
+        c_position_twindow(place.window, place.left, 1, place.right, 1);
+        if (place.window == TITLE_WINDOW) {
+            c_setcol(TITLE_WINDOW, TWIN_FILL, 0);
+            c_setcol(TITLE_WINDOW, TWIN_BORDER, 0);
+        }
+        c_set_twindow(place.window, 1, 0);
+    }
+    c_position_twindow(STATUS_WINDOW, 2, text_rows, 79, text_rows);
+    c_set_twindow(STATUS_WINDOW, 1, 0);
+    c_setcol(PROMPT_WINDOW, TWIN_FILL, 0);
+}
+
+// Graphics window 1 fills the space between the menu row and the status line.
+void place_figure_window() {
+    int16_t left = 0, right = 0, top = 0, bottom = 0;
+    double nx = 0.0, top_value = 0.0, bottom_value = 0.0;
+    c_get_border(2, TEXT, &left, &right, &top, &bottom);
+    c_device_to_normalized(0, left, bottom, &nx, &top_value);
+    c_get_border(STATUS_WINDOW, TEXT, &left, &right, &top, &bottom);
+    c_device_to_normalized(0, left, top, &nx, &bottom_value);
+    c_position_gwindow(1, 0.0, 1.0, top_value, bottom_value);
+}
+
+// World units are square: x runs from -0.5 to 0.5, y by the window's aspect,
+// and the device's window coordinates are made the same.
+void map_figure_window() {
+    int16_t left = 0, right = 0, top = 0, bottom = 0;
+    c_get_border(1, GRAPHICS, &left, &right, &top, &bottom);
+    const auto height = static_cast<int16_t>(bottom - top);
+    const auto width = static_cast<int16_t>(right - left);
+    const double h = static_cast<double>(height) / static_cast<double>(width);
+    dev::Raster& screen = dev::machine().screen;
+    screen.set_viewport(left, top, right, bottom);
+    screen.set_window(1, -0.5, h / 2, 0.5, -h / 2);
+    c_map_gwindow(1, 4, "left", -0.5, "right", 0.5, "top", h / 2, "bottom", -h / 2);
+    c_setgwin(1, "BORDER");
+    c_setgwin(1, "2D");
+}
+
+// A command-line name may be longer than the room left in the status line;
+// it is cut there, since wrapping would scroll the whole line away.
+void write_file_name() {
+    constexpr int16_t column = 55;
+    const TWINDOW& status = twindows[STATUS_WINDOW];
+    const int room = status.right - status.left + 1 - (column - 1);
+    c_set_tposition(STATUS_WINDOW, column, 1);
+    std::snprintf(message_buffer, sizeof message_buffer, "%.*s", room > 0 ? room : 0,
+                  figures_file_name);
+    c_write(STATUS_WINDOW, message_buffer);
+}
+
+}  // namespace
+
+void start_editor(int argc, char** argv) {
+    c_open_screen();
+    mouse_reset();
+    reset_figure();
+    const bool open_file = take_file_argument(argc, argv);
+    lay_out_text_windows();
+    place_figure_window();
+    map_figure_window();
+    show_title();
+    if (open_file) open_figures_file(1);
+    draw_origin_mark(1);
+    draw_origin_mark(1);
+}
+
+void run_editor(int argc, char** argv) {
+    start_editor(argc, argv);
+    for (;;) {
+        c_menu(main_menu);
+        show_status();
+    }
+}
+
+void show_title() {
+    c_clear_window(TITLE_WINDOW, TEXT);
+    c_set_tposition(TITLE_WINDOW, 3, 1);
+    c_write(TITLE_WINDOW, "FIGURES EDITOR");
+    for (int16_t window : reopened) c_set_twindow(window, 1, 0);
+}
+
+void show_status() {
+    c_clear_window(STATUS_WINDOW, TEXT);
+    // A name read from a file need not end within its field.
+    std::array<char, FIG_NAME_SIZE + 1> name{};
+    std::snprintf(name.data(), name.size(), "%.*s", FIG_NAME_SIZE, current_figure.name);
+    if (name[0] != '\0') {
+        c_set_tposition(STATUS_WINDOW, 1, 1);
+        std::snprintf(message_buffer, sizeof message_buffer, "Scale:%5.2f",
+                      static_cast<double>(current_figure.scale));
+        c_write(STATUS_WINDOW, message_buffer);
+    }
+    c_set_tposition(STATUS_WINDOW, 20, 1);
+    std::snprintf(message_buffer, sizeof message_buffer, "%d", detail_count);
+    c_write(STATUS_WINDOW, message_buffer);
+    c_set_tposition(STATUS_WINDOW, 35, 1);
+    c_write(STATUS_WINDOW, name.data());
+    write_file_name();
+}
+
+void reset_figure() {
+    screen_columns = text_columns;
+    screen_rows = text_rows;
+    close_figures_file();
+    std::memset(figures_file_name, 0, sizeof figures_file_name);
+    for (FIG_DETAIL& detail : detail_array) detail.type = DETAIL_EMPTY;
+    detail_count = 0;
+    current_figure.version = FIG_VERSION;
+    current_figure.deleted = 0;
+    std::memset(current_figure.name, 0, sizeof current_figure.name);
+    current_figure.scale = 0.1f;
+    current_figure.origin_x = 0.0f;
+    current_figure.origin_y = 0.0f;
+}

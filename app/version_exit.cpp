@@ -1,0 +1,35 @@
+// VERSION shows the banner until a key or a click; EXIT ends the program
+// once "Confirm" is chosen.
+#include "device.h"
+#include "editor.h"
+
+const char version_banner[] =
+    "\n"
+    "       ZORVIK (ver 0)\n"
+    "\n"
+    "     Figures Editor project\n"
+    "      Line figures drawn with the mouse\n"
+    "     Built on its own window library";
+
+namespace {
+
+constexpr int16_t BANNER_WINDOW = 9;
+constexpr int16_t CONFIRM = 801;
+
+}  // namespace
+
+int16_t version_command() {
+    c_setcol(BANNER_WINDOW, TWIN_FILL, 0);
+    c_setcol(BANNER_WINDOW, TWIN_TEXT, 4);
+    c_write(BANNER_WINDOW, version_banner);
+    c_wait_any_key();
+    c_setcol(BANNER_WINDOW, TWIN_FILL, 9);
+    c_setcol(BANNER_WINDOW, TWIN_TEXT, 15);
+    return 1;
+}
+
+int16_t exit_command() {
+    if (c_menu(exit_menu) != CONFIRM) return 1;
+    c_close_screen();
+    dev::end_process(1);
+}

@@ -1,0 +1,135 @@
+// The figures file operations on a file of 10,000 figures, side by side with
+// a plain sequential read of the same file; the ratios are printed at the end.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "editor.h"
+#include "test_support.h"
+
+namespace {
+
+constexpr int FIGURES = 10000;
+constexpr int ELEMENTS = 5;
+constexpr char BASELINE[] = "SequentialRead";
+
+std::string file_path;
+long file_size = 0;
+
+void write_file() {
+    char path[] = "/tmp/bench_figuresXXXXXX";
+    const int fd = mkstemp(path);
+    if (fd < 0) std::abort();
+    close(fd);
+    file_path = path;
+    FILE* out = std::fopen(path, "wb");
+    for (int i = 0; i < FIGURES; ++i) {
+        FIG_HEADER h{FIG_VERSION, ELEMENTS, 0, {}, 0.1f, 0.0f, 0.0f};
+        std::snprintf(h.name, sizeof h.name, "F%05d", i);
+        std::fwrite(&h, sizeof h, 1, out);
+        for (int k = 0; k < ELEMENTS; ++k) {
+            const FIG_DETAIL d{k == 0 ? DETAIL_MOVE : DETAIL_DRAW, 0.01f * k, 0.02f * k};
+            std::fwrite(&d, sizeof d, 1, out);
+        }
+    }
+    file_size = std::ftell(out);
+    std::fclose(out);
+}
+
+void open_editor_on_file() {
+    test_support::install_scripted_host();
+    c_open_screen();
+    mouse_reset();
+    reset_editor_state_for_start();
+    reset_figure();
+    std::snprintf(figures_file_name, sizeof figures_file_name, "%s", file_path.c_str());
+    if (open_figures_file(0) != 0) std::abort();
+}
+
+void SequentialRead(benchmark::State& state) {
+    FILE* in = std::fopen(file_path.c_str(), "rb");
+    std::array<char, 65536> buffer{};
+    for (auto _ : state) {
+        std::fseek(in, 0, SEEK_SET);
+        size_t total = 0;
+        while (const size_t got = std::fread(buffer.data(), 1, buffer.size(), in)) total += got;
+        benchmark::DoNotOptimize(total);
+    }
+    std::fclose(in);
+}
+
+void ListFigures(benchmark::State& state) {
+    for (auto _ : state) benchmark::DoNotOptimize(list_figures());
+}
+
+void LoadLastFigure(benchmark::State& state) {
+    char last[FIG_NAME_SIZE];
+    std::snprintf(last, sizeof last, "F%05d", FIGURES - 1);
+    for (auto _ : state) {
+        const int32_t offset = load_figure(last);
+        if (offset < 0) state.SkipWithError("last figure not found");
+        benchmark::DoNotOptimize(offset);
+    }
+}
+
+// Each save walks the whole chain for a free record and a duplicate, then
+// appends; the file is cut back untimed so every save sees 10,000 figures.
+void SaveNewFigure(benchmark::State& state) {
+    for (auto _ : state) {
+        std::strcpy(current_figure.name, "NEW");
+        detail_count = ELEMENTS;
+        figure_offset = -1;
+        save_figure();
+        state.PauseTiming();
+        if (figure_offset != file_size || ftruncate(fileno(figures_file), file_size) != 0)
+            state.SkipWithError("new figure not appended");
+        state.ResumeTiming();
+    }
+}
+
+// Prints each benchmark's time as a multiple of the sequential read.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs)
+            if (!run.error_occurred) times_[run.benchmark_name()] = run.GetAdjustedRealTime();
+    }
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        const auto base = times_.find(BASELINE);
+        if (base == times_.end() || base->second <= 0) return;
+        std::printf("\nFile of %d figures, %ld bytes; time as a multiple of one sequential read:\n",
+                    FIGURES, file_size);
+        for (const auto& [name, time] : times_)
+            if (name != BASELINE) std::printf("  %-16s %8.2f\n", name.c_str(), time / base->second);
+    }
+
+private:
+    std::map<std::string, double> times_;
+};
+
+}  // namespace
+
+BENCHMARK(SequentialRead)->Unit(benchmark::kMicrosecond);
+BENCHMARK(ListFigures)->Unit(benchmark::kMicrosecond);
+BENCHMARK(LoadLastFigure)->Unit(benchmark::kMicrosecond);
+BENCHMARK(SaveNewFigure)->Unit(benchmark::kMicrosecond);
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    write_file();
+    open_editor_on_file();
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    close_figures_file();
+    unlink(file_path.c_str());
+    return 0;
+}

@@ -1,0 +1,657 @@
+// The raster screen. Every primitive has the same shape: translate into
+// device space, intersect with the clip rectangle (the viewport, or the text
+// window for text), return early when nothing is left, then one tight loop.
+#include "raster.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+
+namespace dev {
+
+namespace {
+
+struct ModeRow {
+    int16_t mode, width, height, colours, columns, rows, cell_width, cell_height;
+};
+
+constexpr ModeRow kModes[] = {
+    {0x12, 640, 480, 16, 80, 30, 8, 16}, {0x10, 640, 350, 16, 80, 25, 8, 14},
+    {0x0E, 640, 200, 16, 80, 25, 8, 8},  {0x0D, 320, 200, 16, 40, 25, 8, 8},
+    {4, 320, 200, 4, 40, 25, 8, 8},      {6, 640, 200, 2, 80, 25, 8, 8},
+};
+
+constexpr uint32_t kPalette16[16] = {
+    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
+};
+constexpr uint32_t kPalette4[4] = {0x000000, 0x55FFFF, 0xFF55FF, 0xFFFFFF};
+constexpr uint32_t kPalette2[2] = {0x000000, 0xFFFFFF};
+
+// Saved block header: int16 width, height, dx, dy.
+constexpr int kImageHeader = 8;
+
+// Mapped coordinates beyond this many pixels are clamped before rasterising
+// ellipses, which keeps the integer error terms inside int64.
+constexpr double kEllipseLimit = 1 << 18;
+
+int64_t floor_div(int64_t a, int64_t b) {  // b > 0
+    int64_t q = a / b;
+    return (a % b != 0 && a < 0) ? q - 1 : q;
+}
+
+int64_t ceil_div(int64_t a, int64_t b) { return -floor_div(-a, b); }
+
+int round_to_int(double v, double limit = 1 << 30) {
+    if (std::isnan(v)) return 0;
+    v = std::floor(v + 0.5);
+    return static_cast<int>(std::clamp(v, -limit, limit));
+}
+
+struct Rect {
+    int left, top, right, bottom;  // inclusive; empty when right < left or bottom < top
+    bool empty() const { return right < left || bottom < top; }
+    bool contains(int x, int y) const { return x >= left && x <= right && y >= top && y <= bottom; }
+};
+
+Rect intersect(Rect a, Rect b) {
+    return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+            std::min(a.bottom, b.bottom)};
+}
+
+// Fills a rectangle (inclusive) clipped to clip; true when a pixel was written.
+bool fill_clipped(std::vector<uint8_t>& pixels, int pitch, Rect r, Rect clip, uint8_t colour) {
+    if (r.left > r.right) std::swap(r.left, r.right);
+    if (r.top > r.bottom) std::swap(r.top, r.bottom);
+    r = intersect(r, clip);
+    if (r.empty()) return false;
+    for (int y = r.top; y <= r.bottom; ++y) {
+        uint8_t* row = pixels.data() + static_cast<size_t>(y) * pitch;
+        std::memset(row + r.left, colour, static_cast<size_t>(r.right - r.left + 1));
+    }
+    return true;
+}
+
+// The range of steps i (0..length) of a Bresenham line whose pixels lie in a
+// clip interval. Along the major axis the pixel of step i is
+// m0 + sm * i; along the minor axis it is n0 + sn * f(i) with
+// f(i) = floor((2 i dn + dm) / (2 dm)), which does not decrease with i.
+struct StepRange {
+    int64_t first, last;  // empty when first > last
+};
+
+StepRange clip_steps(int64_t m0, int sm, int64_t m_lo, int64_t m_hi, int64_t n0, int sn,
+                     int64_t n_lo, int64_t n_hi, int64_t dm, int64_t dn) {
+    StepRange range{0, dm};
+    // Major axis: m0 + sm * i in [m_lo, m_hi].
+    int64_t a = sm > 0 ? m_lo - m0 : m0 - m_hi;
+    int64_t b = sm > 0 ? m_hi - m0 : m0 - m_lo;
+    range.first = std::max(range.first, a);
+    range.last = std::min(range.last, b);
+    // Minor axis: f(i) in [lo, hi].
+    int64_t lo = sn > 0 ? n_lo - n0 : n0 - n_hi;
+    int64_t hi = sn > 0 ? n_hi - n0 : n0 - n_lo;
+    if (dn == 0) {
+        if (lo > 0 || hi < 0) return {1, 0};
+        return range;
+    }
+    // f(i) >= lo  <=>  2 i dn >= (2 lo - 1) dm
+    range.first = std::max(range.first, ceil_div((2 * lo - 1) * dm, 2 * dn));
+    // f(i) <= hi  <=>  2 i dn <= (2 hi + 1) dm - 1
+    range.last = std::min(range.last, floor_div((2 * hi + 1) * dm - 1, 2 * dn));
+    return range;
+}
+
+// Window coordinates to view coordinates without rounding, for the viewport
+// of the given size.
+struct WindowMap {
+    double scale_x = 1, offset_x = 0, scale_y = 1, offset_y = 0;
+
+    void apply(double wx, double wy, double& vx, double& vy) const {
+        vx = wx * scale_x + offset_x;
+        vy = wy * scale_y + offset_y;
+    }
+};
+
+WindowMap make_window_map(bool set, bool invert, double wx1, double wy1, double wx2, double wy2,
+                          int view_width, int view_height) {
+    WindowMap map;
+    if (!set) return map;
+    double x_lo = std::min(wx1, wx2), x_hi = std::max(wx1, wx2);
+    double y_lo = std::min(wy1, wy2), y_hi = std::max(wy1, wy2);
+    double span_x = view_width - 1, span_y = view_height - 1;
+    map.scale_x = x_hi > x_lo ? span_x / (x_hi - x_lo) : 0.0;
+    map.offset_x = -x_lo * map.scale_x;
+    if (invert) {  // the larger y at the top
+        map.scale_y = y_hi > y_lo ? -span_y / (y_hi - y_lo) : 0.0;
+        map.offset_y = -y_hi * map.scale_y;
+    } else {
+        map.scale_y = y_hi > y_lo ? span_y / (y_hi - y_lo) : 0.0;
+        map.offset_y = -y_lo * map.scale_y;
+    }
+    return map;
+}
+
+// The background colour's low byte, limited to the mode's colours.
+uint8_t background_index(int32_t colour, int colours) {
+    return static_cast<uint8_t>(std::min<int>(colour & 0xFF, std::max(0, colours - 1)));
+}
+
+double cross(double ax, double ay, double bx, double by) { return ax * by - ay * bx; }
+
+// Whether direction p lies on the counter-clockwise sweep from s to e (both
+// rays included); s and e are not parallel with the same sense.
+bool in_sweep(double sx, double sy, double ex, double ey, double px, double py) {
+    double turn = cross(sx, sy, ex, ey);
+    if (turn > 0) return cross(sx, sy, px, py) >= 0 && cross(px, py, ex, ey) >= 0;
+    if (turn < 0) return !(cross(ex, ey, px, py) > 0 && cross(px, py, sx, sy) > 0);
+    // Opposite rays: the half plane to the left of s.
+    return cross(sx, sy, px, py) >= 0;
+}
+
+// Whether the ray from (ox, oy) in direction (dx, dy) meets the closed square
+// of side 1 centred on (cx, cy). Slab method.
+bool ray_meets_square(double ox, double oy, double dx, double dy, double cx, double cy) {
+    double t_min = 0, t_max = std::numeric_limits<double>::infinity();
+    const double origin[2] = {ox, oy}, dir[2] = {dx, dy}, centre[2] = {cx, cy};
+    for (int axis = 0; axis < 2; ++axis) {
+        double lo = centre[axis] - 0.5, hi = centre[axis] + 0.5;
+        if (dir[axis] == 0) {
+            if (origin[axis] < lo || origin[axis] > hi) return false;
+            continue;
+        }
+        double t1 = (lo - origin[axis]) / dir[axis], t2 = (hi - origin[axis]) / dir[axis];
+        if (t1 > t2) std::swap(t1, t2);
+        t_min = std::max(t_min, t1);
+        t_max = std::min(t_max, t2);
+    }
+    return t_min <= t_max;
+}
+
+}  // namespace
+
+VideoConfig mode_geometry(int16_t mode) {
+    for (const ModeRow& row : kModes) {
+        if (row.mode == mode) {
+            VideoConfig config;
+            config.width = row.width;
+            config.height = row.height;
+            config.text_columns = row.columns;
+            config.text_rows = row.rows;
+            config.colours = row.colours;
+            config.cell_width = row.cell_width;
+            config.cell_height = row.cell_height;
+            config.mode = row.mode;
+            return config;
+        }
+    }
+    return VideoConfig{};
+}
+
+uint32_t palette_rgb(int16_t mode, uint8_t index) {
+    if (mode == 4) return index < 4 ? kPalette4[index] : kPalette4[3];
+    if (mode == 6) return index < 2 ? kPalette2[index] : kPalette2[1];
+    return index < 16 ? kPalette16[index] : kPalette16[15];
+}
+
+bool Raster::set_mode(int16_t mode) {
+    VideoConfig geometry = mode_geometry(mode);
+    if (geometry.mode == 0 && mode != 0) return false;
+    config_ = geometry;
+    pixels_.assign(static_cast<size_t>(config_.width) * config_.height, 0);
+    vp_left_ = 0;
+    vp_top_ = 0;
+    vp_right_ = config_.width - 1;
+    vp_bottom_ = config_.height - 1;
+    window_set_ = false;
+    window_invert_ = false;
+    win_x1_ = win_y1_ = 0;
+    win_x2_ = win_y2_ = 1;
+    color_ = static_cast<int16_t>(std::max(0, config_.colours - 1));
+    bk_color_ = 0;
+    cur_x_ = cur_y_ = 0;
+    text_top_ = 1;
+    text_left_ = 1;
+    text_bottom_ = std::max<int>(1, config_.text_rows);
+    text_right_ = std::max<int>(1, config_.text_columns);
+    text_row_ = text_column_ = 1;
+    text_color_ = color_;
+    text_wrap_ = true;
+    dirty_ = true;
+    return true;
+}
+
+void Raster::set_viewport(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
+    Rect requested{std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};
+    Rect r = intersect(requested, {0, 0, config_.width - 1, config_.height - 1});
+    vp_left_ = r.left;
+    vp_top_ = r.top;
+    vp_right_ = r.right;
+    vp_bottom_ = r.bottom;
+}
+
+void Raster::set_window(int16_t invert, double wx1, double wy1, double wx2, double wy2) {
+    window_set_ = true;
+    window_invert_ = invert != 0;
+    win_x1_ = wx1;
+    win_y1_ = wy1;
+    win_x2_ = wx2;
+    win_y2_ = wy2;
+}
+
+void Raster::window_to_view(double wx, double wy, int& vx, int& vy) const {
+    WindowMap map = make_window_map(window_set_, window_invert_, win_x1_, win_y1_, win_x2_, win_y2_,
+                                    vp_right_ - vp_left_ + 1, vp_bottom_ - vp_top_ + 1);
+    double x, y;
+    map.apply(wx, wy, x, y);
+    vx = round_to_int(x);
+    vy = round_to_int(y);
+}
+
+int16_t Raster::set_color(int16_t index) {
+    int16_t previous = color_;
+    int16_t highest = static_cast<int16_t>(std::max(0, config_.colours - 1));
+    color_ = (index < 0 || index > highest) ? highest : index;
+    return previous;
+}
+
+void Raster::set_bk_color(int32_t colour) { bk_color_ = colour; }
+
+void Raster::move_to(int16_t x, int16_t y) {
+    cur_x_ = x;
+    cur_y_ = y;
+}
+
+// Bresenham from the current point to (x, y), both ends drawn. The segment is
+// clipped to the viewport before the loop (clip_steps), so the pixels are
+// exactly those of the whole line inside the viewport and a far-away end
+// costs nothing.
+void Raster::line_to(int16_t x, int16_t y) {
+    const int64_t x0 = cur_x_ + vp_left_, y0 = cur_y_ + vp_top_;
+    const int64_t x1 = x + vp_left_, y1 = y + vp_top_;
+    cur_x_ = x;
+    cur_y_ = y;
+    if (vp_right_ < vp_left_ || vp_bottom_ < vp_top_) return;
+
+    const int64_t dx = std::llabs(x1 - x0), dy = std::llabs(y1 - y0);
+    const int sx = x1 >= x0 ? 1 : -1, sy = y1 >= y0 ? 1 : -1;
+    const bool x_major = dx >= dy;
+    const int64_t dm = x_major ? dx : dy, dn = x_major ? dy : dx;
+    if (dm == 0) {
+        plot(static_cast<int>(x0), static_cast<int>(y0));
+        return;
+    }
+    StepRange range =
+        x_major ? clip_steps(x0, sx, vp_left_, vp_right_, y0, sy, vp_top_, vp_bottom_, dx, dy)
+                : clip_steps(y0, sy, vp_top_, vp_bottom_, x0, sx, vp_left_, vp_right_, dy, dx);
+    if (range.first > range.last) return;
+
+    // Error term at the first visible step: f(i) and its remainder.
+    const int64_t numerator = 2 * range.first * dn + dm;
+    const int64_t minor = numerator / (2 * dm);
+    int64_t remainder = numerator % (2 * dm);
+    const int64_t px = x0 + sx * (x_major ? range.first : minor);
+    const int64_t py = y0 + sy * (x_major ? minor : range.first);
+    assert(px >= vp_left_ && px <= vp_right_ && py >= vp_top_ && py <= vp_bottom_);
+
+    const ptrdiff_t pitch = config_.width;
+    const ptrdiff_t major_step = x_major ? sx : sy * pitch;
+    const ptrdiff_t minor_step = x_major ? sy * pitch : sx;
+    const int64_t two_dm = 2 * dm, two_dn = 2 * dn;
+    const uint8_t colour = static_cast<uint8_t>(color_);
+    uint8_t* p = pixels_.data() + py * pitch + px;
+    for (int64_t n = range.last - range.first; n >= 0; --n) {
+        *p = colour;
+        p += major_step;
+        remainder += two_dn;
+        if (remainder >= two_dm) {
+            remainder -= two_dm;
+            p += minor_step;
+        }
+    }
+    dirty_ = true;
+}
+
+void Raster::rectangle(int16_t kind, int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
+    const int left = std::min(x1, x2) + vp_left_, right = std::max(x1, x2) + vp_left_;
+    const int top = std::min(y1, y2) + vp_top_, bottom = std::max(y1, y2) + vp_top_;
+    const uint8_t colour = static_cast<uint8_t>(color_);
+    if (kind == RECT_FILL) {
+        fill_device_rect(left, top, right, bottom, colour);
+    } else if (kind == RECT_BORDER) {
+        fill_device_rect(left, top, right, top, colour);
+        fill_device_rect(left, bottom, right, bottom, colour);
+        fill_device_rect(left, top, left, bottom, colour);
+        fill_device_rect(right, top, right, bottom, colour);
+    }
+}
+
+// Alois Zingl's plotEllipseRect: the ellipse inscribed in the inclusive pixel
+// rectangle (x0, y0)-(x1, y1), any size, each step plotting the four pixels
+// that mirror each other about the rectangle's centre. Coordinates are of
+// the caller's choice (view coordinates here); a pixel may come twice.
+template <class Plot>
+void Raster::ellipse_points(int x0, int y0, int x1, int y1, Plot&& plot_fn) const {
+    if (x0 > x1) std::swap(x0, x1);
+    if (y0 > y1) std::swap(y0, y1);
+    int64_t a = x1 - x0, b = y1 - y0, b1 = b & 1;
+    int64_t dx = 4 * (1 - a) * b * b, dy = 4 * (b1 + 1) * a * a;
+    int64_t err = dx + dy + b1 * a * a, e2;
+    int64_t left = x0, right = x1;
+    int64_t lower = y0 + (b + 1) / 2, upper = lower - b1;
+    a = 8 * a * a;
+    b1 = 8 * b * b;
+    do {
+        plot_fn(right, lower);
+        plot_fn(left, lower);
+        plot_fn(left, upper);
+        plot_fn(right, upper);
+        e2 = 2 * err;
+        if (e2 <= dy) {
+            ++lower;
+            --upper;
+            err += dy += a;
+        }
+        if (e2 >= dx || 2 * err > dy) {
+            ++left;
+            --right;
+            err += dx += b1;
+        }
+    } while (left <= right);
+    while (lower - upper <= b) {  // flat ellipses stop early: finish the tips
+        plot_fn(left - 1, lower);
+        plot_fn(right + 1, lower++);
+        plot_fn(left - 1, upper);
+        plot_fn(right + 1, upper--);
+    }
+}
+
+void Raster::ellipse(int16_t kind, double wx1, double wy1, double wx2, double wy2) {
+    WindowMap map = make_window_map(window_set_, window_invert_, win_x1_, win_y1_, win_x2_, win_y2_,
+                                    vp_right_ - vp_left_ + 1, vp_bottom_ - vp_top_ + 1);
+    double fx1, fy1, fx2, fy2;
+    map.apply(wx1, wy1, fx1, fy1);
+    map.apply(wx2, wy2, fx2, fy2);
+    int x1 = round_to_int(fx1, kEllipseLimit), y1 = round_to_int(fy1, kEllipseLimit);
+    int x2 = round_to_int(fx2, kEllipseLimit), y2 = round_to_int(fy2, kEllipseLimit);
+    if (x1 > x2) std::swap(x1, x2);
+    if (y1 > y2) std::swap(y1, y2);
+    const uint8_t colour = static_cast<uint8_t>(color_);
+    if (x1 == x2 || y1 == y2) {  // a flat rectangle: the ellipse is a line or a point
+        fill_device_rect(x1 + vp_left_, y1 + vp_top_, x2 + vp_left_, y2 + vp_top_, colour);
+        return;
+    }
+    if (kind == RECT_FILL) {
+        // Each row's span between its leftmost and rightmost border pixel.
+        std::vector<int> row_left(static_cast<size_t>(y2 - y1 + 1), x2);
+        std::vector<int> row_right(row_left.size(), x1);
+        ellipse_points(x1, y1, x2, y2, [&](int64_t x, int64_t y) {
+            size_t row = static_cast<size_t>(y - y1);
+            row_left[row] = std::min(row_left[row], static_cast<int>(x));
+            row_right[row] = std::max(row_right[row], static_cast<int>(x));
+        });
+        for (size_t row = 0; row < row_left.size(); ++row) {
+            int y = y1 + static_cast<int>(row) + vp_top_;
+            fill_device_rect(row_left[row] + vp_left_, y, row_right[row] + vp_left_, y, colour);
+        }
+        return;
+    }
+    ellipse_points(x1, y1, x2, y2, [&](int64_t x, int64_t y) {
+        plot(static_cast<int>(x + vp_left_), static_cast<int>(y + vp_top_));
+    });
+}
+
+// The pixels of the ellipse whose direction from its centre lies on the
+// counter-clockwise sweep (as seen on the screen, y up) from the start ray to
+// the end ray. Directions are tested with cross products; the start and end
+// directions are taken from the unrounded window centre to the unrounded
+// points, and applied at the centre of the pixel rectangle.
+void Raster::arc(double wx1, double wy1, double wx2, double wy2, double start_x, double start_y,
+                 double end_x, double end_y) {
+    WindowMap map = make_window_map(window_set_, window_invert_, win_x1_, win_y1_, win_x2_, win_y2_,
+                                    vp_right_ - vp_left_ + 1, vp_bottom_ - vp_top_ + 1);
+    double fx1, fy1, fx2, fy2;
+    map.apply(wx1, wy1, fx1, fy1);
+    map.apply(wx2, wy2, fx2, fy2);
+    int x1 = round_to_int(fx1, kEllipseLimit), y1 = round_to_int(fy1, kEllipseLimit);
+    int x2 = round_to_int(fx2, kEllipseLimit), y2 = round_to_int(fy2, kEllipseLimit);
+    if (x1 == x2 || y1 == y2) return;
+
+    double centre_x = (fx1 + fx2) / 2, centre_y = (fy1 + fy2) / 2;
+    double vsx, vsy, vex, vey;
+    map.apply(start_x, start_y, vsx, vsy);
+    map.apply(end_x, end_y, vex, vey);
+    // Directions with y up.
+    double sx = vsx - centre_x, sy = centre_y - vsy;
+    double ex = vex - centre_x, ey = centre_y - vey;
+    constexpr double kAtCentre = 1e-9;  // pixels
+    if (std::hypot(sx, sy) < kAtCentre || std::hypot(ex, ey) < kAtCentre) return;
+
+    const double pixel_cx = (x1 + x2) / 2.0, pixel_cy = (y1 + y2) / 2.0;
+    const double turn = cross(sx, sy, ex, ey);
+    const bool one_ray =
+        std::abs(turn) <= 1e-12 * std::hypot(sx, sy) * std::hypot(ex, ey) && sx * ex + sy * ey > 0;
+    ellipse_points(x1, y1, x2, y2, [&](int64_t x, int64_t y) {
+        bool keep = one_ray ? ray_meets_square(pixel_cx, pixel_cy, sx, -sy, double(x), double(y))
+                            : in_sweep(sx, sy, ex, ey, x - pixel_cx, pixel_cy - y);
+        if (keep) plot(static_cast<int>(x + vp_left_), static_cast<int>(y + vp_top_));
+    });
+}
+
+int32_t Raster::image_size(int16_t x1, int16_t y1, int16_t x2, int16_t y2) const {
+    int64_t width = std::abs(x2 - x1) + 1, height = std::abs(y2 - y1) + 1;
+    int64_t bytes = kImageHeader + width * height;
+    return static_cast<int32_t>(std::min<int64_t>(bytes, std::numeric_limits<int32_t>::max()));
+}
+
+void Raster::get_image(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t* buffer) const {
+    Rect requested{std::min(x1, x2) + vp_left_, std::min(y1, y2) + vp_top_,
+                   std::max(x1, x2) + vp_left_, std::max(y1, y2) + vp_top_};
+    Rect stored = intersect(requested, {0, 0, config_.width - 1, config_.height - 1});
+    int16_t header[4] = {0, 0, 0, 0};
+    if (!stored.empty()) {
+        header[0] = static_cast<int16_t>(stored.right - stored.left + 1);
+        header[1] = static_cast<int16_t>(stored.bottom - stored.top + 1);
+        header[2] = static_cast<int16_t>(stored.left - requested.left);
+        header[3] = static_cast<int16_t>(stored.top - requested.top);
+    }
+    std::memcpy(buffer, header, kImageHeader);
+    uint8_t* out = buffer + kImageHeader;
+    for (int y = stored.top; y <= stored.bottom && !stored.empty(); ++y) {
+        const uint8_t* row = pixels_.data() + static_cast<size_t>(y) * config_.width;
+        std::memcpy(out, row + stored.left, static_cast<size_t>(header[0]));
+        out += header[0];
+    }
+}
+
+// Writes the stored part of a block at (x + dx, y + dy), clipped to the
+// viewport. Action 3 replaces; 0 ors, 1 ands, 2 replaces with the inverse,
+// 4 xors (the PC library's actions), all kept within the mode's colours.
+void Raster::put_image(int16_t x, int16_t y, const uint8_t* buffer, int16_t action) {
+    int16_t header[4];
+    std::memcpy(header, buffer, kImageHeader);
+    const int width = header[0], height = header[1];
+    if (width <= 0 || height <= 0) return;
+    const int left = x + vp_left_ + header[2], top = y + vp_top_ + header[3];
+    Rect target = intersect({left, top, left + width - 1, top + height - 1},
+                            {vp_left_, vp_top_, vp_right_, vp_bottom_});
+    if (target.empty()) return;
+    const uint8_t mask = static_cast<uint8_t>(std::max(0, config_.colours - 1));
+    for (int py = target.top; py <= target.bottom; ++py) {
+        const uint8_t* in = buffer + kImageHeader + static_cast<size_t>(py - top) * width;
+        uint8_t* row = pixels_.data() + static_cast<size_t>(py) * config_.width;
+        for (int px = target.left; px <= target.right; ++px) {
+            uint8_t source = in[px - left];
+            uint8_t& pixel = row[px];
+            switch (action) {
+                case 0:
+                    pixel = static_cast<uint8_t>((pixel | source) & mask);
+                    break;
+                case 1:
+                    pixel = static_cast<uint8_t>(pixel & source);
+                    break;
+                case 2:
+                    pixel = static_cast<uint8_t>(~source & mask);
+                    break;
+                case 4:
+                    pixel = static_cast<uint8_t>((pixel ^ source) & mask);
+                    break;
+                default:
+                    pixel = source;
+                    break;
+            }
+        }
+    }
+    dirty_ = true;
+}
+
+int16_t Raster::read_pixel(int16_t x, int16_t y) const { return pixel(x + vp_left_, y + vp_top_); }
+
+void Raster::set_text_window(int16_t top, int16_t left, int16_t bottom, int16_t right) {
+    const int rows = std::max<int>(1, config_.text_rows);
+    const int columns = std::max<int>(1, config_.text_columns);
+    int t = std::clamp<int>(top, 1, rows), b = std::clamp<int>(bottom, 1, rows);
+    int l = std::clamp<int>(left, 1, columns), r = std::clamp<int>(right, 1, columns);
+    text_top_ = std::min(t, b);
+    text_bottom_ = std::max(t, b);
+    text_left_ = std::min(l, r);
+    text_right_ = std::max(l, r);
+    text_row_ = text_column_ = 1;
+}
+
+void Raster::set_text_position(int16_t row, int16_t column) {
+    text_row_ = std::clamp<int>(row, 1, text_bottom_ - text_top_ + 1);
+    text_column_ = std::clamp<int>(column, 1, text_right_ - text_left_ + 1);
+}
+
+void Raster::get_text_position(int16_t& row, int16_t& column) const {
+    row = static_cast<int16_t>(text_row_);
+    column = static_cast<int16_t>(text_column_);
+}
+
+// The blinking variants (16 to 31) show as their colour; anything else
+// outside the mode's colours selects the highest.
+void Raster::set_text_color(int16_t index) {
+    int16_t highest = static_cast<int16_t>(std::max(0, config_.colours - 1));
+    if (index >= 16 && index < 32) index = static_cast<int16_t>(index - 16);
+    text_color_ = (index < 0 || index > highest) ? highest : index;
+}
+
+void Raster::set_text_wrap(bool on) { text_wrap_ = on; }
+
+// The position may stand one row past the window's last row (pending): the
+// next glyph, or newline, scrolls first. With wrapping off, the column may
+// stand one past the last, where glyphs are cut until a newline.
+void Raster::output_text(std::string_view text) {
+    const int height = text_bottom_ - text_top_ + 1, width = text_right_ - text_left_ + 1;
+    for (char ch : text) {
+        const uint8_t code = static_cast<uint8_t>(ch);
+        if (code == 0) continue;
+        if (code == '\n') {
+            if (text_row_ > height) {
+                scroll_text_window();
+                text_row_ = height;
+            }
+            ++text_row_;
+            text_column_ = 1;
+            continue;
+        }
+        if (text_column_ > width) {
+            if (!text_wrap_) continue;
+            text_column_ = 1;
+            ++text_row_;
+        }
+        if (text_row_ > height) {
+            scroll_text_window();
+            text_row_ = height;
+        }
+        draw_glyph(text_row_, text_column_, code);
+        if (text_column_ < width) {
+            ++text_column_;
+        } else if (text_wrap_) {
+            text_column_ = 1;
+            ++text_row_;
+        } else {
+            text_column_ = width + 1;
+        }
+    }
+}
+
+void Raster::clear_screen(int16_t area) {
+    const uint8_t colour = background_index(bk_color_, config_.colours);
+    const Rect screen{0, 0, config_.width - 1, config_.height - 1};
+    Rect r = screen;
+    if (area == CLEAR_VIEWPORT) {
+        r = {vp_left_, vp_top_, vp_right_, vp_bottom_};
+    } else if (area == CLEAR_TEXT_WINDOW) {
+        r = {(text_left_ - 1) * config_.cell_width, (text_top_ - 1) * config_.cell_height,
+             text_right_ * config_.cell_width - 1, text_bottom_ * config_.cell_height - 1};
+    } else if (area != CLEAR_SCREEN) {
+        return;
+    }
+    if (fill_clipped(pixels_, config_.width, r, screen, colour)) dirty_ = true;
+}
+
+int16_t Raster::pixel(int x, int y) const {
+    if (x < 0 || y < 0 || x >= config_.width || y >= config_.height) return 0;
+    return pixels_[static_cast<size_t>(y) * config_.width + x];
+}
+
+void Raster::plot(int x, int y) {
+    if (x < vp_left_ || x > vp_right_ || y < vp_top_ || y > vp_bottom_) return;
+    pixels_[static_cast<size_t>(y) * config_.width + x] = static_cast<uint8_t>(color_);
+    dirty_ = true;
+}
+
+void Raster::fill_device_rect(int x1, int y1, int x2, int y2, uint8_t colour) {
+    if (fill_clipped(pixels_, config_.width, {x1, y1, x2, y2},
+                     {vp_left_, vp_top_, vp_right_, vp_bottom_}, colour)) {
+        dirty_ = true;
+    }
+}
+
+// One opaque cell: glyph pixels in the text colour, the rest in the
+// background colour. Row and column are within the text window.
+void Raster::draw_glyph(int row, int column, uint8_t code) {
+    const int cw = config_.cell_width, ch = config_.cell_height;
+    const int left = (text_left_ + column - 2) * cw, top = (text_top_ + row - 2) * ch;
+    const Rect screen{0, 0, config_.width - 1, config_.height - 1};
+    const uint8_t fg = static_cast<uint8_t>(text_color_);
+    const uint8_t bg = background_index(bk_color_, config_.colours);
+    const Font font = font_for_height(ch);
+    const uint8_t* glyph = font.glyphs + static_cast<size_t>(code) * font.height;
+    for (int gy = 0; gy < ch; ++gy) {
+        const uint8_t bits = gy < font.height ? glyph[gy] : 0;
+        for (int gx = 0; gx < cw; ++gx) {
+            if (!screen.contains(left + gx, top + gy)) continue;
+            const bool on = gx < 8 && (bits & (0x80 >> gx)) != 0;
+            pixels_[static_cast<size_t>(top + gy) * config_.width + left + gx] = on ? fg : bg;
+        }
+    }
+    dirty_ = true;
+}
+
+// Moves the text window's pixels up by one cell row and fills the bottom
+// cell row with the background colour.
+void Raster::scroll_text_window() {
+    const int cw = config_.cell_width, ch = config_.cell_height;
+    const Rect screen{0, 0, config_.width - 1, config_.height - 1};
+    Rect r = intersect(
+        {(text_left_ - 1) * cw, (text_top_ - 1) * ch, text_right_ * cw - 1, text_bottom_ * ch - 1},
+        screen);
+    if (r.empty()) return;
+    const size_t span = static_cast<size_t>(r.right - r.left + 1);
+    for (int y = r.top; y + ch <= r.bottom; ++y) {
+        std::memcpy(pixels_.data() + static_cast<size_t>(y) * config_.width + r.left,
+                    pixels_.data() + static_cast<size_t>(y + ch) * config_.width + r.left, span);
+    }
+    const uint8_t bg = background_index(bk_color_, config_.colours);
+    fill_clipped(pixels_, config_.width,
+                 {r.left, std::max(r.top, r.bottom - ch + 1), r.right, r.bottom}, screen, bg);
+    dirty_ = true;
+}
+
+}  // namespace dev

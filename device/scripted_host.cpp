@@ -1,0 +1,54 @@
+// Input steps turned into host events, one step per poll.
+#include "scripted_host.h"
+
+#include <algorithm>
+
+namespace dev {
+
+void ScriptedHost::type(const char* text) {
+    if (!text) return;
+    for (; *text; ++text) add(Step::key(static_cast<unsigned char>(*text)));
+}
+
+bool ScriptedHost::set_mode(int16_t mode, VideoConfig& config) {
+    if (restricted_ && !accepted_.contains(mode)) return false;
+    for (const ColourOverride& override : colour_override_)
+        if (override.mode == mode) config.colours = override.colours;
+    return true;
+}
+
+void ScriptedHost::poll(std::vector<InputEvent>& events) {
+    if (idle_left_ > 0) {
+        --idle_left_;
+        return;
+    }
+    if (next_ >= steps_.size()) throw ScriptExhausted();
+    const Step step = steps_[next_++];
+    switch (step.kind) {
+    case Step::MOVE:
+        events.push_back({.kind = InputEvent::MOVE, .x = step.a, .y = step.b});
+        break;
+    case Step::PRESS:
+        events.push_back({.kind = InputEvent::PRESS, .button = step.a});
+        break;
+    case Step::RELEASE:
+        events.push_back({.kind = InputEvent::RELEASE, .button = step.a});
+        break;
+    case Step::KEY:
+        events.push_back({.kind = InputEvent::KEY, .code = step.a});
+        break;
+    case Step::EXT_KEY:
+        events.push_back({.kind = InputEvent::KEY, .code = 0});
+        events.push_back({.kind = InputEvent::KEY, .code = step.a});
+        break;
+    case Step::IDLE:
+        // This poll is the first of the idle ones.
+        idle_left_ = static_cast<int16_t>(std::max<int>(step.a, 1) - 1);
+        break;
+    case Step::QUIT:
+        events.push_back({.kind = InputEvent::QUIT});
+        break;
+    }
+}
+
+}  // namespace dev

@@ -1,0 +1,375 @@
+// The desktop host: an SDL2 window showing the framebuffer at a whole-number
+// scale, SDL's mouse and keyboard events turned into driver and keyboard
+// events.
+#include "sdl_host.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "frame_convert.h"
+
+namespace dev {
+
+namespace {
+
+template <auto Destroy>
+struct SdlDeleter {
+    template <class T>
+    void operator()(T* object) const { Destroy(object); }
+};
+using WindowPtr = std::unique_ptr<SDL_Window, SdlDeleter<SDL_DestroyWindow>>;
+using RendererPtr = std::unique_ptr<SDL_Renderer, SdlDeleter<SDL_DestroyRenderer>>;
+using TexturePtr = std::unique_ptr<SDL_Texture, SdlDeleter<SDL_DestroyTexture>>;
+using CursorPtr = std::unique_ptr<SDL_Cursor, SdlDeleter<SDL_FreeCursor>>;
+
+constexpr int idle_wait_ms = 25;
+// Room the window manager's frame and title bar take around the window.
+constexpr int decoration_width = 16;
+constexpr int decoration_height = 64;
+
+// SDL falls back to drivers that draw nowhere when no display can be had;
+// they count as a display only when the user asked for them.
+bool has_display() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver) return false;
+    const std::string_view name = driver;
+    if (name != "offscreen" && name != "dummy") return true;
+    const char* chosen = std::getenv("SDL_VIDEODRIVER");
+    return chosen && *chosen;
+}
+
+bool init_video() {
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) return false;
+    if (has_display()) return true;
+    SDL_Quit();
+    return false;
+}
+
+// The largest whole-number scale at which the screen fits the desktop.
+int window_scale(int width, int height) {
+    SDL_Rect usable{};
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return 1;
+    const int scale = std::min((usable.w - decoration_width) / width,
+                               (usable.h - decoration_height) / height);
+    return std::max(scale, 1);
+}
+
+int16_t button_code(uint8_t button) {
+    switch (button) {
+    case SDL_BUTTON_LEFT: return 1;
+    case SDL_BUTTON_RIGHT: return 2;
+    case SDL_BUTTON_MIDDLE: return 4;
+    default: return 0;
+    }
+}
+
+// Keys that have no text event: a control character, or 0 and a PC scan
+// code (extended).
+struct KeyCode {
+    SDL_Scancode scancode;
+    int16_t code;
+    bool extended;
+};
+
+constexpr std::array<KeyCode, 25> key_codes = {{
+    {SDL_SCANCODE_RETURN, 13, false},   {SDL_SCANCODE_KP_ENTER, 13, false},
+    {SDL_SCANCODE_BACKSPACE, 8, false}, {SDL_SCANCODE_TAB, 9, false},
+    {SDL_SCANCODE_ESCAPE, 27, false},
+    {SDL_SCANCODE_F1, 59, true},        {SDL_SCANCODE_F2, 60, true},
+    {SDL_SCANCODE_F3, 61, true},        {SDL_SCANCODE_F4, 62, true},
+    {SDL_SCANCODE_F5, 63, true},        {SDL_SCANCODE_F6, 64, true},
+    {SDL_SCANCODE_F7, 65, true},        {SDL_SCANCODE_F8, 66, true},
+    {SDL_SCANCODE_F9, 67, true},        {SDL_SCANCODE_F10, 68, true},
+    {SDL_SCANCODE_HOME, 71, true},      {SDL_SCANCODE_UP, 72, true},
+    {SDL_SCANCODE_PAGEUP, 73, true},    {SDL_SCANCODE_LEFT, 75, true},
+    {SDL_SCANCODE_RIGHT, 77, true},     {SDL_SCANCODE_END, 79, true},
+    {SDL_SCANCODE_DOWN, 80, true},      {SDL_SCANCODE_PAGEDOWN, 81, true},
+    {SDL_SCANCODE_INSERT, 82, true},    {SDL_SCANCODE_DELETE, 83, true},
+}};
+
+const KeyCode* find_key(SDL_Scancode scancode) {
+    const auto* found = std::find_if(key_codes.begin(), key_codes.end(),
+                                     [&](const KeyCode& key) { return key.scancode == scancode; });
+    return found == key_codes.end() ? nullptr : found;
+}
+
+bool same_shape(const PointerShape& a, const PointerShape& b) {
+    return a.screen_mask == b.screen_mask && a.cursor_mask == b.cursor_mask &&
+           a.hot_x == b.hot_x && a.hot_y == b.hot_y;
+}
+
+// SDL cursor bits: data 1 mask 1 black, data 0 mask 1 white, 0/0
+// transparent. The driver's inverted pixels (screen 1, cursor 1) show white.
+SDL_Cursor* make_cursor(const PointerShape& shape) {
+    std::array<uint8_t, 32> data{}, mask{};
+    for (size_t row = 0; row < 16; ++row) {
+        const unsigned screen = shape.screen_mask[row], cursor = shape.cursor_mask[row];
+        const unsigned opaque = (~screen | cursor) & 0xFFFFu;
+        const unsigned black = ~screen & ~cursor & 0xFFFFu;
+        mask[2 * row] = static_cast<uint8_t>(opaque >> 8);
+        mask[2 * row + 1] = static_cast<uint8_t>(opaque);
+        data[2 * row] = static_cast<uint8_t>(black >> 8);
+        data[2 * row + 1] = static_cast<uint8_t>(black);
+    }
+    const int hot_x = std::clamp<int>(shape.hot_x, 0, 15);
+    const int hot_y = std::clamp<int>(shape.hot_y, 0, 15);
+    return SDL_CreateCursor(data.data(), mask.data(), 16, 16, hot_x, hot_y);
+}
+
+bool shows_window_again(uint8_t window_event) {
+    switch (window_event) {
+    case SDL_WINDOWEVENT_EXPOSED:
+    case SDL_WINDOWEVENT_SHOWN:
+    case SDL_WINDOWEVENT_RESTORED:
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+        return true;
+    default:
+        return false;
+    }
+}
+
+class SdlHost final : public Host {
+public:
+    ~SdlHost() override { shut_down(); }
+
+    bool set_mode(int16_t mode, VideoConfig& config) override;
+    void restore_mode() override { close_window(); }
+    void poll(std::vector<InputEvent>& events) override;
+    void present(const Raster& raster) override;
+    void set_pointer_visible(bool visible) override;
+    void set_pointer_shape(const PointerShape& shape) override;
+    // The pointer belongs to the user's desktop: it is never warped.
+    void set_pointer_position(int16_t, int16_t) override {}
+    [[noreturn]] void end_process(int status) override;
+
+private:
+    enum class Video { untried, ready, unavailable };
+
+    bool start_video();
+    bool open_window(int width, int height);
+    bool size_screen(int width, int height);
+    void close_window();
+    void shut_down();
+    void show_frame();
+    void apply_cursor();
+    void drain(std::vector<InputEvent>& events);
+    void translate(const SDL_Event& event, std::vector<InputEvent>& events);
+    void emit_position(int x, int y, std::vector<InputEvent>& events);
+    void emit_button(const SDL_MouseButtonEvent& button, std::vector<InputEvent>& events);
+    static void emit_text(const char* text, std::vector<InputEvent>& events);
+    static void emit_key(SDL_Scancode scancode, std::vector<InputEvent>& events);
+
+    Video video_ = Video::untried;
+    WindowPtr window_;
+    RendererPtr renderer_;
+    TexturePtr texture_;
+    CursorPtr cursor_;
+    int width_ = 0, height_ = 0;
+    ColourTable colours_{};
+    std::vector<uint32_t> frame_;  // the last frame shown, for re-presenting
+    int16_t last_x_ = -1, last_y_ = -1;
+    bool pointer_visible_ = false;
+    std::optional<PointerShape> shape_;
+};
+
+bool SdlHost::start_video() {
+    if (video_ == Video::untried) {
+        video_ = init_video() ? Video::ready : Video::unavailable;
+        if (video_ == Video::ready) {
+            apply_cursor();
+            SDL_ShowCursor(pointer_visible_ ? SDL_ENABLE : SDL_DISABLE);
+        }
+    }
+    return video_ == Video::ready;
+}
+
+bool SdlHost::set_mode(int16_t mode, VideoConfig& config) {
+    if (config.width <= 0 || config.height <= 0 || !start_video()) return false;
+    if (!window_ && !open_window(config.width, config.height)) return false;
+    const bool same_size = texture_ && config.width == width_ && config.height == height_;
+    if (!same_size && !size_screen(config.width, config.height)) {
+        close_window();
+        return false;
+    }
+    colours_ = colour_table(mode);
+    return true;
+}
+
+bool SdlHost::open_window(int width, int height) {
+    const int scale = window_scale(width, height);
+    window_.reset(SDL_CreateWindow("FIGURES EDITOR", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                   width * scale, height * scale,
+                                   SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI));
+    if (!window_) return false;
+    renderer_.reset(SDL_CreateRenderer(window_.get(), -1, 0));
+    if (!renderer_) {
+        close_window();
+        return false;
+    }
+    SDL_StartTextInput();
+    return true;
+}
+
+// Logical size, texture and frame for a screen of this size; the window
+// keeps the size the user gave it.
+bool SdlHost::size_screen(int width, int height) {
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
+    texture_.reset(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_ARGB8888,
+                                     SDL_TEXTUREACCESS_STREAMING, width, height));
+    if (!texture_) return false;
+    SDL_RenderSetLogicalSize(renderer_.get(), width, height);
+    SDL_RenderSetIntegerScale(renderer_.get(), SDL_TRUE);
+    SDL_SetWindowMinimumSize(window_.get(), width, height);
+    width_ = width;
+    height_ = height;
+    frame_.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0xFF000000u);
+    last_x_ = last_y_ = -1;
+    show_frame();
+    return true;
+}
+
+void SdlHost::close_window() {
+    if (window_) SDL_StopTextInput();
+    texture_.reset();
+    renderer_.reset();
+    window_.reset();
+    width_ = height_ = 0;
+    frame_.clear();
+}
+
+void SdlHost::shut_down() {
+    close_window();
+    cursor_.reset();
+    if (video_ == Video::ready) SDL_Quit();
+    video_ = Video::untried;
+}
+
+void SdlHost::end_process(int status) {
+    shut_down();
+    std::exit(status);
+}
+
+void SdlHost::present(const Raster& raster) {
+    const std::span<const uint8_t> pixels = raster.pixels();
+    if (!texture_ || pixels.size() != frame_.size()) return;
+    index_to_rgb(pixels, colours_, frame_.data());
+    show_frame();
+}
+
+void SdlHost::show_frame() {
+    if (!texture_) return;
+    SDL_Renderer* renderer = renderer_.get();
+    SDL_UpdateTexture(texture_.get(), nullptr, frame_.data(), width_ * 4);
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+    SDL_RenderClear(renderer);
+    SDL_RenderCopy(renderer, texture_.get(), nullptr, nullptr);
+    SDL_RenderPresent(renderer);
+}
+
+void SdlHost::set_pointer_visible(bool visible) {
+    pointer_visible_ = visible;
+    if (video_ == Video::ready) SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
+}
+
+void SdlHost::set_pointer_shape(const PointerShape& shape) {
+    if (shape_ && same_shape(*shape_, shape)) return;
+    shape_ = shape;
+    if (video_ == Video::ready) apply_cursor();
+}
+
+void SdlHost::apply_cursor() {
+    if (!shape_) return;
+    SDL_Cursor* cursor = make_cursor(*shape_);
+    if (!cursor) return;
+    SDL_SetCursor(cursor);
+    cursor_.reset(cursor);  // frees the previous cursor, no longer in use
+}
+
+// Takes what is queued; a poll that brings nothing sleeps once on the queue.
+void SdlHost::poll(std::vector<InputEvent>& events) {
+    if (video_ != Video::ready) return;
+    const size_t before = events.size();
+    drain(events);
+    if (events.size() != before) return;
+    SDL_Event event;
+    if (!SDL_WaitEventTimeout(&event, idle_wait_ms)) return;
+    translate(event, events);
+    drain(events);
+}
+
+void SdlHost::drain(std::vector<InputEvent>& events) {
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) translate(event, events);
+}
+
+void SdlHost::translate(const SDL_Event& event, std::vector<InputEvent>& events) {
+    switch (event.type) {
+    case SDL_MOUSEMOTION:
+        emit_position(event.motion.x, event.motion.y, events);
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+        emit_button(event.button, events);
+        break;
+    case SDL_TEXTINPUT:
+        emit_text(event.text.text, events);
+        break;
+    case SDL_KEYDOWN:
+        emit_key(event.key.keysym.scancode, events);
+        break;
+    case SDL_WINDOWEVENT:
+        if (shows_window_again(event.window.event)) show_frame();
+        break;
+    case SDL_QUIT:
+        events.push_back({.kind = InputEvent::QUIT});
+        break;
+    default:
+        break;
+    }
+}
+
+// Positions arrive in logical (device) pixels, outside the screen in the
+// borders; they are clamped to it.
+void SdlHost::emit_position(int x, int y, std::vector<InputEvent>& events) {
+    if (width_ <= 0 || height_ <= 0) return;
+    const auto px = static_cast<int16_t>(std::clamp(x, 0, width_ - 1));
+    const auto py = static_cast<int16_t>(std::clamp(y, 0, height_ - 1));
+    if (px == last_x_ && py == last_y_) return;
+    last_x_ = px;
+    last_y_ = py;
+    events.push_back({.kind = InputEvent::MOVE, .x = px, .y = py});
+}
+
+void SdlHost::emit_button(const SDL_MouseButtonEvent& button, std::vector<InputEvent>& events) {
+    const int16_t code = button_code(button.button);
+    if (code == 0) return;
+    emit_position(button.x, button.y, events);
+    const auto kind = button.type == SDL_MOUSEBUTTONDOWN ? InputEvent::PRESS : InputEvent::RELEASE;
+    events.push_back({.kind = kind, .button = code});
+}
+
+void SdlHost::emit_text(const char* text, std::vector<InputEvent>& events) {
+    for (const char* c = text; *c; ++c) {
+        const auto byte = static_cast<unsigned char>(*c);
+        if (byte >= 32 && byte <= 126) events.push_back({.kind = InputEvent::KEY, .code = byte});
+    }
+}
+
+void SdlHost::emit_key(SDL_Scancode scancode, std::vector<InputEvent>& events) {
+    const KeyCode* key = find_key(scancode);
+    if (!key) return;
+    if (key->extended) events.push_back({.kind = InputEvent::KEY, .code = 0});
+    events.push_back({.kind = InputEvent::KEY, .code = key->code});
+}
+
+}  // namespace
+
+std::unique_ptr<Host> make_sdl_host() { return std::make_unique<SdlHost>(); }
+
+}  // namespace dev

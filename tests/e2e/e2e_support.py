@@ -1,0 +1,290 @@
+"""Driving the real figed in a real window under Xvfb.
+
+Starts a private X server, starts the editor in it, sends real pointer and
+key events with xdotool and reads the screen back with xwd. Pixels are
+addressed in the editor's device coordinates (640 x 480) and translated to
+the window's place and scale on the X screen.
+"""
+
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+import zlib
+
+PALETTE = [
+    (0, 0, 0), (0, 0, 170), (0, 170, 0), (0, 170, 170),
+    (170, 0, 0), (170, 0, 170), (170, 85, 0), (170, 170, 170),
+    (85, 85, 85), (85, 85, 255), (85, 255, 85), (85, 255, 255),
+    (255, 85, 85), (255, 85, 255), (255, 255, 85), (255, 255, 255),
+]
+
+DEVICE_WIDTH = 640
+DEVICE_HEIGHT = 480
+CELL_W = 8
+CELL_H = 16
+WM_CLOSE = "wm_close"
+
+
+class E2EError(AssertionError):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise E2EError(message)
+
+
+class XServer:
+    """A private Xvfb on a free display number."""
+
+    def __init__(self, width=1280, height=1024):
+        self.display = None
+        for number in range(90, 190):
+            if not os.path.exists(f"/tmp/.X11-unix/X{number}") and not os.path.exists(
+                f"/tmp/.X{number}-lock"
+            ):
+                self.display = f":{number}"
+                break
+        check(self.display is not None, "no free X display number")
+        self.proc = subprocess.Popen(
+            ["Xvfb", self.display, "-screen", "0", f"{width}x{height}x24", "-nolisten", "tcp"],
+            stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL,
+        )
+        socket = f"/tmp/.X11-unix/X{self.display[1:]}"
+        deadline = time.time() + 15
+        while not os.path.exists(socket):
+            check(self.proc.poll() is None, "Xvfb did not start")
+            check(time.time() < deadline, "Xvfb did not come up")
+            time.sleep(0.05)
+        self.env = dict(os.environ, DISPLAY=self.display)
+        self.env.pop("SDL_VIDEODRIVER", None)
+
+    def close(self):
+        self.proc.terminate()
+        try:
+            self.proc.wait(timeout=5)
+        except subprocess.TimeoutExpired:
+            self.proc.kill()
+
+    def xdotool(self, *args):
+        return subprocess.run(
+            ["xdotool", *[str(a) for a in args]],
+            env=self.env, check=True, capture_output=True, text=True, timeout=30,
+        ).stdout
+
+    def screenshot(self):
+        data = subprocess.run(
+            ["xwd", "-root", "-silent", "-display", self.display],
+            check=True, capture_output=True, timeout=30,
+        ).stdout
+        return Image.from_xwd(data)
+
+
+class Image:
+    def __init__(self, width, height, rows):
+        self.width = width
+        self.height = height
+        self.rows = rows  # list of bytes objects, RGB
+
+    @staticmethod
+    def from_xwd(data):
+        header = struct.unpack(">25I", data[:100])
+        header_size = header[0]
+        width, height = header[4], header[5]
+        byte_order = header[7]
+        bits_per_pixel = header[11]
+        bytes_per_line = header[12]
+        visual_class = header[13]
+        ncolors = header[19]
+        size = bits_per_pixel // 8
+        check(bits_per_pixel in (24, 32), f"unexpected xwd pixel size {bits_per_pixel}")
+        offset = header_size + ncolors * 12
+        # A DirectColor visual (which SDL may set up for its gamma ramps)
+        # looks every channel up in the colormap.
+        tables = [bytes(range(256))] * 3
+        if visual_class == 5 and ncolors >= 256:
+            entries = [struct.unpack(">IHHHBB", data[header_size + 12 * i: header_size + 12 * i + 12])
+                       for i in range(256)]
+            tables = [bytes(e[channel] >> 8 for e in entries) for channel in (1, 2, 3)]
+        rows = []
+        for y in range(height):
+            line = data[offset + y * bytes_per_line: offset + y * bytes_per_line + width * size]
+            rgb = bytearray(width * 3)
+            if byte_order == 0:  # LSBFirst: B G R (x)
+                rgb[0::3] = line[2::size].translate(tables[0])
+                rgb[1::3] = line[1::size].translate(tables[1])
+                rgb[2::3] = line[0::size].translate(tables[2])
+            else:  # MSBFirst: (x) R G B
+                first = size - 3
+                rgb[0::3] = line[first::size].translate(tables[0])
+                rgb[1::3] = line[first + 1::size].translate(tables[1])
+                rgb[2::3] = line[first + 2::size].translate(tables[2])
+            rows.append(bytes(rgb))
+        return Image(width, height, rows)
+
+    def rgb(self, x, y):
+        row = self.rows[y]
+        return tuple(row[3 * x: 3 * x + 3])
+
+    def save_png(self, path):
+        raw = b"".join(b"\x00" + row for row in self.rows)
+
+        def chunk(kind, body):
+            return (struct.pack(">I", len(body)) + kind + body
+                    + struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF))
+
+        with open(path, "wb") as out:
+            out.write(b"\x89PNG\r\n\x1a\n")
+            out.write(chunk(b"IHDR", struct.pack(">IIBBBBB", self.width, self.height, 8, 2, 0, 0, 0)))
+            out.write(chunk(b"IDAT", zlib.compress(raw, 6)))
+            out.write(chunk(b"IEND", b""))
+
+
+class Editor:
+    """The real program in a window of the private X server."""
+
+    def __init__(self, server, figed, args=(), cwd=None):
+        self.server = server
+        self.cwd = cwd or tempfile.mkdtemp(prefix="figed-e2e-")
+        self.proc = subprocess.Popen(
+            [figed, *args], cwd=self.cwd, env=server.env,
+            stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+        )
+        out = server.xdotool("search", "--sync", "--onlyvisible", "--name", "^FIGURES EDITOR$")
+        self.window = out.split()[0]
+        self.settle()
+        geometry = server.xdotool("getwindowgeometry", "--shell", self.window)
+        values = dict(line.split("=", 1) for line in geometry.split() if "=" in line)
+        self.left = int(values["X"])
+        self.top = int(values["Y"])
+        self.width = int(values["WIDTH"])
+        self.height = int(values["HEIGHT"])
+        self.scale = max(1, min(self.width // DEVICE_WIDTH, self.height // DEVICE_HEIGHT))
+        # Borders when the window is larger than a whole multiple of the screen.
+        self.pad_x = (self.width - DEVICE_WIDTH * self.scale) // 2
+        self.pad_y = (self.height - DEVICE_HEIGHT * self.scale) // 2
+
+    def settle(self, seconds=0.4):
+        time.sleep(seconds)
+
+    def to_screen(self, x, y):
+        return (self.left + self.pad_x + x * self.scale + self.scale // 2,
+                self.top + self.pad_y + y * self.scale + self.scale // 2)
+
+    def move(self, x, y):
+        sx, sy = self.to_screen(x, y)
+        self.server.xdotool("mousemove", sx, sy)
+        self.settle(0.15)
+
+    def press(self, button=1):
+        self.server.xdotool("mousedown", button)
+        self.settle(0.2)
+
+    def release(self, button=1):
+        self.server.xdotool("mouseup", button)
+        self.settle(0.3)
+
+    def click(self, x, y):
+        self.move(x, y)
+        self.press()
+        self.release()
+
+    def drag(self, start, end, steps=4):
+        self.move(*start)
+        self.press()
+        for i in range(1, steps + 1):
+            self.move(start[0] + (end[0] - start[0]) * i // steps,
+                      start[1] + (end[1] - start[1]) * i // steps)
+        self.release()
+
+    def type(self, text):
+        self.server.xdotool("type", "--delay", "60", text)
+        self.settle(0.3)
+
+    def key(self, name):
+        self.server.xdotool("key", name)
+        self.settle(0.3)
+
+    def screen(self):
+        return Screen(self, self.server.screenshot())
+
+    def close_window(self):
+        """The window manager's close button: a WM_DELETE_WINDOW message."""
+        subprocess.run([WM_CLOSE, self.window], env=self.server.env, check=True, timeout=30)
+
+    def wait(self, timeout=15):
+        try:
+            out, err = self.proc.communicate(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            self.proc.kill()
+            raise E2EError("figed did not end")
+        return self.proc.returncode, out.decode(), err.decode()
+
+    def kill(self):
+        if self.proc.poll() is None:
+            self.proc.kill()
+            self.proc.wait()
+
+
+class Screen:
+    """A screenshot read in the editor's device coordinates."""
+
+    def __init__(self, editor, image):
+        self.editor = editor
+        self.image = image
+
+    def colour(self, x, y):
+        sx, sy = self.editor.to_screen(x, y)
+        rgb = self.image.rgb(sx, sy)
+        check(rgb in PALETTE, f"pixel ({x},{y}) has colour {rgb}, not a palette colour")
+        return PALETTE.index(rgb)
+
+    def count(self, x1, y1, x2, y2, colour):
+        return sum(1 for y in range(y1, y2 + 1) for x in range(x1, x2 + 1)
+                   if self.colour(x, y) == colour)
+
+    def cell_has_ink(self, column, row, colours=(15, 12)):
+        """Whether the text cell (columns and rows from 1) shows a glyph in
+        one of the text colours (white text, or the light red highlight)."""
+        x0 = (column - 1) * CELL_W
+        y0 = (row - 1) * CELL_H
+        return any(self.colour(x, y) in colours
+                   for y in range(y0, y0 + CELL_H) for x in range(x0, x0 + CELL_W))
+
+    def save(self, path):
+        self.image.save_png(path)
+
+
+def run(test_functions):
+    """Runs each test with a fresh X server; exits non-zero on a failure."""
+    global WM_CLOSE
+    check(len(sys.argv) >= 3, "usage: test.py PATH-TO-FIGED PATH-TO-WM_CLOSE")
+    figed = os.path.abspath(sys.argv[1])
+    WM_CLOSE = os.path.abspath(sys.argv[2])
+    failures = 0
+    for test in test_functions:
+        server = XServer()
+        try:
+            test(server, figed)
+            print(f"PASS {test.__name__}")
+        except Exception as error:  # report and go on with the next test
+            failures += 1
+            print(f"FAIL {test.__name__}: {error}")
+            try:
+                path = os.path.join(tempfile.gettempdir(), f"figed-{test.__name__}.png")
+                server.screenshot().save_png(path)
+                print(f"     screenshot: {path}")
+            except Exception:
+                pass
+        finally:
+            server.close()
+    sys.exit(1 if failures else 0)
+
+
+def which(program):
+    return shutil.which(program) is not None

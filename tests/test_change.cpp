@@ -1,0 +1,232 @@
+// CHANGE: redraw at scale 1, a new origin, and a typed scale.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "editor.h"
+#include "test_support.h"
+
+namespace {
+
+using dev::Step;
+using test_support::screen_text;
+
+constexpr int STATUS_ROW = 30;
+constexpr int TEXT_COLOUR = 15;
+constexpr int MARK_COLOUR = 1;
+
+// A scripted host that lets a test look at the screen at every poll, that
+// is while the editor waits for input.
+class WatchingHost : public dev::ScriptedHost {
+public:
+    std::function<void()> on_poll;
+    void poll(std::vector<dev::InputEvent>& events) override {
+        if (on_poll) on_poll();
+        ScriptedHost::poll(events);
+    }
+};
+
+struct Pixel {
+    int16_t x, y;
+};
+
+Pixel device_of(double wx, double wy) {
+    const GWINDOW& g = gwindows[1];
+    Pixel p{};
+    c_normalized_to_device(1, (wx - g.min_x) / (g.max_x - g.min_x),
+                           (wy - g.min_y) / (g.max_y - g.min_y), &p.x, &p.y);
+    return p;
+}
+
+int ink_near(double wx, double wy, int colour = -1) {
+    const Pixel p = device_of(wx, wy);
+    int n = 0;
+    for (int y = p.y - 1; y <= p.y + 1; ++y)
+        for (int x = p.x - 1; x <= p.x + 1; ++x) {
+            const int c = test_support::pixel(x, y);
+            n += colour < 0 ? c != 0 : c == colour;
+        }
+    return n;
+}
+
+enum Entry { DELETE = 1, REDRAW, ORIGIN, SCALE, DEF_COLOR, RE_COLOR };
+
+class ChangeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        auto watching = std::make_unique<WatchingHost>();
+        host = watching.get();
+        dev::install_host(std::move(watching));
+        test_support::reset_library_state();
+        reset_editor_state_for_start();
+        char program[] = "figed";
+        char* argv[] = {program, nullptr};
+        start_editor(1, argv);
+    }
+    void TearDown() override {
+        reset_editor_state_for_start();
+        test_support::reset_library_state();
+    }
+    // Input for an entry of the CHANGE drop-down (window 8, columns 12 to 21
+    // from row 3): press and release on it.
+    void choose(Entry entry) {
+        const int16_t x = static_cast<int16_t>(12 * cell_width + 4);
+        const int16_t y = static_cast<int16_t>((entry + 1) * cell_height + cell_height / 2);
+        host->add({Step::idle(), Step::move(x, y), Step::idle(), Step::press(), Step::idle(),
+                   Step::release()});
+    }
+    // Runs the CHANGE handler with its drop-down open, as the menu bar does.
+    int16_t run_change() {
+        c_position_twindow(8, 12, 3, 21, 8);
+        c_set_twindow(8, 1, 1);
+        return change_command();
+    }
+    // A short horizontal segment from (0.05, 0.05) to (0.1, 0.05), drawn.
+    void draw_segment() {
+        detail_array[0] = {DETAIL_MOVE, 0.05f, 0.05f};
+        detail_array[1] = {DETAIL_DRAW, 0.1f, 0.05f};
+        detail_count = 2;
+        redraw_figure(1.0, 0.0, 0.0);
+    }
+    WatchingHost* host = nullptr;
+};
+
+TEST_F(ChangeTest, ScaleWindowShowsTheScaleAndAsksForANewOne) {
+    const int top = text_rows - 4;  // window 9: columns 2 to 16
+    std::vector<std::string> shown;
+    host->on_poll = [&] {
+        if (shown.empty() && twindows[9].hidden == 0)
+            for (int row = top; row < top + 3; ++row)
+                shown.push_back(screen_text(row, 2, 15, TEXT_COLOUR));
+    };
+    choose(SCALE);
+    host->type("\r");
+    run_change();
+    EXPECT_EQ(shown, (std::vector<std::string>{"Scale = 0.10   ", "Enter new scale",
+                                               std::string(15, ' ')}));
+}
+
+struct ScaleCase {
+    const char* typed;
+    float scale;
+};
+
+class AcceptedScaleTest : public ChangeTest, public ::testing::WithParamInterface<ScaleCase> {};
+
+TEST_P(AcceptedScaleTest, TypedScaleIsTakenAndShown) {
+    const ScaleCase& c = GetParam();
+    std::snprintf(current_figure.name, sizeof current_figure.name, "PLAN");
+    choose(SCALE);
+    host->type(c.typed);
+    EXPECT_EQ(run_change(), 0);
+    EXPECT_EQ(float{current_figure.scale}, c.scale);
+    EXPECT_EQ(host->steps_left(), 0u);
+    char expected[32];
+    std::snprintf(expected, sizeof expected, "Scale:%5.2f", static_cast<double>(c.scale));
+    EXPECT_EQ(
+        screen_text(STATUS_ROW, 2, static_cast<int>(std::string(expected).size()), TEXT_COLOUR),
+        expected);
+    EXPECT_EQ(twindows[9].hidden, 1);
+    EXPECT_EQ(twindows[8].hidden, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Typed, AcceptedScaleTest,
+                         ::testing::Values(ScaleCase{"2\r", 2.0f},
+                                           ScaleCase{"12345", 12345.0f},  // no Enter needed
+                                           ScaleCase{"  2.5", 2.5f}, ScaleCase{"1.5x\r", 1.5f},
+                                           ScaleCase{"0.25\r", 0.25f}));
+
+class IgnoredScaleTest : public ChangeTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(IgnoredScaleTest, NoPositiveNumberChangesNothing) {
+    draw_segment();
+    const auto before = test_support::snapshot();
+    choose(SCALE);
+    host->type(GetParam());
+    EXPECT_EQ(run_change(), 0);
+    EXPECT_EQ(float{current_figure.scale}, 0.1f);
+    EXPECT_EQ(test_support::count_differences(before, test_support::snapshot()), 0);
+    EXPECT_EQ(host->steps_left(), 0u);
+}
+
+// Also the texts strtod takes that give no usable 32-bit scale.
+INSTANTIATE_TEST_SUITE_P(Typed, IgnoredScaleTest,
+                         ::testing::Values("0\r", "-1\r", "abc\r", "\r", "inf\r", "nan\r", "9e99\r",
+                                           "1e-50"));
+
+TEST_F(ChangeTest, NewScaleRedrawsTheFigureAboutItsOrigin) {
+    draw_segment();
+    ASSERT_GE(ink_near(0.075, 0.05), 1);
+    choose(SCALE);
+    host->type("2\r");
+    run_change();
+    EXPECT_GE(ink_near(0.15, 0.1), 1);
+    EXPECT_GE(ink_near(0.19, 0.1), 1);
+    EXPECT_EQ(ink_near(0.075, 0.05), 0);
+}
+
+TEST_F(ChangeTest, RedrawUsesScaleOneAndKeepsTheShownScale) {
+    std::snprintf(current_figure.name, sizeof current_figure.name, "PLAN");
+    current_figure.scale = 2.0f;
+    detail_array[0] = {DETAIL_MOVE, 0.05f, 0.05f};
+    detail_array[1] = {DETAIL_DRAW, 0.1f, 0.05f};
+    detail_count = 2;
+    choose(REDRAW);
+    EXPECT_EQ(run_change(), 0);
+    EXPECT_GE(ink_near(0.075, 0.05), 1);
+    EXPECT_EQ(ink_near(0.15, 0.1), 0);
+    EXPECT_EQ(float{current_figure.scale}, 2.0f);
+    EXPECT_EQ(screen_text(STATUS_ROW, 2, 11, TEXT_COLOUR), "Scale: 2.00");
+}
+
+TEST_F(ChangeTest, NewOriginMovesOnlyTheMark) {
+    draw_segment();
+    const Pixel pick = device_of(-0.2, -0.1);
+    choose(ORIGIN);
+    host->add({Step::idle(), Step::move(pick.x, pick.y), Step::press()});
+    EXPECT_EQ(run_change(), 0);
+    double wx = 0.0, wy = 0.0;
+    c_device_to_world(1, pick.x, pick.y, &wx, &wy);
+    EXPECT_EQ(float{current_figure.origin_x}, static_cast<float>(wx));
+    EXPECT_EQ(float{current_figure.origin_y}, static_cast<float>(wy));
+    EXPECT_GE(ink_near(wx - 0.015, wy, MARK_COLOUR), 1);
+    EXPECT_EQ(ink_near(-0.015, 0.0), 0);  // the old mark is erased
+    EXPECT_GE(ink_near(0.075, 0.05), 1);  // the figure stays where it was
+    EXPECT_EQ(float{detail_array[0].x}, 0.05f);
+    EXPECT_EQ(screen_text(STATUS_ROW, 2, 16, TEXT_COLOUR), "Pick new origin.");
+}
+
+TEST_F(ChangeTest, OriginPressOutsideTheWindowChangesNothing) {
+    draw_segment();
+    c_clear_window(11, TEXT);  // the command ends with the status line cleared
+    const auto before = test_support::snapshot();
+    choose(ORIGIN);
+    host->add({Step::idle(), Step::move(300, 5), Step::press()});
+    run_change();
+    EXPECT_EQ(float{current_figure.origin_x}, 0.0f);
+    EXPECT_EQ(float{current_figure.origin_y}, 0.0f);
+    EXPECT_GE(ink_near(-0.015, 0.0, MARK_COLOUR), 1);
+    EXPECT_EQ(screen_text(STATUS_ROW, 2, 16, TEXT_COLOUR), std::string(16, ' '));
+    EXPECT_EQ(test_support::count_differences(before, test_support::snapshot()), 0);
+}
+
+class PlaceholderTest : public ChangeTest, public ::testing::WithParamInterface<Entry> {};
+
+TEST_P(PlaceholderTest, LeavesFigureScreenAndStatusAlone) {
+    draw_segment();
+    show_status();
+    const auto before = test_support::snapshot();
+    choose(GetParam());
+    EXPECT_EQ(run_change(), 0);
+    EXPECT_EQ(test_support::count_differences(before, test_support::snapshot()), 0);
+    EXPECT_EQ(detail_count, 2);
+    EXPECT_EQ(float{current_figure.scale}, 0.1f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Entries, PlaceholderTest, ::testing::Values(DELETE, DEF_COLOR, RE_COLOR));
+
+}  // namespace

@@ -1,0 +1,638 @@
+// The figures file: its layout byte for byte, placing and reusing records,
+// loading, listing, and what corrupt files and failing streams do.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "editor.h"
+#include "test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A scripted host that writes down every message the error window shows:
+// the window's text is read back at the first poll of each wait.
+class RecordingHost : public dev::ScriptedHost {
+public:
+    std::vector<std::string> messages;
+
+    void poll(std::vector<dev::InputEvent>& events) override {
+        if (twindows[0].hidden == 0 && armed_) {
+            messages.push_back(error_window_text());
+            armed_ = false;
+        }
+        const size_t before = events.size();
+        ScriptedHost::poll(events);
+        for (size_t i = before; i < events.size(); ++i)
+            if (events[i].kind == dev::InputEvent::KEY) armed_ = true;
+    }
+
+private:
+    static std::string error_window_text() {
+        const TWINDOW& w = twindows[0];
+        const int width = w.right - w.left + 1;
+        std::string text = test_support::screen_text(w.top, w.left, width, w.text_color) +
+                           test_support::screen_text(w.top + 1, w.left, width, w.text_color);
+        text.erase(text.find_last_not_of(' ') + 1);
+        const std::string prefix = "Error - ";
+        return text.starts_with(prefix) ? text.substr(prefix.size()) : "?" + text;
+    }
+    bool armed_ = true;
+};
+
+// Little-endian bytes of hand-made records.
+struct Bytes {
+    std::vector<uint8_t> data;
+
+    Bytes& raw(const void* p, size_t n) {
+        const auto* b = static_cast<const uint8_t*>(p);
+        data.insert(data.end(), b, b + n);
+        return *this;
+    }
+    Bytes& i16(int16_t v) { return raw(&v, 2); }
+    Bytes& i32(int32_t v) { return raw(&v, 4); }
+    Bytes& f32(float v) { return raw(&v, 4); }
+    Bytes& header(const char* name, int16_t count, uint8_t deleted = 0,
+                  int32_t version = FIG_VERSION) {
+        char field[FIG_NAME_SIZE] = {};
+        std::strncpy(field, name, FIG_NAME_SIZE - 1);
+        i32(version).i16(count).raw(&deleted, 1).raw(field, sizeof field);
+        return f32(0.1f).f32(0.0f).f32(0.0f);
+    }
+    Bytes& detail(int16_t type, float x = 0.0f, float y = 0.0f) { return i16(type).f32(x).f32(y); }
+    // A figure whose slots have these types.
+    Bytes& figure(const char* name, const std::vector<int16_t>& types, uint8_t deleted = 0) {
+        header(name, static_cast<int16_t>(types.size()), deleted);
+        for (int16_t t : types) detail(t, 0.5f, 0.5f);
+        return *this;
+    }
+};
+
+std::vector<int16_t> draws(int n) { return std::vector<int16_t>(n, DETAIL_DRAW); }
+
+class FiguresFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        home_ = fs::current_path();
+        dir_ = fs::temp_directory_path() /
+               ("figures_file_" + std::to_string(getpid()) + "_" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        fs::current_path(dir_);
+        auto owned = std::make_unique<RecordingHost>();
+        host = owned.get();
+        dev::install_host(std::move(owned));
+        test_support::reset_library_state();
+        c_open_screen();
+        mouse_reset();
+        reset_editor_state_for_start();
+        reset_figure();
+    }
+
+    void TearDown() override {
+        close_figures_file();
+        test_support::reset_library_state();
+        fs::current_path(home_);
+        fs::remove_all(dir_);
+    }
+
+    // Lets each of the next n error messages be answered with a key.
+    void answer_errors(int n) {
+        for (int i = 0; i < n; ++i) host->add({dev::Step::idle(), dev::Step::key(13)});
+    }
+
+    void open_file(const char* name, int16_t create = 1) {
+        std::snprintf(figures_file_name, sizeof figures_file_name, "%s", name);
+        ASSERT_EQ(open_figures_file(create), 0);
+    }
+
+    void open_with(const char* name, const Bytes& bytes) {
+        std::ofstream(name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data.data()),
+                   static_cast<std::streamsize>(bytes.data.size()));
+        open_file(name, 0);
+    }
+
+    // A new, unstored figure of n elements: a move, then draws.
+    static void make_figure(const char* name, int n) {
+        std::memset(current_figure.name, 0, sizeof current_figure.name);
+        std::snprintf(current_figure.name, sizeof current_figure.name, "%s", name);
+        for (int i = 0; i < n; ++i)
+            detail_array[i] = {i == 0 ? DETAIL_MOVE : DETAIL_DRAW, 0.5f * i, -0.25f * i};
+        detail_count = static_cast<int16_t>(n);
+        figure_offset = -1;
+    }
+
+    int32_t save_new(const char* name, int n) {
+        make_figure(name, n);
+        save_figure();
+        return figure_offset;
+    }
+
+    // The file as another reader sees it, while the editor's stream is open.
+    static std::vector<uint8_t> file_bytes(const char* name = "plan.fig") {
+        std::ifstream in(name, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+
+    static FIG_HEADER header_at(const std::vector<uint8_t>& bytes, size_t offset) {
+        FIG_HEADER h{};
+        if (offset + sizeof h <= bytes.size()) std::memcpy(&h, bytes.data() + offset, sizeof h);
+        return h;
+    }
+
+    // The names of row `row` of the list window, one per 20 columns.
+    static std::vector<std::string> listed(int row = 1) {
+        const TWINDOW& w = twindows[10];
+        const std::string line =
+            test_support::screen_text(w.top + row - 1, w.left, w.right - w.left + 1, w.text_color);
+        std::vector<std::string> names;
+        for (size_t at = 0; at < line.size(); at += 20) {
+            std::string name = line.substr(at, 20);
+            name.erase(name.find_last_not_of(' ') + 1);
+            if (!name.empty()) names.push_back(name);
+        }
+        return names;
+    }
+
+    RecordingHost* host = nullptr;
+
+private:
+    fs::path home_, dir_;
+};
+
+using Messages = std::vector<std::string>;
+
+// ---- layout ------------------------------------------------------------------------
+
+TEST_F(FiguresFileTest, NewFileHoldsTheExampleFiguresByteForByte) {
+    open_file("plan.fig");
+    EXPECT_EQ(save_new("A", 10), 0);
+    EXPECT_EQ(save_new("B", 5), 146);
+
+    Bytes expected;
+    expected.header("A", 11);
+    for (int i = 0; i < 10; ++i)
+        expected.detail(i == 0 ? DETAIL_MOVE : DETAIL_DRAW, 0.5f * i, -0.25f * i);
+    expected.detail(DETAIL_EMPTY);
+    expected.header("B", 5);
+    for (int i = 0; i < 5; ++i)
+        expected.detail(i == 0 ? DETAIL_MOVE : DETAIL_DRAW, 0.5f * i, -0.25f * i);
+    // Read through another stream while the editor's is open: the saves
+    // have reached the operating system.
+    const std::vector<uint8_t> bytes = file_bytes();
+    ASSERT_EQ(bytes.size(), 232u);
+    EXPECT_EQ(bytes, expected.data);
+    EXPECT_EQ((std::vector<uint8_t>(bytes.begin(), bytes.begin() + 4)),
+              (std::vector<uint8_t>{0x43, 0xE6, 0x04, 0x00}));
+    EXPECT_TRUE(host->messages.empty());
+}
+
+TEST_F(FiguresFileTest, FigurePlacedAnewGetsItsAllotment) {
+    struct Case {
+        int16_t elements, slots;
+    };
+    const Case cases[] = {{0, 0},    {1, 1},    {5, 5},    {6, 7},    {10, 11},
+                          {84, 100}, {85, 100}, {90, 100}, {100, 100}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.elements);
+        EXPECT_EQ(figure_allotment(c.elements), c.slots);
+        const std::string name = "n" + std::to_string(c.elements) + ".fig";
+        open_file(name.c_str());
+        EXPECT_EQ(save_new("F", c.elements), 0);
+        const std::vector<uint8_t> bytes = file_bytes(name.c_str());
+        EXPECT_EQ(bytes.size(), 36u + 10u * c.slots);
+        EXPECT_EQ(header_at(bytes, 0).count, c.slots);
+    }
+    EXPECT_TRUE(host->messages.empty());
+}
+
+TEST_F(FiguresFileTest, LoadedFigureThatStillFitsIsRewrittenInPlace) {
+    open_file("plan.fig");
+    save_new("A", 10);
+    save_new("B", 5);
+    ASSERT_EQ(load_figure("A"), 0);
+    ASSERT_EQ(detail_count, 10);
+    figure_offset = 0;
+    append_detail(DETAIL_DRAW, 0.125, 0.25);
+    save_figure();
+    EXPECT_EQ(figure_offset, 0);
+    const std::vector<uint8_t> bytes = file_bytes();
+    EXPECT_EQ(bytes.size(), 232u);
+    EXPECT_EQ(header_at(bytes, 0).count, 11);
+    EXPECT_EQ(header_at(bytes, 146).count, 5) << "the next record is untouched";
+    ASSERT_EQ(load_figure("A"), 0);
+    EXPECT_EQ(detail_count, 11);
+    EXPECT_FLOAT_EQ(detail_array[10].y, 0.25f);
+}
+
+TEST_F(FiguresFileTest, OutgrownFigureSupersedesItsRecordAndMovesToTheEnd) {
+    open_file("plan.fig");
+    save_new("A", 5);
+    save_new("B", 5);
+    figure_offset = load_figure("A");
+    ASSERT_EQ(figure_offset, 0);
+    append_detail(DETAIL_DRAW, 1.0, 1.0);
+    save_figure();
+    EXPECT_EQ(figure_offset, 172);
+    const std::vector<uint8_t> bytes = file_bytes();
+    EXPECT_EQ(bytes[6], 1) << "old header marked superseded";
+    EXPECT_EQ(bytes.size(), 172u + 36u + 10u * 7u);
+    EXPECT_EQ(header_at(bytes, 172).count, 7);
+    EXPECT_EQ(load_figure("A"), 172);
+    EXPECT_EQ(detail_count, 6);
+}
+
+TEST_F(FiguresFileTest, SupersededRecordsAreReusedFirstFitAndWhole) {
+    // Free records of 11 and 5 slots, then a live one.
+    open_with(
+        "plan.fig",
+        Bytes().figure("OLD1", draws(11), 1).figure("OLD2", draws(5), 1).figure("LIVE", draws(5)));
+    const size_t size = file_bytes().size();
+
+    EXPECT_EQ(save_new("SMALL", 4), 0) << "the first free record that fits, not the best";
+    EXPECT_EQ(header_at(file_bytes(), 0).count, 11) << "reused whole, not split";
+    EXPECT_EQ(save_new("FIVE", 5), 146);
+    EXPECT_EQ(save_new("MORE", 6), static_cast<int32_t>(size)) << "no free record left";
+    EXPECT_EQ(header_at(file_bytes(), size).count, 7);
+
+    // Every record still starts where the one before it ends.
+    EXPECT_EQ(load_figure("LIVE"), 232);
+    EXPECT_EQ(load_figure("MORE"), static_cast<int32_t>(size));
+    EXPECT_EQ(load_figure("SMALL"), 0);
+    EXPECT_EQ(detail_count, 4) << "slots beyond the figure are empty";
+    EXPECT_TRUE(host->messages.empty());
+}
+
+TEST_F(FiguresFileTest, EmptyFigureIsABareHeaderOrTakesAnyFreeRecord) {
+    open_file("plan.fig");
+    save_new("A", 3);
+    EXPECT_EQ(save_new("EMPTY", 0), 66);
+    EXPECT_EQ(file_bytes().size(), 102u);
+    EXPECT_EQ(header_at(file_bytes(), 66).count, 0);
+
+    // The empty figure outgrows its bare header, which becomes free.
+    ASSERT_EQ(load_figure("EMPTY"), 66);
+    figure_offset = 66;
+    append_detail(DETAIL_MOVE, 0.0, 0.0);
+    save_figure();
+    EXPECT_EQ(figure_offset, 102);
+    EXPECT_EQ(save_new("NOTHING", 0), 66) << "a free record of 0 slots fits an empty figure";
+    EXPECT_EQ(header_at(file_bytes(), 66).deleted, 0);
+    EXPECT_STREQ(header_at(file_bytes(), 66).name, "NOTHING");
+}
+
+TEST_F(FiguresFileTest, CountAboveTheArrayNeverMovesPastIt) {
+    // A free record of 150 slots is not taken: it could not be loaded again.
+    open_with("plan.fig", Bytes().figure("HUGE", draws(150), 1));
+    EXPECT_EQ(save_new("A", 5), 1536);
+    close_figures_file();
+
+    // A stored place of 150 slots is filled from the whole array, then with
+    // empty slots; nothing past detail_array is read.
+    open_with("huge.fig", Bytes().figure("HUGE", draws(150)));
+    make_figure("HUGE", 3);
+    figure_offset = 0;
+    save_figure();
+    const std::vector<uint8_t> bytes = file_bytes("huge.fig");
+    ASSERT_EQ(bytes.size(), 1536u);
+    FIG_DETAIL slot{};
+    std::memcpy(&slot, bytes.data() + 36 + 10 * 2, sizeof slot);
+    EXPECT_EQ(slot.type, DETAIL_DRAW);
+    for (int i = 100; i < 150; ++i) {
+        std::memcpy(&slot, bytes.data() + 36 + 10 * i, sizeof slot);
+        EXPECT_EQ(slot.type, DETAIL_EMPTY) << i;
+    }
+    EXPECT_TRUE(host->messages.empty());
+}
+
+// ---- names ---------------------------------------------------------------------------
+
+TEST_F(FiguresFileTest, LoadIgnoresCaseWhileTheDuplicateCheckDoesNot) {
+    open_with("plan.fig", Bytes().figure("plan", {DETAIL_MOVE, DETAIL_DRAW}));
+    EXPECT_EQ(load_figure("PLAN"), 0);
+    EXPECT_STREQ(current_figure.name, "plan");
+    EXPECT_EQ(save_new("PLAN", 3), 56) << "a live 'plan' is no duplicate of PLAN";
+
+    answer_errors(2);
+    const size_t size = file_bytes().size();
+    EXPECT_EQ(save_new("PLAN", 4), -1);
+    EXPECT_EQ(host->messages,
+              (Messages{"Duplicate figure name.  Please remove or save as another figure.",
+                        "I/O error on file plan.fig"}));
+    EXPECT_EQ(file_bytes().size(), size);
+}
+
+TEST_F(FiguresFileTest, SupersededNamesAreNeitherListedFoundNorDuplicates) {
+    open_with("plan.fig", Bytes()
+                              .figure("GONE", draws(2), 1)
+                              .figure("ONE", draws(2))
+                              .figure("TWO", draws(1))
+                              .figure("THREE", draws(1))
+                              .figure("FOUR", draws(1))
+                              .figure("FIVE", draws(1)));
+    EXPECT_EQ(list_figures(), 0);
+    EXPECT_EQ(listed(1), (std::vector<std::string>{"ONE", "TWO", "THREE", "FOUR"}));
+    EXPECT_EQ(listed(2), (std::vector<std::string>{"FIVE"}));
+    EXPECT_EQ(twindows[10].hidden, 1);
+    EXPECT_EQ(load_figure("GONE"), -2);
+    EXPECT_GE(save_new("GONE", 2), 0);
+    EXPECT_TRUE(host->messages.empty());
+}
+
+TEST_F(FiguresFileTest, ElementsInUseEndAtTheLastPositiveSlot) {
+    struct Case {
+        std::vector<int16_t> slots;
+        int16_t count;
+    };
+    const Case cases[] = {
+        {{1, 2, -1, -1}, 2}, {{1, -1, 2}, 3}, {{-1, 0}, 0}, {{0, 3, 0}, 2}, {{}, 0}};
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.slots));
+        const std::string name = "slots" + std::to_string(n++) + ".fig";
+        open_with(name.c_str(), Bytes().figure("F", c.slots));
+        detail_array[MAX_DETAILS - 1].type = DETAIL_DRAW;
+        EXPECT_EQ(load_figure("F"), 0);
+        EXPECT_EQ(detail_count, c.count);
+        for (size_t i = 0; i < c.slots.size(); ++i) EXPECT_EQ(detail_array[i].type, c.slots[i]);
+        EXPECT_EQ(detail_array[MAX_DETAILS - 1].type, DETAIL_EMPTY) << "all types emptied first";
+    }
+}
+
+TEST_F(FiguresFileTest, EmptyFileListsNothingAndFindsNothing) {
+    open_file("plan.fig");
+    EXPECT_EQ(list_figures(), 0);
+    EXPECT_TRUE(listed(1).empty());
+    EXPECT_EQ(load_figure("A"), -2);
+    int16_t capacity = 10;
+    EXPECT_EQ(find_figure_space(&capacity), 0);
+    EXPECT_EQ(capacity, 11);
+    EXPECT_TRUE(host->messages.empty());
+}
+
+TEST_F(FiguresFileTest, SaveRefusesARecordStoredUnderAnotherName) {
+    open_file("plan.fig");
+    save_new("GOOD", 5);
+    const std::vector<uint8_t> before = file_bytes();
+    answer_errors(1);
+    make_figure("OTHER", 2);
+    figure_offset = 0;
+    save_figure();
+    EXPECT_EQ(host->messages, Messages{"Sanity check: mismatched names OTHER & GOOD"});
+    EXPECT_EQ(file_bytes(), before);
+}
+
+// ---- corrupt files ---------------------------------------------------------------------
+
+// A good figure, then what each case puts behind it.
+Bytes good_then(const Bytes& rest) {
+    Bytes b =
+        Bytes().figure("GOOD", {DETAIL_MOVE, DETAIL_DRAW, DETAIL_DRAW, DETAIL_DRAW, DETAIL_DRAW});
+    b.data.insert(b.data.end(), rest.data.begin(), rest.data.end());
+    return b;
+}
+
+Bytes torn_header() {
+    Bytes b = Bytes().header("TORN", 5);
+    b.data.resize(20);
+    return b;
+}
+
+Bytes torn_details() {
+    Bytes b = Bytes().header("TORN", 5);
+    return b.detail(DETAIL_MOVE).detail(DETAIL_DRAW);
+}
+
+struct CorruptCase {
+    const char* label;
+    Bytes bytes;
+    int16_t list_result;
+    Messages list_messages;
+    const char* load_name;
+    int32_t load_result;
+    Messages load_messages;
+    int32_t save_offset;  // where a new figure lands; -1: refused
+    Messages save_messages;
+};
+
+const std::vector<CorruptCase>& corrupt_cases() {
+    static const std::vector<CorruptCase> cases = {
+        {"negative count",
+         good_then(Bytes().header("BAD", -1)),
+         -1,
+         {"Figures File error:  bad record count -1 at offset 86: file bad.fig"},
+         "MISSING",
+         -1,
+         {"Figures File error:  bad record count -1 at offset 86: file bad.fig"},
+         -1,
+         {"Figures File error:  bad record count -1 at offset 86: file bad.fig",
+          "I/O error on file bad.fig"}},
+        {"count that walks backwards",
+         good_then(Bytes().header("BAD", -32768)),
+         -1,
+         {"Figures File error:  bad record count -32768 at offset 86: file bad.fig"},
+         "BAD",
+         -1,
+         {"Figures File error:  bad record count -32768 at offset 86: file bad.fig"},
+         -1,
+         {"Figures File error:  bad record count -32768 at offset 86: file bad.fig",
+          "I/O error on file bad.fig"}},
+        {"count above 100",
+         good_then(Bytes().figure("BIG", draws(101))),
+         0,
+         {},
+         "BIG",
+         -1,
+         {"Figure BIG has 101 details, more than 100: not loaded."},
+         86 + 36 + 1010,
+         {}},
+        {"truncated header", good_then(torn_header()), 0, {}, "TORN", -2, {}, 86, {}},
+        {"truncated details", good_then(torn_details()), 0, {}, "TORN", -1, {}, 86 + 86, {}},
+        {"wrong version at the start",
+         Bytes().header("GOOD", 0, 0, 1234),
+         -1,
+         {"Figures File version error:  version should be 321091 but is 1234 at offset 0"},
+         "GOOD",
+         -1,
+         {"Figures File version error:  version should be 321091 but is 1234: file bad.fig"},
+         -1,
+         {"Figures File version error:  version should be 321091 but is 1234: file bad.fig",
+          "I/O error on file bad.fig"}},
+        {"wrong version in the middle",
+         good_then(Bytes().header("X", 0, 1, 7)),
+         -1,
+         {"Figures File version error:  version should be 321091 but is 7 at offset 86"},
+         "MISSING",
+         -1,
+         {"Figures File version error:  version should be 321091 but is 7: file bad.fig"},
+         -1,
+         {"Figures File version error:  version should be 321091 but is 7: file bad.fig",
+          "I/O error on file bad.fig"}},
+    };
+    return cases;
+}
+
+TEST_F(FiguresFileTest, CorruptFilesAreReportedAndLeftIntact) {
+    for (const CorruptCase& c : corrupt_cases()) {
+        SCOPED_TRACE(c.label);
+        open_with("bad.fig", c.bytes);
+        answer_errors(4);
+
+        host->messages.clear();
+        EXPECT_EQ(list_figures(), c.list_result);
+        EXPECT_EQ(host->messages, c.list_messages);
+
+        host->messages.clear();
+        std::strcpy(current_figure.name, "KEEP");
+        EXPECT_EQ(load_figure(c.load_name), c.load_result);
+        EXPECT_EQ(host->messages, c.load_messages);
+        EXPECT_GE(detail_count, 0);
+        EXPECT_LE(detail_count, MAX_DETAILS);
+        if (c.load_result == -1 && !c.load_messages.empty()) {
+            EXPECT_STREQ(current_figure.name, "KEEP");
+        }
+
+        host->messages.clear();
+        EXPECT_EQ(save_new("NEW", 3), c.save_offset);
+        EXPECT_EQ(host->messages, c.save_messages);
+
+        const std::vector<uint8_t> bytes = file_bytes("bad.fig");
+        ASSERT_GE(bytes.size(), 36u);
+        if (c.save_offset < 0) {
+            EXPECT_EQ(bytes, c.bytes.data);
+        }
+        if (c.bytes.data[0] == 0x43) {  // a good figure leads: still there, whole
+            host->messages.clear();
+            EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 86),
+                      std::vector<uint8_t>(c.bytes.data.begin(), c.bytes.data.begin() + 86));
+            if (c.save_offset >= 0) {
+                EXPECT_EQ(load_figure("GOOD"), 0);
+                EXPECT_EQ(detail_count, 5);
+                EXPECT_EQ(load_figure("NEW"), c.save_offset) << "the new figure is on the chain";
+            }
+        }
+        close_figures_file();
+    }
+}
+
+TEST_F(FiguresFileTest, TruncatedDetailsLeaveTheElementsRead) {
+    open_with("bad.fig", good_then(torn_details()));
+    EXPECT_EQ(load_figure("TORN"), -1);
+    EXPECT_EQ(detail_count, 2);
+    EXPECT_STREQ(current_figure.name, "TORN");
+}
+
+TEST_F(FiguresFileTest, LongFileNameFitsTheLoadVersionMessage) {
+    const std::string name = "a-name-of-23-chars.fig";
+    open_with(name.c_str(), Bytes().header("X", 0, 0, -2147483647 - 1));
+    answer_errors(1);
+    EXPECT_EQ(load_figure("X"), -1);
+    EXPECT_EQ(
+        host->messages,
+        Messages{"Figures File version error:  version should be 321091 but is -2147483648: file " +
+                 name});
+}
+
+// ---- streams that fail ---------------------------------------------------------------
+
+TEST_F(FiguresFileTest, FailedOpenLeavesNoFileForTheOperations) {
+    fs::create_directory("dir.fig");
+    std::ofstream("plain.fig") << "x";
+    struct Case {
+        const char* name;
+        int16_t create;
+        Messages messages;
+    };
+    const Case cases[] = {
+        {"missing.fig", 0, {}},
+        {"dir.fig", 0, {}},
+        {"dir.fig", 1, {"Creation error on \"dir.fig\""}},
+        {"plain.fig/x.fig", 1, {"Creation error on \"plain.fig/x.fig\""}},
+        {"nodir/x.fig", 1, {"Creation error on \"nodir/x.fig\""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " create " + std::to_string(c.create));
+        open_file("plan.fig");
+        host->messages.clear();
+        answer_errors(2);
+        std::snprintf(figures_file_name, sizeof figures_file_name, "%s", c.name);
+        EXPECT_EQ(open_figures_file(c.create), 2);
+        EXPECT_EQ(host->messages, c.messages);
+        EXPECT_EQ(figures_file, nullptr) << "the previous file is closed";
+        EXPECT_STREQ(figures_file_name, "") << "so that the commands ask again";
+
+        host->messages.clear();
+        EXPECT_EQ(list_figures(), -1);
+        EXPECT_EQ(load_figure("A"), -1);
+        make_figure("A", 2);
+        save_figure();
+        // Read back from the screen, where the trailing blank does not show.
+        EXPECT_EQ(host->messages, Messages{"I/O error on file"});
+    }
+    EXPECT_FALSE(fs::exists("missing.fig"));
+}
+
+TEST_F(FiguresFileTest, SaveOnAFullDeviceIsReported) {
+    open_file("/dev/full", 0);
+    answer_errors(2);
+    save_new("A", 2);
+    EXPECT_EQ(
+        host->messages,
+        (Messages{"Figures File version error:  version should be 321091 but is 0: file /dev/full",
+                  "I/O error on file /dev/full"}));
+}
+
+// The file may not grow: every write past its end fails.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        old_handler_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = saved_;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, old_handler_);
+    }
+
+private:
+    rlimit saved_{};
+    void (*old_handler_)(int) = nullptr;
+};
+
+TEST_F(FiguresFileTest, FailedFlushIsAnIOErrorAndKeepsWhatWasSaved) {
+    open_file("plan.fig");
+    save_new("GOOD", 5);
+    const std::vector<uint8_t> before = file_bytes();
+    {
+        FileSizeLimit limit(before.size());
+        answer_errors(1);
+        save_new("NEW", 3);
+        EXPECT_EQ(host->messages, Messages{"I/O error on file plan.fig"});
+    }
+    EXPECT_EQ(file_bytes(), before);
+
+    // Once the file can grow again, saving again stores the figure.
+    host->messages.clear();
+    save_figure();
+    EXPECT_TRUE(host->messages.empty());
+    EXPECT_EQ(load_figure("GOOD"), 0);
+    EXPECT_EQ(detail_count, 5);
+    EXPECT_EQ(load_figure("NEW"), 86);
+    EXPECT_EQ(detail_count, 3);
+}
+
+}  // namespace

@@ -1,0 +1,397 @@
+// The FIGURES and FILES commands and their prompts, driven through the menu
+// driver with scripted pointer and key input.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "editor.h"
+#include "test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Messages = std::vector<std::string>;
+
+// A scripted host that writes down every message the error window shows:
+// the window's text is read back at the first poll of each wait.
+class RecordingHost : public dev::ScriptedHost {
+public:
+    Messages messages;
+
+    void poll(std::vector<dev::InputEvent>& events) override {
+        if (twindows[0].hidden == 0 && armed_) {
+            messages.push_back(error_window_text());
+            armed_ = false;
+        }
+        const size_t before = events.size();
+        ScriptedHost::poll(events);
+        for (size_t i = before; i < events.size(); ++i)
+            if (events[i].kind == dev::InputEvent::KEY) armed_ = true;
+    }
+
+private:
+    static std::string error_window_text() {
+        const TWINDOW& w = twindows[0];
+        const int width = w.right - w.left + 1;
+        std::string text = test_support::screen_text(w.top, w.left, width, w.text_color) +
+                           test_support::screen_text(w.top + 1, w.left, width, w.text_color);
+        text.erase(text.find_last_not_of(' ') + 1);
+        const std::string prefix = "Error - ";
+        return text.starts_with(prefix) ? text.substr(prefix.size()) : "?" + text;
+    }
+    bool armed_ = true;
+};
+
+// Drop-down rows.
+enum FiguresRow : int16_t { LIST = 1, DISPLAY, NEW, EDIT, SAVE, SAVE_AS, REMOVE };
+constexpr int16_t OPEN = 1;
+
+class FiguresMenuTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        home_ = fs::current_path();
+        dir_ = fs::temp_directory_path() /
+               ("figures_menu_" + std::to_string(getpid()) + "_" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        fs::current_path(dir_);
+        auto owned = std::make_unique<RecordingHost>();
+        host = owned.get();
+        dev::install_host(std::move(owned));
+        test_support::reset_library_state();
+        reset_editor_state_for_start();
+        char program[] = "figed";
+        char* argv[] = {program, nullptr};
+        start_editor(1, argv);
+    }
+
+    void TearDown() override {
+        close_figures_file();
+        test_support::reset_library_state();
+        fs::current_path(home_);
+        fs::remove_all(dir_);
+    }
+
+    // Runs a menu-bar command on the drop-down row chosen by a press and a
+    // release there, as the menu driver does after opening the drop-down.
+    void run(std::string_view bar_label, int16_t (*command)(), int16_t row) {
+        const MENU_ITEM* item = main_menu;
+        while (item->window != MENU_END && bar_label != item->label) ++item;
+        ASSERT_NE(item->window, MENU_END);
+        c_position_twindow(item->child, item->child_left, item->child_top, item->child_right,
+                           item->child_bottom);
+        c_set_twindow(item->child, 1, 1);
+        menu_parent_window = item->window;
+        menu_parent_row = item->row;
+        const TWINDOW& drop = twindows[item->child];
+        const auto x = static_cast<int16_t>((drop.left - 1) * cell_width + cell_width / 2);
+        const auto y = static_cast<int16_t>((drop.top + row - 2) * cell_height + cell_height / 2);
+        script_.insert(script_.begin(), {dev::Step::move(x, y), dev::Step::press(),
+                                         dev::Step::idle(), dev::Step::release()});
+        for (const dev::Step& step : script_) host->add(step);
+        script_.clear();
+        EXPECT_EQ(command(), 1);
+        menu_parent_window = menu_parent_row = -2;
+        EXPECT_EQ(host->steps_left(), 0u) << "every prompt and message was answered";
+    }
+    void figures(int16_t row) { run("FIGURES", figures_command, row); }
+    void files(int16_t row) { run("FILES", files_command, row); }
+
+    // Input for the prompts and messages of the next command, in order. An
+    // entry of `limit` characters ends without Enter.
+    void enter(const std::string& text, size_t limit = 17) {
+        for (char c : text) script_.push_back(dev::Step::key(static_cast<unsigned char>(c)));
+        if (text.size() < limit) script_.push_back(dev::Step::key(13));
+    }
+    void answer_message() {
+        script_.insert(script_.end(), {dev::Step::idle(), dev::Step::key(13)});
+    }
+
+    static void draw_elements(int n) {
+        for (int i = 0; i < n; ++i)
+            append_detail(i == 0 ? DETAIL_MOVE : DETAIL_DRAW, 0.1 * i, 0.05 * i);
+    }
+
+    // The names in the first row of the list window.
+    static std::string listed() {
+        const TWINDOW& w = twindows[10];
+        std::string line =
+            test_support::screen_text(w.top, w.left, w.right - w.left + 1, w.text_color);
+        line.erase(line.find_last_not_of(' ') + 1);
+        return line;
+    }
+
+    RecordingHost* host = nullptr;
+    std::vector<dev::Step> script_;
+
+private:
+    fs::path home_, dir_;
+};
+
+// ---- prompts --------------------------------------------------------------------------
+
+TEST_F(FiguresMenuTest, FileNamePromptComposesChecksAndOpens) {
+    struct Case {
+        std::string typed;
+        int16_t result;
+        const char* file_name;  // figures_file_name afterwards
+        Messages messages;
+    };
+    const std::string letters19(19, 'a'), letters20(20, 'b');
+    const Case cases[] = {
+        {"plan", 0, "PLAN.fig", {}},
+        {"plan.dat", 0, "PLAN.DAT", {}},
+        {letters19, 0, "AAAAAAAAAAAAAAAAAAA.fig", {}},
+        {letters20, 1, "AAAAAAAAAAAAAAAAAAA.fig", {"File name too long."}},
+        {"", 1, "AAAAAAAAAAAAAAAAAAA.fig", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("typed \"" + c.typed + "\"");
+        host->messages.clear();
+        enter(c.typed, 24);
+        if (!c.messages.empty()) answer_message();
+        for (const dev::Step& step : script_) host->add(step);
+        script_.clear();
+        figure_offset = 5;
+        EXPECT_EQ(ask_figures_file(1), c.result);
+        EXPECT_EQ(figure_offset, -1);
+        EXPECT_STREQ(figures_file_name, c.file_name);
+        EXPECT_NE(figures_file, nullptr);
+        EXPECT_TRUE(fs::exists(c.file_name));
+        EXPECT_EQ(host->messages, c.messages);
+        EXPECT_EQ(twindows[9].hidden, 1);
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 3);
+}
+
+TEST_F(FiguresMenuTest, FigureNamePromptUpperCasesAndCutsToSixteen) {
+    struct Case {
+        std::string typed;
+        int16_t result;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"plan", 0, "PLAN"},
+        {"abcdefghijklmnopq", 0, "ABCDEFGHIJKLMNOP"},  // the 17th character ends the entry
+        {"x-1 y", 0, "X-1 Y"},
+        {"", 1, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("typed \"" + c.typed + "\"");
+        enter(c.typed);
+        for (const dev::Step& step : script_) host->add(step);
+        script_.clear();
+        std::memset(current_figure.name, '#', sizeof current_figure.name);
+        figure_offset = 5;
+        EXPECT_EQ(ask_figure_name(), c.result);
+        EXPECT_STREQ(current_figure.name, c.name);
+        EXPECT_EQ(figure_offset, -1);
+        EXPECT_EQ(host->steps_left(), 0u);
+    }
+}
+
+// ---- FIGURES --------------------------------------------------------------------------
+
+TEST_F(FiguresMenuTest, ListAsksForAMissingFileAndCreatesNothing) {
+    enter("nofile");
+    answer_message();
+    figures(LIST);
+    EXPECT_EQ(host->messages, Messages{"File not found."});
+    EXPECT_FALSE(fs::exists("NOFILE.fig"));
+    EXPECT_STREQ(figures_file_name, "");
+    EXPECT_EQ(figures_file, nullptr);
+
+    // Nothing counts as open after the failure: the next list asks again.
+    enter("");
+    figures(LIST);
+    EXPECT_EQ(host->messages.size(), 1u);
+}
+
+TEST_F(FiguresMenuTest, ListAsksOnceThenListsAtOnce) {
+    std::strcpy(figures_file_name, "PLAN.fig");
+    ASSERT_EQ(open_figures_file(1), 0);
+    for (const char* name : {"ONE", "TWO"}) {
+        std::strcpy(current_figure.name, name);
+        figure_offset = -1;
+        save_figure();
+    }
+    close_figures_file();
+    figures_file_name[0] = 0;
+
+    enter("plan");
+    figures(LIST);
+    EXPECT_EQ(listed(), "ONE                 TWO");
+    EXPECT_STREQ(figures_file_name, "PLAN.fig");
+
+    c_set_twindow(10, 1, 0);  // painted over with its fill
+    c_set_twindow(10, 0, 0);
+    ASSERT_EQ(listed(), "");
+    figures(LIST);  // no prompt: the script holds only the menu choice
+    EXPECT_EQ(listed(), "ONE                 TWO");
+    EXPECT_TRUE(host->messages.empty());
+}
+
+TEST_F(FiguresMenuTest, SaveAsksForNameAndFileThenStores) {
+    draw_elements(3);
+    enter("plan");
+    enter("work");
+    figures(SAVE);
+    EXPECT_STREQ(current_figure.name, "PLAN");
+    EXPECT_STREQ(figures_file_name, "WORK.fig");
+    EXPECT_EQ(figure_offset, 0);
+    EXPECT_EQ(fs::file_size("WORK.fig"), 36u + 10u * 3u);
+
+    // Saved again in place, without a prompt.
+    figures(SAVE);
+    EXPECT_EQ(figure_offset, 0);
+    EXPECT_EQ(fs::file_size("WORK.fig"), 66u);
+    EXPECT_TRUE(host->messages.empty());
+}
+
+TEST_F(FiguresMenuTest, EditLoadsAStoredFigureAndKeepsTheDrawingForAMissingOne) {
+    draw_elements(2);
+    enter("a");
+    enter("work");
+    figures(SAVE);
+    reset_figure();
+    draw_elements(4);
+
+    // With no file open, edit asks for one (creating it when missing).
+    enter("zzz");
+    enter("other");
+    figures(EDIT);
+    EXPECT_TRUE(fs::exists("OTHER.fig"));
+    EXPECT_EQ(figure_offset, -2);
+    EXPECT_STREQ(current_figure.name, "ZZZ");
+    EXPECT_EQ(detail_count, 4) << "the drawing now belongs to the new name";
+    figures(SAVE);
+    EXPECT_EQ(figure_offset, 0);
+    EXPECT_EQ(fs::file_size("OTHER.fig"), 36u + 10u * 4u);
+
+    enter("work");
+    files(OPEN);
+    enter("a");
+    figures(EDIT);
+    EXPECT_EQ(figure_offset, 0);
+    EXPECT_EQ(detail_count, 2);
+    EXPECT_STREQ(current_figure.name, "A");
+    EXPECT_TRUE(host->messages.empty());
+}
+
+TEST_F(FiguresMenuTest, SaveAsStoresANewRecordAndKeepsTheOldOne) {
+    draw_elements(2);
+    enter("a");
+    enter("work");
+    figures(SAVE);
+    enter("b");
+    figures(SAVE_AS);
+    EXPECT_EQ(figure_offset, 56);
+    EXPECT_EQ(load_figure("A"), 0);
+    EXPECT_EQ(load_figure("B"), 56);
+}
+
+TEST_F(FiguresMenuTest, RemoveOnlyAsksForAName) {
+    draw_elements(2);
+    enter("a");
+    enter("work");
+    figures(SAVE);
+    const auto size = fs::file_size("WORK.fig");
+    enter("");
+    figures(REMOVE);
+    EXPECT_STREQ(current_figure.name, "");
+    EXPECT_EQ(figure_offset, -1);
+    EXPECT_EQ(detail_count, 2);
+    EXPECT_EQ(fs::file_size("WORK.fig"), size);
+    EXPECT_EQ(load_figure("A"), 0) << "nothing is removed from the file";
+}
+
+TEST_F(FiguresMenuTest, NewClosesTheFileSoTheNextSaveAsksAgain) {
+    draw_elements(2);
+    enter("a");
+    enter("work");
+    figures(SAVE);
+    figures(NEW);
+    EXPECT_EQ(figures_file, nullptr);
+    EXPECT_STREQ(figures_file_name, "");
+    EXPECT_EQ(detail_count, 0);
+    EXPECT_STREQ(current_figure.name, "");
+    EXPECT_FLOAT_EQ(current_figure.scale, 0.1f);
+
+    draw_elements(1);
+    enter("b");
+    enter("work");
+    figures(SAVE);
+    EXPECT_EQ(figure_offset, 56);
+}
+
+TEST_F(FiguresMenuTest, DisplayChangesNothingStored) {
+    draw_elements(3);
+    current_figure.scale = 2.0f;
+    figures(DISPLAY);
+    EXPECT_EQ(detail_count, 3);
+    EXPECT_FLOAT_EQ(current_figure.scale, 2.0f);
+    EXPECT_EQ(figure_offset, -1);
+}
+
+// ---- FILES ------------------------------------------------------------------------------
+
+TEST_F(FiguresMenuTest, OpenForgetsTheNameAndKeepsTheElements) {
+    draw_elements(3);
+    enter("a");
+    enter("work");
+    figures(SAVE);
+    current_figure.scale = 0.5f;
+
+    enter("other");
+    files(OPEN);
+    EXPECT_STREQ(current_figure.name, "");
+    EXPECT_EQ(detail_count, 3);
+    EXPECT_FLOAT_EQ(current_figure.scale, 0.5f);
+    EXPECT_STREQ(figures_file_name, "OTHER.fig");
+    EXPECT_EQ(figure_offset, -1);
+
+    // The next save asks for a name only.
+    enter("c");
+    figures(SAVE);
+    EXPECT_EQ(figure_offset, 0);
+    EXPECT_EQ(fs::file_size("OTHER.fig"), 66u);
+}
+
+TEST_F(FiguresMenuTest, FailedCreationLeavesNoFileOpen) {
+    fs::create_directory("DIR.fig");
+    enter("work");
+    files(OPEN);
+    enter("dir");
+    answer_message();
+    files(OPEN);
+    EXPECT_EQ(host->messages, Messages{"Creation error on \"DIR.fig\""});
+    EXPECT_EQ(figures_file, nullptr);
+    EXPECT_STREQ(figures_file_name, "");
+
+    // Save then asks for a file again instead of writing through no stream.
+    draw_elements(1);
+    enter("a");
+    enter("work");
+    figures(SAVE);
+    EXPECT_EQ(figure_offset, 0);
+    EXPECT_EQ(host->messages.size(), 1u);
+}
+
+TEST_F(FiguresMenuTest, NameWithoutAStreamCountsAsNoFile) {
+    std::strcpy(figures_file_name, "GHOST.fig");
+    draw_elements(1);
+    enter("a");
+    enter("work");
+    figures(SAVE);
+    EXPECT_STREQ(figures_file_name, "WORK.fig");
+    EXPECT_EQ(figure_offset, 0);
+    EXPECT_FALSE(fs::exists("GHOST.fig"));
+}
+
+}  // namespace

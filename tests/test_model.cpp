@@ -1,0 +1,159 @@
+// The figure model: appending elements, the full array, and the state that
+// a reset puts back.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+#include "editor.h"
+#include "test_support.h"
+
+namespace {
+
+// A key for c_error's wait: it drops keys typed before it and polls twice
+// before it looks for a new one.
+void answer_error(dev::ScriptedHost& host) { host.add({dev::Step::idle(3), dev::Step::key(13)}); }
+
+class ModelTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        host = &test_support::install_scripted_host();
+        test_support::reset_library_state();
+        reset_editor_state_for_start();
+        char program[] = "figed";
+        char* argv[] = {program, nullptr};
+        start_editor(1, argv);
+    }
+    void TearDown() override {
+        reset_editor_state_for_start();
+        test_support::reset_library_state();
+    }
+    // Fills the array up to n records; an error report would end the script.
+    void fill(int n) {
+        for (int i = 0; i < n; ++i) append_detail(DETAIL_DRAW, i * 0.001, -i * 0.001);
+    }
+    dev::ScriptedHost* host = nullptr;
+};
+
+TEST_F(ModelTest, AppendStoresNarrowedPointsInOrder) {
+    append_detail(DETAIL_MOVE, 0.1, -0.2);
+    append_detail(DETAIL_CIRCLE, 0.25, 0.0);
+    ASSERT_EQ(detail_count, 2);
+    EXPECT_EQ(int16_t{detail_array[0].type}, DETAIL_MOVE);
+    EXPECT_EQ(float{detail_array[0].x}, 0.1f);
+    EXPECT_EQ(float{detail_array[0].y}, -0.2f);
+    EXPECT_EQ(int16_t{detail_array[1].type}, DETAIL_CIRCLE);
+    EXPECT_EQ(float{detail_array[1].x}, 0.25f);
+    EXPECT_EQ(float{detail_array[1].y}, 0.0f);
+    EXPECT_EQ(int16_t{detail_array[2].type}, DETAIL_EMPTY);
+}
+
+TEST_F(ModelTest, HundredthElementIsStoredAndReportedAtOnce) {
+    fill(MAX_DETAILS - 1);  // no report yet: the script is empty
+    EXPECT_EQ(detail_count, MAX_DETAILS - 1);
+    answer_error(*host);
+    append_detail(DETAIL_MOVE, 0.3, 0.2);
+    EXPECT_EQ(detail_count, MAX_DETAILS);
+    EXPECT_EQ(int16_t{detail_array[MAX_DETAILS - 1].type}, DETAIL_MOVE);
+    EXPECT_EQ(float{detail_array[MAX_DETAILS - 1].x}, 0.3f);
+    EXPECT_STREQ(error_text, "Detail array overflow.");
+    EXPECT_EQ(host->steps_left(), 0u);
+}
+
+TEST_F(ModelTest, FullArrayRefusesWithTheMessageAgain) {
+    answer_error(*host);
+    fill(MAX_DETAILS);
+    const FIG_DETAIL last = detail_array[MAX_DETAILS - 1];
+    std::memset(error_text, 0, sizeof error_text);
+    answer_error(*host);
+    answer_error(*host);
+    append_detail(DETAIL_CIRCLE, 0.5, 0.0);
+    append_detail(DETAIL_DRAW, 0.4, 0.1);
+    EXPECT_EQ(detail_count, MAX_DETAILS);
+    EXPECT_EQ(int16_t{detail_array[MAX_DETAILS - 1].type}, int16_t{last.type});
+    EXPECT_EQ(float{detail_array[MAX_DETAILS - 1].x}, float{last.x});
+    EXPECT_STREQ(error_text, "Detail array overflow.");
+    EXPECT_EQ(host->steps_left(), 0u);  // both refusals waited for their key
+}
+
+TEST_F(ModelTest, ResetFigureGivesAnEmptyUnnamedFigure) {
+    append_detail(DETAIL_MOVE, 0.1, 0.1);
+    detail_array[0].x = 0.125f;
+    std::snprintf(current_figure.name, sizeof current_figure.name, "PLAN");
+    current_figure.scale = 2.0f;
+    current_figure.origin_x = 0.2f;
+    current_figure.origin_y = -0.1f;
+    current_figure.deleted = 1;
+    current_figure.version = 7;
+    current_figure.count = 42;
+    figure_offset = 146;
+
+    reset_figure();
+
+    EXPECT_EQ(detail_count, 0);
+    for (const FIG_DETAIL& d : detail_array) EXPECT_EQ(int16_t{d.type}, DETAIL_EMPTY);
+    EXPECT_EQ(float{detail_array[0].x}, 0.125f);  // points stay
+    EXPECT_EQ(int32_t{current_figure.version}, FIG_VERSION);
+    EXPECT_EQ(current_figure.deleted, 0);
+    EXPECT_STREQ(current_figure.name, "");
+    EXPECT_EQ(float{current_figure.scale}, 0.1f);
+    EXPECT_EQ(float{current_figure.origin_x}, 0.0f);
+    EXPECT_EQ(float{current_figure.origin_y}, 0.0f);
+    EXPECT_EQ(int16_t{current_figure.count}, 42);  // untouched
+    EXPECT_EQ(figure_offset, 146);                 // untouched
+    EXPECT_EQ(screen_columns, text_columns);
+    EXPECT_EQ(screen_rows, text_rows);
+}
+
+// A temporary folder made current for the test, so files land there.
+class TempDir {
+public:
+    TempDir() : previous_(std::filesystem::current_path()) {
+        char pattern[] = "/tmp/figed_model_XXXXXX";
+        path_ = mkdtemp(pattern);
+        std::filesystem::current_path(path_);
+    }
+    ~TempDir() {
+        std::filesystem::current_path(previous_);
+        std::filesystem::remove_all(path_);
+    }
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path previous_;
+    std::filesystem::path path_;
+};
+
+TEST_F(ModelTest, ResetClosesTheFileAfterFlushingIt) {
+    TempDir dir;
+    figures_file = std::fopen("PLAN.fig", "w+b");
+    ASSERT_NE(figures_file, nullptr);
+    std::snprintf(figures_file_name, sizeof figures_file_name, "PLAN.fig");
+    std::fwrite("0123456789", 1, 10, figures_file);
+
+    reset_figure();
+
+    EXPECT_EQ(figures_file, nullptr);
+    EXPECT_STREQ(figures_file_name, "");
+    EXPECT_EQ(std::filesystem::file_size(dir.path() / "PLAN.fig"), 10u);
+}
+
+TEST_F(ModelTest, StartStateResetPutsBackProgramStartValues) {
+    append_detail(DETAIL_MOVE, 0.1, 0.1);
+    figure_offset = 36;
+    current_figure.scale = 3.0f;
+    std::snprintf(message_buffer, sizeof message_buffer, "left over");
+
+    reset_editor_state_for_start();
+
+    EXPECT_EQ(detail_count, 0);
+    EXPECT_EQ(int16_t{detail_array[0].type}, 0);
+    EXPECT_EQ(figure_offset, -1);
+    EXPECT_EQ(float{current_figure.scale}, 0.0f);
+    EXPECT_STREQ(message_buffer, "");
+    EXPECT_EQ(screen_rows, 0);
+    EXPECT_EQ(figures_file, nullptr);
+}
+
+}  // namespace

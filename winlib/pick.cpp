@@ -1,0 +1,303 @@
+// Pointer picking in graphics windows: a point, the two ends of a line and
+// a rectangle, with a cross-hair and a corner mark as feedback. The marks
+// are drawn in pick_color over saved pixels and put back, never inverted.
+
+#include <algorithm>
+#include <array>
+#include <initializer_list>
+#include <utility>
+
+#include "device.h"
+#include "winlib.h"
+
+namespace {
+
+dev::Raster& screen() { return dev::machine().screen; }
+
+struct Point {
+    int16_t x, y;
+    bool operator==(const Point&) const = default;
+};
+
+
+// ---- finding the window and converting ---------------------------------------
+
+bool contains(const GWINDOW& gw, Point p) {
+    return p.x >= gw.dev_left && p.x <= gw.dev_right && p.y >= gw.dev_top && p.y <= gw.dev_bottom;
+}
+
+// The highest-numbered active window among 1 to 15 holding every point.
+int16_t window_holding(std::initializer_list<Point> points) {
+    for (int16_t w = NUM_WINDOWS - 1; w >= 1; --w) {
+        const GWINDOW& gw = gwindows[w];
+        if (gw.state < GWINDOW_2D) continue;
+        if (std::all_of(points.begin(), points.end(), [&gw](Point p) { return contains(gw, p); }))
+            return w;
+    }
+    return -1;
+}
+
+bool is_system(int16_t system) { return system == NORMALIZED || system == WORLD; }
+
+void convert(int16_t window, int16_t system, Point p, double* x, double* y) {
+    if (system == WORLD)
+        c_device_to_world(window, p.x, p.y, x, y);
+    else
+        c_device_to_normalized(window, p.x, p.y, x, y);
+}
+
+
+// Finds the window for the points and converts them into outs (x, y pairs
+// in the order of the points); -1 with no window, -2 with an unknown system.
+int16_t pick_result(const char* name, int16_t system, std::initializer_list<Point> points,
+                    std::initializer_list<std::pair<double*, double*>> outs) {
+    const int16_t window = window_holding(points);
+    if (window < 0) return -1;
+    if (!is_system(system)) {
+        c_error_format("%s: illegal value for argument SYSTEM - %d.", name, system);
+        return -2;
+    }
+    auto out = outs.begin();
+    for (Point p : points) {
+        convert(window, system, p, out->first, out->second);
+        ++out;
+    }
+    return window;
+}
+
+
+// ---- drawing state ---------------------------------------------------------------
+
+void viewport_on_screen() {
+    screen().set_viewport(0, 0, static_cast<int16_t>(screen_width - 1),
+                          static_cast<int16_t>(screen_height - 1));
+    screen().set_color(pick_color);
+}
+
+bool buffers_ready(int slot) { return row_save[slot] != nullptr && column_save[slot] != nullptr; }
+
+// A strip of one pixel row or column, both ends inclusive, saved into a
+// buffer and put back at its own first pixel.
+struct Strip {
+    int16_t x1, y1, x2, y2;
+};
+
+void save_strip(const Strip& s, uint8_t* buffer) { screen().get_image(s.x1, s.y1, s.x2, s.y2, buffer); }
+
+void restore_strip(const Strip& s, const uint8_t* buffer) {
+    screen().put_image(s.x1, s.y1, buffer, dev::PUT_REPLACE);
+}
+
+void draw_line(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
+    screen().move_to(x1, y1);
+    screen().line_to(x2, y2);
+}
+
+
+// ---- the cross-hair ----------------------------------------------------------------
+
+// Two full-screen lines through P; a coordinate of 0 is drawn at 1.
+struct CrossHair {
+    Strip row, column;
+};
+
+CrossHair cross_hair_at(Point p) {
+    const int16_t cx = p.x == 0 ? int16_t{1} : p.x;
+    const int16_t cy = p.y == 0 ? int16_t{1} : p.y;
+    return {{0, cy, static_cast<int16_t>(screen_width - 1), cy},
+            {cx, 0, cx, static_cast<int16_t>(screen_height - 1)}};
+}
+
+void draw_cross_hair(const CrossHair& c) {
+    if (!buffers_ready(0)) return;
+    save_strip(c.row, row_save[0]);
+    save_strip(c.column, column_save[0]);
+    draw_line(c.row.x1, c.row.y1, c.row.x2, c.row.y2);
+    draw_line(c.column.x1, c.column.y1, c.column.x2, c.column.y2);
+}
+
+void remove_cross_hair(const CrossHair& c) {
+    if (!buffers_ready(0)) return;
+    restore_strip(c.row, row_save[0]);
+    restore_strip(c.column, column_save[0]);
+}
+
+
+// ---- the corner mark ---------------------------------------------------------------
+
+// An L at the pointer Q whose arms (at most 16 and 11 pixels) point back
+// toward the press point P.
+struct CornerMark {
+    Point corner;
+    int16_t far_x, far_y;  // the arms' far ends: (far_x, corner.y) and (corner.x, far_y)
+    Strip row, column;     // the pixels the arms cover, in increasing order
+};
+
+CornerMark corner_mark_at(Point q, Point p) {
+    int16_t hx_lo = q.x >= p.x ? std::max<int16_t>(q.x - 15, p.x) : q.x;
+    const int16_t hx_hi = q.x >= p.x ? q.x : std::min<int16_t>(q.x + 15, p.x);
+    if (hx_lo == 0) hx_lo = 1;
+    int16_t vy_lo = q.y >= p.y ? std::max<int16_t>(q.y - 10, p.y) : q.y;
+    const int16_t vy_hi = q.y >= p.y ? q.y : std::min<int16_t>(q.y + 10, p.y);
+    if (vy_lo == 0) vy_lo = 1;
+
+    CornerMark m{};
+    m.corner = {q.x >= p.x ? hx_hi : hx_lo, q.y >= p.y ? vy_hi : vy_lo};
+    m.far_x = q.x >= p.x ? hx_lo : hx_hi;
+    m.far_y = q.y >= p.y ? vy_lo : vy_hi;
+    // At the left column or top row the "0 taken as 1" can leave an arm
+    // reversed (1 to 0); the strips cover both orders so nothing is lost.
+    m.row = {std::min(hx_lo, hx_hi), m.corner.y, std::max(hx_lo, hx_hi), m.corner.y};
+    m.column = {m.corner.x, std::min(vy_lo, vy_hi), m.corner.x, std::max(vy_lo, vy_hi)};
+    return m;
+}
+
+void draw_corner_mark(const CornerMark& m) {
+    if (!buffers_ready(1)) return;
+    save_strip(m.row, row_save[1]);
+    save_strip(m.column, column_save[1]);
+    dev::Raster& s = screen();
+    s.move_to(m.far_x, m.corner.y);
+    s.line_to(m.corner.x, m.corner.y);
+    s.line_to(m.corner.x, m.far_y);
+    s.line_to(m.corner.x, m.corner.y);
+    s.line_to(m.far_x, m.corner.y);
+}
+
+void remove_corner_mark(const CornerMark& m) {
+    if (!buffers_ready(1)) return;
+    restore_strip(m.row, row_save[1]);
+    restore_strip(m.column, column_save[1]);
+}
+
+
+// ---- waiting for the pointer -------------------------------------------------------
+
+// Empties the driver's press count, then waits for a new press.
+Point wait_press(int16_t button) {
+    int16_t state = 0, count = 0, x = 0, y = 0;
+    do {
+        mouse_press_info(button, &state, &count, &x, &y);
+    } while (count == 0);
+    return {x, y};
+}
+
+void forget_presses(int16_t button) {
+    int16_t state = 0, count = 0, x = 0, y = 0;
+    mouse_press_info(button, &state, &count, &x, &y);
+}
+
+Point wait_release(int16_t button) {
+    int16_t state = 0, x = 0, y = 0;
+    do {
+        mouse_get_state(&state, &x, &y);
+    } while (state & button);
+    return {x, y};
+}
+
+
+// Follows the pointer with the corner mark until the button is let go;
+// returns the release point with the mark removed.
+Point drag_corner(int16_t button, Point p) {
+    Point last = p;
+    CornerMark mark{};
+    bool drawn = false;
+    for (;;) {
+        int16_t state = 0;
+        Point q{};
+        mouse_get_state(&state, &q.x, &q.y);
+        if (!(state & button)) {
+            if (drawn) remove_corner_mark(mark);
+            return q;
+        }
+        if (q == last) continue;
+        if (drawn) remove_corner_mark(mark);
+        mark = corner_mark_at(q, p);
+        draw_corner_mark(mark);
+        drawn = true;
+        last = q;
+    }
+}
+
+
+bool location_condition(int16_t mode, int16_t buttons, int16_t previous, int16_t now, Point start,
+                        Point q) {
+    switch (mode) {
+        case 0: return (now & ~previous & buttons) != 0;
+        case 1: return (~now & previous & buttons) != 0;
+        case 2: return true;
+        default: return ((now ^ previous) & buttons) != 0 || !(q == start);
+    }
+}
+
+}  // namespace
+
+
+int16_t c_get_location(int16_t mode, int16_t buttons, int16_t system, int16_t* state, double* x,
+                       double* y) {
+    *x = 0.0;
+    *y = 0.0;
+    if (mode < 0 || mode > 3) {
+        *state = 0;
+        c_error_format("c_get_location: illegal value for argument mode - %d.", mode);
+        return -1;
+    }
+    mouse_show();
+    int16_t previous = 0;
+    Point start{};
+    mouse_get_state(&previous, &start.x, &start.y);
+    viewport_on_screen();
+    Point q{};
+    for (;;) {
+        mouse_get_state(state, &q.x, &q.y);
+        const bool done = location_condition(mode, buttons, previous, *state, start, q);
+        previous = *state;
+        if (done) break;
+    }
+    c_restore_gstate();
+    mouse_hide();
+    return pick_result("c_get_location", system, {q}, {{x, y}});
+}
+
+
+int16_t c_get_ends(int16_t button, int16_t system, double* x1, double* y1, double* x2, double* y2) {
+    *x1 = *y1 = *x2 = *y2 = 0.0;
+    mouse_show();
+    forget_presses(button);
+    viewport_on_screen();
+    const Point p = wait_press(button);
+    mouse_hide();
+    const CrossHair cross = cross_hair_at(p);
+    draw_cross_hair(cross);
+    mouse_show();
+    const Point r = wait_release(button);
+    mouse_hide();
+    remove_cross_hair(cross);
+    c_restore_gstate();
+    mouse_hide();
+    if (r == p) return 0;
+    return pick_result("c_get_ends", system, {p, r}, {{x1, y1}, {x2, y2}});
+}
+
+
+int16_t c_get_rectangle(int16_t button, int16_t system, double* left, double* right, double* top,
+                        double* bottom) {
+    *left = *right = *top = *bottom = 0.0;
+    mouse_show();
+    forget_presses(button);
+    viewport_on_screen();
+    const Point p = wait_press(button);
+    mouse_hide();
+    const CrossHair cross = cross_hair_at(p);
+    draw_cross_hair(cross);
+    const Point r = drag_corner(button, p);
+    remove_cross_hair(cross);
+    c_restore_gstate();
+    mouse_hide();
+
+    const Point top_left{std::min(p.x, r.x), std::min(p.y, r.y)};
+    const Point bottom_right{std::max(p.x, r.x), std::max(p.y, r.y)};
+    if (top_left.x == bottom_right.x || top_left.y == bottom_right.y) return 0;
+    return pick_result("c_get_rectangle", system, {top_left, bottom_right},
+                       {{left, top}, {right, bottom}});
+}

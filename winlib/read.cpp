@@ -1,0 +1,57 @@
+// Keyboard line entry: a prompt, then keys echoed into the text window
+// until Enter or until the line holds its most characters.
+
+#include <string_view>
+
+#include "device.h"
+#include "winlib.h"
+
+namespace {
+
+constexpr int16_t KEY_ENTER = 13;
+constexpr int16_t KEY_BACKSPACE = 8;
+
+dev::Raster& screen() { return dev::machine().screen; }
+
+
+// Wipes the cell left of the text position and leaves the position on it.
+// At column 1 (the echo has wrapped) the screen is left alone.
+void wipe_previous_cell() {
+    int16_t row = 0, column = 0;
+    screen().get_text_position(row, column);
+    if (column <= 1) return;
+    screen().set_text_position(row, static_cast<int16_t>(column - 1));
+    screen().output_text(" ");
+    screen().set_text_position(row, static_cast<int16_t>(column - 1));
+}
+
+
+// The echo goes straight to the device, so it shows in the colour the
+// device holds even when the window's own text colour is -1.
+void echo(char c) { screen().output_text(std::string_view(&c, 1)); }
+
+}  // namespace
+
+
+int16_t c_read(int16_t window, const char* prompt, int16_t max, char* line) {
+    if (c_check_window(window, TEXT, "c_read") != 0) return 0;
+    if (twindows[window].hidden == 1) return 0;
+    c_write(window, prompt);
+    int16_t n = 0;
+    while (n < max) {
+        const int16_t code = dev::machine().keyboard.read_key();
+        if (code == KEY_ENTER) break;
+        if (code == KEY_BACKSPACE) {
+            if (n > 0) {
+                --n;
+                wipe_previous_cell();
+            }
+            continue;
+        }
+        const char c = static_cast<char>(code);
+        echo(c);
+        line[n++] = c;
+    }
+    line[n] = '\0';
+    return n;
+}
