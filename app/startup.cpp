@@ -134,10 +134,7 @@ void show_title() {
 
 void show_status() {
     c_clear_window(STATUS_WINDOW, TEXT);
-    // A name read from a file need not end within its field.
-    std::array<char, FIG_NAME_SIZE + 1> name{};
-    std::snprintf(name.data(), name.size(), "%.*s", FIG_NAME_SIZE, current_figure.name);
-    if (name[0] != '\0') {
+    if (current_figure.name[0] != '\0') {
         c_set_tposition(STATUS_WINDOW, 1, 1);
         std::snprintf(message_buffer, sizeof message_buffer, "Scale:%5.2f",
                       static_cast<double>(current_figure.scale));
@@ -147,7 +144,7 @@ void show_status() {
     std::snprintf(message_buffer, sizeof message_buffer, "%d", detail_count);
     c_write(STATUS_WINDOW, message_buffer);
     c_set_tposition(STATUS_WINDOW, 35, 1);
-    c_write(STATUS_WINDOW, name.data());
+    c_write(STATUS_WINDOW, current_figure.name);
     write_file_name();
 }
 

@@ -164,39 +164,38 @@ int16_t highlight_color(const TWINDOW& tw) {
 }
 
 
-// Writes an item's label at column 1 of its row in a given colour. No window
-// is current around the write, so c_write selects the window afresh and the
-// colour reaches the device.
-void write_label(const MENU_ITEM& item, int16_t colour) {
+// An item's label at column 1 of its row, in its window's own colours.
+void write_label(const MENU_ITEM& item) {
+    c_set_tposition(item.window, 1, item.row);
+    c_write(item.window, item.label);
+}
+
+
+void write_all_labels(const MENU_ITEM* table) {
+    for (const MENU_ITEM* it = table; it->window != MENU_END; ++it) write_label(*it);
+}
+
+
+// The label in the highlight colour. No window is current around the
+// write, so c_write selects the window afresh and the colour reaches the
+// device; the window keeps its own text colour.
+void write_highlighted_label(const MENU_ITEM& item) {
     if (item.window < 0 || item.window >= NUM_WINDOWS) {
-        c_write(item.window, item.label);  // reports the bad number
+        write_label(item);  // reports the bad number
         return;
     }
     TWINDOW& tw = twindows[item.window];
     const int16_t kept = tw.text_color;
-    tw.text_color = colour;
+    tw.text_color = highlight_color(tw);
     current_twindow = NO_TWINDOW;
-    c_set_tposition(item.window, 1, item.row);
-    c_write(item.window, item.label);
+    write_label(item);
     tw.text_color = kept;
     current_twindow = NO_TWINDOW;
 }
 
 
-void write_all_labels(const MENU_ITEM* table) {
-    for (const MENU_ITEM* it = table; it->window != MENU_END; ++it) {
-        c_set_tposition(it->window, 1, it->row);
-        c_write(it->window, it->label);
-    }
-}
-
-
 void unhighlight(MenuState& st) {
-    const MENU_ITEM& item = *st.highlighted;
-    const int16_t own = (item.window >= 0 && item.window < NUM_WINDOWS)
-                            ? twindows[item.window].text_color
-                            : int16_t{-1};
-    write_label(item, own);
+    write_label(*st.highlighted);
     st.highlighted = nullptr;
 }
 
@@ -226,10 +225,7 @@ int16_t run_child(const MENU_ITEM& item) {
 
 void select(MenuState& st, const MENU_ITEM& item) {
     st.highlighted = &item;
-    const int16_t colour = (item.window >= 0 && item.window < NUM_WINDOWS)
-                               ? highlight_color(twindows[item.window])
-                               : int16_t{12};
-    write_label(item, colour);
+    write_highlighted_label(item);
     if (item.child < 0)
         st.result = static_cast<int16_t>(item.window * 100 + item.row);
     else
