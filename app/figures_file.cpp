@@ -45,6 +45,20 @@ int64_t next_record(int64_t offset) {
     return -1;
 }
 
+// Moves from the end of the header just read to the record at `next`. The
+// details of a figure are skipped by reading them when they are few: a seek
+// of the stream throws its buffer away and costs a system call per record,
+// which makes a walk over a large file many times slower than reading it.
+// Reading past the end leaves the stream at the end, where the next header
+// read ends the chain, as a seek past the end would.
+bool skip_to(int64_t next) {
+    std::array<char, 1024> skipped;
+    const int64_t gap = int64_t{DETAIL_SIZE} * file_header.count;
+    if (gap > static_cast<int64_t>(skipped.size())) return seek(next);
+    const size_t want = static_cast<size_t>(gap);
+    return std::fread(skipped.data(), 1, want, figures_file) == want || !std::ferror(figures_file);
+}
+
 // Names compare with the letters A to Z taken without case.
 bool same_name_ignoring_case(const char* a, const char* b) {
     const auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; };
@@ -240,7 +254,7 @@ int16_t list_figures() {
             c_set_twindow(10, 0, 0);
             return -1;
         }
-        if (!seek(offset)) return -1;
+        if (!skip_to(offset)) return -1;
     }
     c_set_twindow(10, 0, 0);
     return 0;
@@ -260,7 +274,7 @@ int32_t load_figure(const char* name) {
             return read_details() ? static_cast<int32_t>(offset) : -1;
         }
         offset = next_record(offset);
-        if (offset < 0 || !seek(offset)) return -1;
+        if (offset < 0 || !skip_to(offset)) return -1;
     }
 }
 
@@ -285,7 +299,7 @@ int32_t find_figure_space(int16_t* capacity) {
             return -1;
         }
         offset = next_record(offset);
-        if (offset < 0 || !seek(offset)) return -1;
+        if (offset < 0 || !skip_to(offset)) return -1;
     }
     if (found < 0) {
         // The end of the chain: where the next header would start, so that

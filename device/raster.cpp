@@ -618,17 +618,20 @@ void Raster::fill_device_rect(int x1, int y1, int x2, int y2, uint8_t colour) {
 void Raster::draw_glyph(int row, int column, uint8_t code) {
     const int cw = config_.cell_width, ch = config_.cell_height;
     const int left = (text_left_ + column - 2) * cw, top = (text_top_ + row - 2) * ch;
-    const Rect screen{0, 0, config_.width - 1, config_.height - 1};
+    const int x0 = std::max(left, 0), x1 = std::min(left + cw, static_cast<int>(config_.width));
+    const int y0 = std::max(top, 0), y1 = std::min(top + ch, static_cast<int>(config_.height));
+    if (x0 >= x1 || y0 >= y1) return;
     const uint8_t fg = static_cast<uint8_t>(text_color_);
     const uint8_t bg = background_index(bk_color_, config_.colours);
     const Font font = font_for_height(ch);
     const uint8_t* glyph = font.glyphs + static_cast<size_t>(code) * font.height;
-    for (int gy = 0; gy < ch; ++gy) {
-        const uint8_t bits = gy < font.height ? glyph[gy] : 0;
-        for (int gx = 0; gx < cw; ++gx) {
-            if (!screen.contains(left + gx, top + gy)) continue;
-            const bool on = gx < 8 && (bits & (0x80 >> gx)) != 0;
-            pixels_[static_cast<size_t>(top + gy) * config_.width + left + gx] = on ? fg : bg;
+    for (int y = y0; y < y1; ++y) {
+        const int gy = y - top;
+        const unsigned bits = gy < font.height ? glyph[gy] : 0u;
+        uint8_t* out = &pixels_[static_cast<size_t>(y) * config_.width];
+        for (int x = x0; x < x1; ++x) {
+            const int gx = x - left;
+            out[x] = gx < 8 && (bits & (0x80u >> gx)) != 0 ? fg : bg;
         }
     }
     dirty_ = true;

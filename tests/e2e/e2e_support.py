@@ -231,6 +231,34 @@ class Editor:
             self.proc.wait()
 
 
+def row_y(screen_row):
+    """The middle pixel row of a text row (counted from 1)."""
+    return (screen_row - 1) * CELL_H + CELL_H // 2
+
+
+def choose(editor, menu_x, screen_row):
+    """Press on a menu-bar item, drag down onto an entry, release."""
+    editor.move(menu_x, row_y(1))
+    editor.press()
+    editor.move(menu_x, row_y(2))
+    editor.move(menu_x, row_y(screen_row))
+    editor.release()
+
+
+def click_in_place(editor, x, y):
+    """A press and release without moving: ends an insert command."""
+    editor.move(x, y)
+    editor.press()
+    editor.release()
+
+
+def answer(editor, text):
+    """Types an entry at a prompt and ends it with Enter."""
+    editor.type(text)
+    editor.key("Return")
+    editor.settle(0.4)
+
+
 class Screen:
     """A screenshot read in the editor's device coordinates."""
 

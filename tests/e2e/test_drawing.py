@@ -7,26 +7,6 @@ from e2e_support import check
 LINE_COLOUR, MARK_COLOUR, BLACK = 7, 1, 0
 
 
-def row_y(screen_row):
-    return (screen_row - 1) * e2e.CELL_H + e2e.CELL_H // 2
-
-
-def choose(editor, menu_x, screen_row):
-    """Press on a menu-bar item, drag down onto an entry, release."""
-    editor.move(menu_x, row_y(1))
-    editor.press()
-    editor.move(menu_x, row_y(2))
-    editor.move(menu_x, row_y(screen_row))
-    editor.release()
-
-
-def click_in_place(editor, x, y):
-    """A press and release without moving: ends an insert command."""
-    editor.move(x, y)
-    editor.press()
-    editor.release()
-
-
 def near(screen, x, y, colour, reach=1):
     return any(screen.colour(x + dx, y + dy) == colour
                for dx in range(-reach, reach + 1) for dy in range(-reach, reach + 1))
@@ -38,27 +18,27 @@ def expect_points(screen, points, colour, what):
 
 
 def draw_one_of_each(editor):
-    choose(editor, 30, 3)  # INSERT line
+    e2e.choose(editor, 30, 3)  # INSERT line
     editor.drag((260, 200), (300, 220))
-    click_in_place(editor, 500, 400)
+    e2e.click_in_place(editor, 500, 400)
 
-    choose(editor, 30, 4)  # INSERT rectangle
+    e2e.choose(editor, 30, 4)  # INSERT rectangle
     editor.drag((340, 190), (380, 220))
-    click_in_place(editor, 500, 400)
+    e2e.click_in_place(editor, 500, 400)
 
-    choose(editor, 30, 6)  # INSERT circle: centre, then a point on it
+    e2e.choose(editor, 30, 6)  # INSERT circle: centre, then a point on it
     editor.drag((280, 280), (300, 280))
-    click_in_place(editor, 500, 400)
+    e2e.click_in_place(editor, 500, 400)
 
-    choose(editor, 30, 5)  # INSERT arc: centre and radius, start, stop
+    e2e.choose(editor, 30, 5)  # INSERT arc: centre and radius, start, stop
     editor.drag((360, 280), (380, 280))
     editor.click(380, 280)  # start angle: east
     editor.click(360, 260)  # stop angle: north
-    click_in_place(editor, 500, 400)
+    e2e.click_in_place(editor, 500, 400)
 
-    choose(editor, 30, 7)  # INSERT ellipse
+    e2e.choose(editor, 30, 7)  # INSERT ellipse
     editor.drag((250, 150), (290, 175))
-    click_in_place(editor, 500, 400)
+    e2e.click_in_place(editor, 500, 400)
 
 
 def test_draw_scale_origin(server, figed):
@@ -80,7 +60,7 @@ def test_draw_scale_origin(server, figed):
         check(screen.cell_has_ink(21, 30) and screen.cell_has_ink(22, 30),
               "status line does not show the element count")
 
-        choose(editor, 110, 6)  # CHANGE scale
+        e2e.choose(editor, 110, 6)  # CHANGE scale
         editor.type("2")
         editor.key("Return")
         editor.settle(0.5)
@@ -98,7 +78,7 @@ def test_draw_scale_origin(server, figed):
                       "scaled ellipse")
         check(not near(scaled, 260, 200, LINE_COLOUR, 0), "the unscaled line is still there")
 
-        choose(editor, 110, 5)  # CHANGE origin
+        e2e.choose(editor, 110, 5)  # CHANGE origin
         editor.click(480, 400)
         moved = editor.screen()
         expect_points(moved, [(480, 400), (470, 400), (490, 400), (480, 390), (480, 410)],

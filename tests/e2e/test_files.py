@@ -35,30 +35,6 @@ def header(count, deleted, name, scale=0.1, origin=(0.0, 0.0)):
     return struct.pack("<ihB17sfff", FIG_VERSION, count, deleted, raw_name, scale, *origin)
 
 
-def row_y(screen_row):
-    return (screen_row - 1) * e2e.CELL_H + e2e.CELL_H // 2
-
-
-def choose(editor, menu_x, screen_row):
-    editor.move(menu_x, row_y(1))
-    editor.press()
-    editor.move(menu_x, row_y(2))
-    editor.move(menu_x, row_y(screen_row))
-    editor.release()
-
-
-def click_in_place(editor, x, y):
-    editor.move(x, y)
-    editor.press()
-    editor.release()
-
-
-def answer(editor, text):
-    editor.type(text)
-    editor.key("Return")
-    editor.settle(0.4)
-
-
 INSERT_X, FIGURES_X, EXIT_X = 30, 190, 580
 LIST, NEW, EDIT, SAVE = 3, 5, 6, 7  # screen rows of the FIGURES drop-down
 
@@ -66,40 +42,40 @@ LIST, NEW, EDIT, SAVE = 3, 5, 6, 7  # screen rows of the FIGURES drop-down
 def test_save_list_edit_save_exit(server, figed):
     editor = e2e.Editor(server, figed)
     try:
-        choose(editor, INSERT_X, 3)  # line
+        e2e.choose(editor, INSERT_X, 3)  # line
         editor.drag((260, 200), (300, 220))
-        click_in_place(editor, 500, 400)
-        choose(editor, INSERT_X, 4)  # rectangle
+        e2e.click_in_place(editor, 500, 400)
+        e2e.choose(editor, INSERT_X, 4)  # rectangle
         editor.drag((380, 220), (340, 190))  # from bottom right to top left
-        click_in_place(editor, 500, 400)
+        e2e.click_in_place(editor, 500, 400)
 
-        choose(editor, FIGURES_X, SAVE)
-        answer(editor, "house")      # the figure has no name yet
-        answer(editor, "plan")       # and no file is open: PLAN.fig is created
+        e2e.choose(editor, FIGURES_X, SAVE)
+        e2e.answer(editor, "house")      # the figure has no name yet
+        e2e.answer(editor, "plan")       # and no file is open: PLAN.fig is created
         path = os.path.join(editor.cwd, "PLAN.fig")
         check(os.path.exists(path), f"no PLAN.fig in {os.listdir(editor.cwd)}")
         check(os.path.getsize(path) == 36 + 8 * 10, f"first save wrote {os.path.getsize(path)}")
 
-        choose(editor, FIGURES_X, NEW)
-        choose(editor, FIGURES_X, LIST)
-        answer(editor, "plan")       # "new" closed the file: list asks for it
+        e2e.choose(editor, FIGURES_X, NEW)
+        e2e.choose(editor, FIGURES_X, LIST)
+        e2e.answer(editor, "plan")       # "new" closed the file: list asks for it
         listed = editor.screen()
         check(all(listed.cell_has_ink(2 + i, 3) for i in range(5)), "HOUSE is not listed")
 
-        choose(editor, FIGURES_X, EDIT)
-        answer(editor, "house")
+        e2e.choose(editor, FIGURES_X, EDIT)
+        e2e.answer(editor, "house")
         edited = editor.screen()
         check(edited.colour(280, 210) == 7 and edited.colour(360, 190) == 7,
               "the edited figure was not drawn back")
 
-        choose(editor, INSERT_X, 6)  # circle
+        e2e.choose(editor, INSERT_X, 6)  # circle
         editor.drag((280, 280), (300, 280))
-        click_in_place(editor, 500, 400)
-        choose(editor, FIGURES_X, SAVE)  # 9 elements outgrow the 8 slots
+        e2e.click_in_place(editor, 500, 400)
+        e2e.choose(editor, FIGURES_X, SAVE)  # 9 elements outgrow the 8 slots
 
-        editor.move(EXIT_X, row_y(1))
+        editor.move(EXIT_X, e2e.row_y(1))
         editor.press()
-        editor.move(EXIT_X, row_y(2))
+        editor.move(EXIT_X, e2e.row_y(2))
         editor.release()
         status, out, err = editor.wait()
         check(status == 1, f"EXIT Confirm ended with status {status}: {err}")

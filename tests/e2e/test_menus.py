@@ -10,10 +10,6 @@ INSERT_FRAME = (0, 27, 111, 164)     # drop-down of INSERT: columns 2-13, rows 3
 FIGURES_FRAME = (160, 27, 231, 148)  # drop-down of FIGURES: columns 22-28, rows 3-9
 
 
-def row_y(screen_row):
-    return (screen_row - 1) * e2e.CELL_H + e2e.CELL_H // 2
-
-
 def same_region(a, b, frame):
     x1, y1, x2, y2 = frame
     return all(a.colour(x, y) == b.colour(x, y)
@@ -38,19 +34,19 @@ def test_insert_drop_down(server, figed):
     try:
         before = editor.screen()
 
-        editor.move(30, row_y(1))
+        editor.move(30, e2e.row_y(1))
         editor.press()
         opened = editor.screen()
         check(labels_shown(opened, 2, INSERT_LABELS), "INSERT drop-down labels missing")
         check(highlighted_rows(opened, 8, 60, [1]) == [1], "INSERT is not highlighted")
 
-        editor.move(30, row_y(4))
-        editor.move(30, row_y(5))  # onto "arc", button held
+        editor.move(30, e2e.row_y(4))
+        editor.move(30, e2e.row_y(5))  # onto "arc", button held
         dragged = editor.screen()
         check(highlighted_rows(dragged, 8, 100, range(3, 11)) == [5],
               "dragging onto arc does not highlight it alone")
 
-        editor.move(30, row_y(8))  # "*fill" changes nothing
+        editor.move(30, e2e.row_y(8))  # "*fill" changes nothing
         editor.release()
         released = editor.screen()
         check(same_region(before, released, INSERT_FRAME),
@@ -63,7 +59,7 @@ def test_drag_across_menu_bar(server, figed):
     editor = e2e.Editor(server, figed)
     try:
         before = editor.screen()
-        editor.move(190, row_y(1))
+        editor.move(190, e2e.row_y(1))
         editor.press()
         figures_open = editor.screen()
         check(labels_shown(figures_open, 22, ["list", "display", "new", "edit", "save",
@@ -71,7 +67,7 @@ def test_drag_across_menu_bar(server, figed):
               "FIGURES drop-down labels missing")
 
         for x in (150, 100, 60, 30):
-            editor.move(x, row_y(1))
+            editor.move(x, e2e.row_y(1))
         switched = editor.screen()
         check(same_region(before, switched, FIGURES_FRAME),
               "the FIGURES drop-down did not close")
