@@ -207,6 +207,12 @@ bool SdlHost::open_window(int width, int height) {
                                    width * scale, height * scale,
                                    SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI));
     if (!window_) return false;
+    // The frames are small and change only on input: SDL's software renderer
+    // shows them for a fraction of the processor time that an OpenGL
+    // renderer costs where OpenGL itself runs in software (no GPU, remote
+    // and virtual displays). SDL_RENDER_DRIVER in the environment still wins.
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     renderer_.reset(SDL_CreateRenderer(window_.get(), -1, 0));
     if (!renderer_) {
         close_window();
