@@ -25,13 +25,12 @@ constexpr int16_t DETAIL_ELLIPSE_CORNER2 = 9;
 constexpr int MAX_DETAILS = 100;
 constexpr int32_t FIG_VERSION = 321091;
 
-constexpr int FIG_NAME_SIZE = 17;       // 16 characters and the NUL
-constexpr int FILE_NAME_SIZE = 30;      // figures_file_name: 29 characters and the NUL
+constexpr int FIG_NAME_SIZE = 17;   // 16 characters and the NUL
+constexpr int FILE_NAME_SIZE = 30;  // figures_file_name: 29 characters and the NUL
 constexpr int MESSAGE_BUFFER_SIZE = 120;
 
-// Records as they are stored in the figures file: packed, little-endian,
-// IEEE single floats. This build runs on little-endian hosts only (checked
-// below), so the records are read and written as they stand in memory.
+// Records as they are stored in the figures file: packed, IEEE single
+// floats; the file is little-endian on every host (byte_order.h).
 #pragma pack(push, 1)
 struct FIG_DETAIL {
     int16_t type;
@@ -57,7 +56,6 @@ static_assert(offsetof(FIG_HEADER, count) == 4 && offsetof(FIG_HEADER, deleted) 
               offsetof(FIG_HEADER, name) == 7 && offsetof(FIG_HEADER, scale) == 24 &&
               offsetof(FIG_HEADER, origin_x) == 28 && offsetof(FIG_HEADER, origin_y) == 32);
 static_assert(sizeof(float) == 4 && std::numeric_limits<float>::is_iec559);
-static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "figures files are little-endian");
 
 // ---- editor state ----------------------------------------------------------------
 

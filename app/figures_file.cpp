@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "byte_order.h"
 #include "editor.h"
 
 namespace {
@@ -27,6 +28,7 @@ bool seek(int64_t offset) {
 // at the end of the file ends the chain; the name is always terminated.
 Read read_header() {
     const size_t got = std::fread(&file_header, 1, HEADER_SIZE, figures_file);
+    file_header = byte_order::in_file_order(file_header);
     file_header.name[FIG_NAME_SIZE - 1] = 0;
     if (got == static_cast<size_t>(HEADER_SIZE)) return Read::Ok;
     return std::ferror(figures_file) ? Read::Error : Read::End;
@@ -130,6 +132,7 @@ bool read_details() {
             detail_count = static_cast<int16_t>(last + 1);
             return false;
         }
+        detail_array[i] = byte_order::in_file_order(detail_array[i]);
         if (detail_array[i].type > 0) last = i;
     }
     detail_count = static_cast<int16_t>(last + 1);
@@ -147,31 +150,38 @@ bool fits_detail_array() {
     return false;
 }
 
+bool write_detail(const FIG_DETAIL& d) {
+    const FIG_DETAIL out = byte_order::in_file_order(d);
+    return std::fwrite(&out, DETAIL_SIZE, 1, figures_file) == 1;
+}
+
+bool write_header(const FIG_HEADER& h) {
+    const FIG_HEADER out = byte_order::in_file_order(h);
+    return std::fwrite(&out, HEADER_SIZE, 1, figures_file) == 1;
+}
+
 // Writes `capacity` slots: the records of detail_array, then empty slots for
 // any capacity beyond it.
 bool write_details(int16_t capacity) {
     const int from_array = std::min<int>(capacity, MAX_DETAILS);
-    if (std::fwrite(detail_array, DETAIL_SIZE, from_array, figures_file) !=
-        static_cast<size_t>(from_array))
-        return false;
+    for (int i = 0; i < from_array; ++i)
+        if (!write_detail(detail_array[i])) return false;
     const FIG_DETAIL empty{DETAIL_EMPTY, 0.0f, 0.0f};
     for (int i = from_array; i < capacity; ++i)
-        if (std::fwrite(&empty, DETAIL_SIZE, 1, figures_file) != 1) return false;
+        if (!write_detail(empty)) return false;
     return true;
 }
 
 bool write_figure(int16_t capacity) {
     if (!seek(figure_offset)) return false;
     current_figure.count = capacity;
-    return std::fwrite(&current_figure, HEADER_SIZE, 1, figures_file) == 1 &&
-           write_details(capacity);
+    return write_header(current_figure) && write_details(capacity);
 }
 
 // Marks the stored copy in file_header superseded, then finds a new place.
 bool supersede_and_move(int16_t& capacity) {
     file_header.deleted = 1;
-    if (!seek(figure_offset) || std::fwrite(&file_header, HEADER_SIZE, 1, figures_file) != 1)
-        return false;
+    if (!seek(figure_offset) || !write_header(file_header)) return false;
     figure_offset = find_figure_space(&capacity);
     return figure_offset >= 0;
 }

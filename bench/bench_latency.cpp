@@ -39,7 +39,8 @@ public:
     void present(const dev::Raster& raster) override {
         if (screen_) screen_->present(raster);
         if (waiting_) {
-            samples_.push_back(std::chrono::duration<double, std::micro>(Clock::now() - event_time_).count());
+            samples_.push_back(
+                std::chrono::duration<double, std::micro>(Clock::now() - event_time_).count());
             waiting_ = false;
         }
     }
@@ -61,9 +62,11 @@ private:
 void browse(dev::ScriptedHost& script) {
     using dev::Step;
     script.add({Step::move(30, 8), Step::idle(2), Step::press(), Step::idle(2)});
-    for (int row = 3; row <= 10; ++row) script.add({Step::move(30, (row - 1) * 16 + 8), Step::idle(1)});
+    for (int row = 3; row <= 10; ++row)
+        script.add({Step::move(30, (row - 1) * 16 + 8), Step::idle(1)});
     for (int x = 30; x <= 190; x += 40) script.add({Step::move(x, 8), Step::idle(1)});
-    for (int row = 3; row <= 9; ++row) script.add({Step::move(190, (row - 1) * 16 + 8), Step::idle(1)});
+    for (int row = 3; row <= 9; ++row)
+        script.add({Step::move(190, (row - 1) * 16 + 8), Step::idle(1)});
     script.add({Step::move(400, 300), Step::idle(2), Step::release(), Step::idle(2),
                 Step::move(410, 310), Step::idle(2)});
 }
@@ -102,7 +105,8 @@ int main() {
     }
     std::sort(samples.begin(), samples.end());
     std::printf("host: %s\n", desktop ? "desktop (SDL2) present" : "scripted (no display)");
-    std::printf("input to presented frame over %zu frames: median %.1f us, 90th percentile %.1f us\n",
-                samples.size(), samples[samples.size() / 2], samples[samples.size() * 9 / 10]);
+    std::printf(
+        "input to presented frame over %zu frames: median %.1f us, 90th percentile %.1f us\n",
+        samples.size(), samples[samples.size() / 2], samples[samples.size() * 9 / 10]);
     return 0;
 }

@@ -5,8 +5,6 @@
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
-#include "ratio_reporter.h"
-
 #include <cstdio>
 #include <map>
 #include <random>
@@ -14,6 +12,7 @@
 #include <vector>
 
 #include "raster.h"
+#include "ratio_reporter.h"
 
 namespace {
 
@@ -92,10 +91,9 @@ BENCHMARK(BM_SdlSoftwareLinesNative);
 }  // namespace
 
 int main(int argc, char** argv) {
-    return bench::run_with_ratios(
-        argc, argv,
-        {{"SDL_RenderDrawLine (default, points) / raster line_to", "BM_SdlSoftwareLines",
-          "BM_RasterLines"},
-         {"SDL_RenderDrawLine (line method 2) / raster line_to", "BM_SdlSoftwareLinesNative",
-          "BM_RasterLines"}});
+    return bench::run_with_ratios(argc, argv,
+                                  {{"SDL_RenderDrawLine (default, points) / raster line_to",
+                                    "BM_SdlSoftwareLines", "BM_RasterLines"},
+                                   {"SDL_RenderDrawLine (line method 2) / raster line_to",
+                                    "BM_SdlSoftwareLinesNative", "BM_RasterLines"}});
 }

@@ -18,7 +18,8 @@ constexpr size_t frame_pixels = 640 * 480;
 
 std::vector<uint8_t> sample_frame() {
     std::vector<uint8_t> frame(frame_pixels);
-    for (size_t i = 0; i < frame.size(); ++i) frame[i] = static_cast<uint8_t>((i * 7 + i / 640) % 16);
+    for (size_t i = 0; i < frame.size(); ++i)
+        frame[i] = static_cast<uint8_t>((i * 7 + i / 640) % 16);
     return frame;
 }
 
@@ -50,7 +51,7 @@ BENCHMARK(BM_CopyConvertedFrame);
 }  // namespace
 
 int main(int argc, char** argv) {
-    return bench::run_with_ratios(argc, argv,
-                                  {{"index_to_rgb / memcpy of a 640x480 frame", "BM_IndexToRgb",
-                                    "BM_CopyConvertedFrame"}});
+    return bench::run_with_ratios(
+        argc, argv,
+        {{"index_to_rgb / memcpy of a 640x480 frame", "BM_IndexToRgb", "BM_CopyConvertedFrame"}});
 }

@@ -90,6 +90,7 @@ int main(int argc, char** argv) {
     fill_figure();
     std::printf("host: %s\n", desktop ? "desktop (SDL2)" : "scripted (no display)");
     return bench::run_with_ratios(
-        argc, argv, {{"redraw of 100 elements / clear of window 1 (both with present)",
-                      "BM_RedrawFullFigure", "BM_ClearFigureWindow"}});
+        argc, argv,
+        {{"redraw of 100 elements / clear of window 1 (both with present)", "BM_RedrawFullFigure",
+          "BM_ClearFigureWindow"}});
 }

@@ -32,18 +32,20 @@ std::vector<InputEvent> spare_events;
 
 void deliver(Machine& m, const InputEvent& event) {
     switch (event.kind) {
-    case InputEvent::MOVE:
-    case InputEvent::PRESS:
-    case InputEvent::RELEASE:
-        m.mouse.apply(event);
-        break;
-    case InputEvent::KEY:
-        m.keyboard.push(event.code);
-        break;
-    case InputEvent::QUIT:
-        if (m.on_quit) m.on_quit();
-        else end_process(1);
-        break;
+        case InputEvent::MOVE:
+        case InputEvent::PRESS:
+        case InputEvent::RELEASE:
+            m.mouse.apply(event);
+            break;
+        case InputEvent::KEY:
+            m.keyboard.push(event.code);
+            break;
+        case InputEvent::QUIT:
+            if (m.on_quit)
+                m.on_quit();
+            else
+                end_process(1);
+            break;
     }
 }
 
@@ -165,9 +167,9 @@ constexpr Picture hourglass = {
 };
 
 constexpr std::array<PointerShape, 10> shapes = {
-    draw(arrow_up_left, 1, 1),  draw(arrow_up, 5, 0),       draw(arrow_left, 0, 3),
-    draw(check_mark, 6, 7),     draw(pointing_hand, 5, 0),  draw(diagonal_cross, 7, 4),
-    draw(upright_cross, 7, 4),  draw(hourglass, 7, 7),      draw(arrow_up_left, 1, 1),
+    draw(arrow_up_left, 1, 1), draw(arrow_up, 5, 0),      draw(arrow_left, 0, 3),
+    draw(check_mark, 6, 7),    draw(pointing_hand, 5, 0), draw(diagonal_cross, 7, 4),
+    draw(upright_cross, 7, 4), draw(hourglass, 7, 7),     draw(arrow_up_left, 1, 1),
     draw(arrow_up_left, 1, 1),
 };
 

@@ -23,8 +23,8 @@ namespace dev {
 class MouseDriver {
 public:
     struct ButtonInfo {
-        int16_t state = 0;  // button mask now
-        int16_t count = 0;  // presses (or releases) since the last such request
+        int16_t state = 0;     // button mask now
+        int16_t count = 0;     // presses (or releases) since the last such request
         int16_t x = 0, y = 0;  // position at the last of them
     };
 
@@ -77,8 +77,8 @@ private:
 // their scan code.
 class Keyboard {
 public:
-    bool key_waiting();     // pumps the host once when the queue is empty
-    int16_t read_key();     // waits (pumping) for a code and takes it
+    bool key_waiting();  // pumps the host once when the queue is empty
+    int16_t read_key();  // waits (pumping) for a code and takes it
     void push(int16_t code) { queue_.push_back(code); }
     bool empty() const { return queue_.empty(); }
     void clear() { queue_.clear(); }

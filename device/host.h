@@ -17,9 +17,9 @@ namespace dev {
 struct InputEvent {
     enum Kind : uint8_t { MOVE, PRESS, RELEASE, KEY, QUIT };
     Kind kind = MOVE;
-    int16_t x = 0, y = 0;   // MOVE: pointer position in device pixels
-    int16_t button = 0;     // PRESS/RELEASE: button code 1 left, 2 right, 4 middle
-    int16_t code = 0;       // KEY: one character code of the keyboard queue
+    int16_t x = 0, y = 0;  // MOVE: pointer position in device pixels
+    int16_t button = 0;    // PRESS/RELEASE: button code 1 left, 2 right, 4 middle
+    int16_t code = 0;      // KEY: one character code of the keyboard queue
 };
 
 // A pointer shape: 16 screen-mask and 16 cursor-mask rows, bit 15 leftmost.

@@ -12,10 +12,14 @@ namespace {
 // Button code (1 left, 2 right, 4 middle) to driver index, -1 for others.
 int button_index(int16_t code) {
     switch (code) {
-    case 1: return 0;
-    case 2: return 1;
-    case 4: return 2;
-    default: return -1;
+        case 1:
+            return 0;
+        case 2:
+            return 1;
+        case 4:
+            return 2;
+        default:
+            return -1;
     }
 }
 
@@ -23,9 +27,7 @@ int16_t clamp16(int32_t value) {
     return static_cast<int16_t>(std::clamp<int32_t>(value, INT16_MIN, INT16_MAX));
 }
 
-int16_t clamp_to(int16_t value, int16_t low, int16_t high) {
-    return std::clamp(value, low, high);
-}
+int16_t clamp_to(int16_t value, int16_t low, int16_t high) { return std::clamp(value, low, high); }
 
 // Takes a record's count (setting it to 0) and reports the mask now.
 MouseDriver::ButtonInfo take(MouseDriver::ButtonInfo& record, int16_t buttons) {

@@ -18,14 +18,14 @@ namespace dev {
 
 // What the current video mode offers (get video configuration).
 struct VideoConfig {
-    int16_t width = 0;         // pixels
+    int16_t width = 0;  // pixels
     int16_t height = 0;
     int16_t text_columns = 0;
     int16_t text_rows = 0;
-    int16_t colours = 0;       // number of palette entries the mode shows
-    int16_t cell_width = 0;    // pixels per text cell
+    int16_t colours = 0;     // number of palette entries the mode shows
+    int16_t cell_width = 0;  // pixels per text cell
     int16_t cell_height = 0;
-    int16_t mode = 0;          // video mode number, 0 = none set
+    int16_t mode = 0;  // video mode number, 0 = none set
 };
 
 // The geometry of one of the six video modes, or nullopt-like {mode 0}
@@ -81,8 +81,8 @@ public:
     void ellipse(int16_t kind, double wx1, double wy1, double wx2, double wy2);
     // Counter-clockwise (as seen on the screen) arc of the inscribed ellipse
     // from the ray through the start point to the ray through the end point.
-    void arc(double wx1, double wy1, double wx2, double wy2,
-             double start_x, double start_y, double end_x, double end_y);
+    void arc(double wx1, double wy1, double wx2, double wy2, double start_x, double start_y,
+             double end_x, double end_y);
 
     // Saved blocks (view coordinates). image_size is an upper bound of the
     // bytes get_image writes for that rectangle.
@@ -132,7 +132,8 @@ private:
     int cur_x_ = 0, cur_y_ = 0;  // current point, view coordinates
 
     int text_top_ = 1, text_left_ = 1, text_bottom_ = 1, text_right_ = 1;
-    int text_row_ = 1, text_column_ = 1;  // within the text window; row may be one past the last (pending scroll)
+    int text_row_ = 1,
+        text_column_ = 1;  // within the text window; row may be one past the last (pending scroll)
     int16_t text_color_ = 15;
     bool text_wrap_ = true;
 };

@@ -25,29 +25,29 @@ void ScriptedHost::poll(std::vector<InputEvent>& events) {
     if (next_ >= steps_.size()) throw ScriptExhausted();
     const Step step = steps_[next_++];
     switch (step.kind) {
-    case Step::MOVE:
-        events.push_back({.kind = InputEvent::MOVE, .x = step.a, .y = step.b});
-        break;
-    case Step::PRESS:
-        events.push_back({.kind = InputEvent::PRESS, .button = step.a});
-        break;
-    case Step::RELEASE:
-        events.push_back({.kind = InputEvent::RELEASE, .button = step.a});
-        break;
-    case Step::KEY:
-        events.push_back({.kind = InputEvent::KEY, .code = step.a});
-        break;
-    case Step::EXT_KEY:
-        events.push_back({.kind = InputEvent::KEY, .code = 0});
-        events.push_back({.kind = InputEvent::KEY, .code = step.a});
-        break;
-    case Step::IDLE:
-        // This poll is the first of the idle ones.
-        idle_left_ = static_cast<int16_t>(std::max<int>(step.a, 1) - 1);
-        break;
-    case Step::QUIT:
-        events.push_back({.kind = InputEvent::QUIT});
-        break;
+        case Step::MOVE:
+            events.push_back({.kind = InputEvent::MOVE, .x = step.a, .y = step.b});
+            break;
+        case Step::PRESS:
+            events.push_back({.kind = InputEvent::PRESS, .button = step.a});
+            break;
+        case Step::RELEASE:
+            events.push_back({.kind = InputEvent::RELEASE, .button = step.a});
+            break;
+        case Step::KEY:
+            events.push_back({.kind = InputEvent::KEY, .code = step.a});
+            break;
+        case Step::EXT_KEY:
+            events.push_back({.kind = InputEvent::KEY, .code = 0});
+            events.push_back({.kind = InputEvent::KEY, .code = step.a});
+            break;
+        case Step::IDLE:
+            // This poll is the first of the idle ones.
+            idle_left_ = static_cast<int16_t>(std::max<int>(step.a, 1) - 1);
+            break;
+        case Step::QUIT:
+            events.push_back({.kind = InputEvent::QUIT});
+            break;
     }
 }
 

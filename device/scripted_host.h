@@ -15,7 +15,8 @@ namespace dev {
 struct Step {
     enum Kind : uint8_t { MOVE, PRESS, RELEASE, KEY, EXT_KEY, IDLE, QUIT };
     Kind kind = IDLE;
-    int16_t a = 0, b = 0;  // MOVE x, y; PRESS/RELEASE button; KEY code; EXT_KEY scan code; IDLE polls
+    int16_t a = 0,
+            b = 0;  // MOVE x, y; PRESS/RELEASE button; KEY code; EXT_KEY scan code; IDLE polls
 
     static Step move(int16_t x, int16_t y) { return {MOVE, x, y}; }
     static Step press(int16_t button = 1) { return {PRESS, button, 0}; }
@@ -32,9 +33,14 @@ public:
     ScriptedHost() = default;
 
     // Only these modes can be set (empty set: none).
-    void accept_only(std::set<int16_t> modes) { accepted_ = std::move(modes); restricted_ = true; }
+    void accept_only(std::set<int16_t> modes) {
+        accepted_ = std::move(modes);
+        restricted_ = true;
+    }
     // Reports this many colours for a mode when it is set.
-    void report_colours(int16_t mode, int16_t colours) { colour_override_.push_back({mode, colours}); }
+    void report_colours(int16_t mode, int16_t colours) {
+        colour_override_.push_back({mode, colours});
+    }
 
     void add(Step step) { steps_.push_back(step); }
     void add(std::initializer_list<Step> steps) { steps_.insert(steps_.end(), steps); }
@@ -61,7 +67,9 @@ private:
     int16_t idle_left_ = 0;
     std::set<int16_t> accepted_;
     bool restricted_ = false;
-    struct ColourOverride { int16_t mode, colours; };
+    struct ColourOverride {
+        int16_t mode, colours;
+    };
     std::vector<ColourOverride> colour_override_;
     int presents_ = 0;
     bool pointer_visible_ = false;

@@ -21,7 +21,9 @@ namespace {
 template <auto Destroy>
 struct SdlDeleter {
     template <class T>
-    void operator()(T* object) const { Destroy(object); }
+    void operator()(T* object) const {
+        Destroy(object);
+    }
 };
 using WindowPtr = std::unique_ptr<SDL_Window, SdlDeleter<SDL_DestroyWindow>>;
 using RendererPtr = std::unique_ptr<SDL_Renderer, SdlDeleter<SDL_DestroyRenderer>>;
@@ -55,17 +57,21 @@ bool init_video() {
 int window_scale(int width, int height) {
     SDL_Rect usable{};
     if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return 1;
-    const int scale = std::min((usable.w - decoration_width) / width,
-                               (usable.h - decoration_height) / height);
+    const int scale =
+        std::min((usable.w - decoration_width) / width, (usable.h - decoration_height) / height);
     return std::max(scale, 1);
 }
 
 int16_t button_code(uint8_t button) {
     switch (button) {
-    case SDL_BUTTON_LEFT: return 1;
-    case SDL_BUTTON_RIGHT: return 2;
-    case SDL_BUTTON_MIDDLE: return 4;
-    default: return 0;
+        case SDL_BUTTON_LEFT:
+            return 1;
+        case SDL_BUTTON_RIGHT:
+            return 2;
+        case SDL_BUTTON_MIDDLE:
+            return 4;
+        default:
+            return 0;
     }
 }
 
@@ -80,17 +86,17 @@ struct KeyCode {
 constexpr std::array<KeyCode, 25> key_codes = {{
     {SDL_SCANCODE_RETURN, 13, false},   {SDL_SCANCODE_KP_ENTER, 13, false},
     {SDL_SCANCODE_BACKSPACE, 8, false}, {SDL_SCANCODE_TAB, 9, false},
-    {SDL_SCANCODE_ESCAPE, 27, false},
-    {SDL_SCANCODE_F1, 59, true},        {SDL_SCANCODE_F2, 60, true},
-    {SDL_SCANCODE_F3, 61, true},        {SDL_SCANCODE_F4, 62, true},
-    {SDL_SCANCODE_F5, 63, true},        {SDL_SCANCODE_F6, 64, true},
-    {SDL_SCANCODE_F7, 65, true},        {SDL_SCANCODE_F8, 66, true},
-    {SDL_SCANCODE_F9, 67, true},        {SDL_SCANCODE_F10, 68, true},
-    {SDL_SCANCODE_HOME, 71, true},      {SDL_SCANCODE_UP, 72, true},
-    {SDL_SCANCODE_PAGEUP, 73, true},    {SDL_SCANCODE_LEFT, 75, true},
-    {SDL_SCANCODE_RIGHT, 77, true},     {SDL_SCANCODE_END, 79, true},
-    {SDL_SCANCODE_DOWN, 80, true},      {SDL_SCANCODE_PAGEDOWN, 81, true},
-    {SDL_SCANCODE_INSERT, 82, true},    {SDL_SCANCODE_DELETE, 83, true},
+    {SDL_SCANCODE_ESCAPE, 27, false},   {SDL_SCANCODE_F1, 59, true},
+    {SDL_SCANCODE_F2, 60, true},        {SDL_SCANCODE_F3, 61, true},
+    {SDL_SCANCODE_F4, 62, true},        {SDL_SCANCODE_F5, 63, true},
+    {SDL_SCANCODE_F6, 64, true},        {SDL_SCANCODE_F7, 65, true},
+    {SDL_SCANCODE_F8, 66, true},        {SDL_SCANCODE_F9, 67, true},
+    {SDL_SCANCODE_F10, 68, true},       {SDL_SCANCODE_HOME, 71, true},
+    {SDL_SCANCODE_UP, 72, true},        {SDL_SCANCODE_PAGEUP, 73, true},
+    {SDL_SCANCODE_LEFT, 75, true},      {SDL_SCANCODE_RIGHT, 77, true},
+    {SDL_SCANCODE_END, 79, true},       {SDL_SCANCODE_DOWN, 80, true},
+    {SDL_SCANCODE_PAGEDOWN, 81, true},  {SDL_SCANCODE_INSERT, 82, true},
+    {SDL_SCANCODE_DELETE, 83, true},
 }};
 
 const KeyCode* find_key(SDL_Scancode scancode) {
@@ -100,8 +106,8 @@ const KeyCode* find_key(SDL_Scancode scancode) {
 }
 
 bool same_shape(const PointerShape& a, const PointerShape& b) {
-    return a.screen_mask == b.screen_mask && a.cursor_mask == b.cursor_mask &&
-           a.hot_x == b.hot_x && a.hot_y == b.hot_y;
+    return a.screen_mask == b.screen_mask && a.cursor_mask == b.cursor_mask && a.hot_x == b.hot_x &&
+           a.hot_y == b.hot_y;
 }
 
 // SDL cursor bits: data 1 mask 1 black, data 0 mask 1 white, 0/0
@@ -124,13 +130,13 @@ SDL_Cursor* make_cursor(const PointerShape& shape) {
 
 bool shows_window_again(uint8_t window_event) {
     switch (window_event) {
-    case SDL_WINDOWEVENT_EXPOSED:
-    case SDL_WINDOWEVENT_SHOWN:
-    case SDL_WINDOWEVENT_RESTORED:
-    case SDL_WINDOWEVENT_SIZE_CHANGED:
-        return true;
-    default:
-        return false;
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -316,27 +322,27 @@ void SdlHost::drain(std::vector<InputEvent>& events) {
 
 void SdlHost::translate(const SDL_Event& event, std::vector<InputEvent>& events) {
     switch (event.type) {
-    case SDL_MOUSEMOTION:
-        emit_position(event.motion.x, event.motion.y, events);
-        break;
-    case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP:
-        emit_button(event.button, events);
-        break;
-    case SDL_TEXTINPUT:
-        emit_text(event.text.text, events);
-        break;
-    case SDL_KEYDOWN:
-        emit_key(event.key.keysym.scancode, events);
-        break;
-    case SDL_WINDOWEVENT:
-        if (shows_window_again(event.window.event)) show_frame();
-        break;
-    case SDL_QUIT:
-        events.push_back({.kind = InputEvent::QUIT});
-        break;
-    default:
-        break;
+        case SDL_MOUSEMOTION:
+            emit_position(event.motion.x, event.motion.y, events);
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            emit_button(event.button, events);
+            break;
+        case SDL_TEXTINPUT:
+            emit_text(event.text.text, events);
+            break;
+        case SDL_KEYDOWN:
+            emit_key(event.key.keysym.scancode, events);
+            break;
+        case SDL_WINDOWEVENT:
+            if (shows_window_again(event.window.event)) show_frame();
+            break;
+        case SDL_QUIT:
+            events.push_back({.kind = InputEvent::QUIT});
+            break;
+        default:
+            break;
     }
 }
 

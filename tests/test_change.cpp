@@ -2,75 +2,26 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "editor.h"
-#include "test_support.h"
+#include "editor_support.h"
 
 namespace {
 
 using dev::Step;
+using test_support::device_of;
+using test_support::ink_near;
+using test_support::MARK_COLOUR;
+using test_support::Pixel;
 using test_support::screen_text;
-
-constexpr int STATUS_ROW = 30;
-constexpr int TEXT_COLOUR = 15;
-constexpr int MARK_COLOUR = 1;
-
-// A scripted host that lets a test look at the screen at every poll, that
-// is while the editor waits for input.
-class WatchingHost : public dev::ScriptedHost {
-public:
-    std::function<void()> on_poll;
-    void poll(std::vector<dev::InputEvent>& events) override {
-        if (on_poll) on_poll();
-        ScriptedHost::poll(events);
-    }
-};
-
-struct Pixel {
-    int16_t x, y;
-};
-
-Pixel device_of(double wx, double wy) {
-    const GWINDOW& g = gwindows[1];
-    Pixel p{};
-    c_normalized_to_device(1, (wx - g.min_x) / (g.max_x - g.min_x),
-                           (wy - g.min_y) / (g.max_y - g.min_y), &p.x, &p.y);
-    return p;
-}
-
-int ink_near(double wx, double wy, int colour = -1) {
-    const Pixel p = device_of(wx, wy);
-    int n = 0;
-    for (int y = p.y - 1; y <= p.y + 1; ++y)
-        for (int x = p.x - 1; x <= p.x + 1; ++x) {
-            const int c = test_support::pixel(x, y);
-            n += colour < 0 ? c != 0 : c == colour;
-        }
-    return n;
-}
+using test_support::STATUS_ROW;
+using test_support::TEXT_COLOUR;
 
 enum Entry { DELETE = 1, REDRAW, ORIGIN, SCALE, DEF_COLOR, RE_COLOR };
 
-class ChangeTest : public ::testing::Test {
+class ChangeTest : public test_support::EditorTest<test_support::WatchingHost> {
 protected:
-    void SetUp() override {
-        auto watching = std::make_unique<WatchingHost>();
-        host = watching.get();
-        dev::install_host(std::move(watching));
-        test_support::reset_library_state();
-        reset_editor_state_for_start();
-        char program[] = "figed";
-        char* argv[] = {program, nullptr};
-        start_editor(1, argv);
-    }
-    void TearDown() override {
-        reset_editor_state_for_start();
-        test_support::reset_library_state();
-    }
     // Input for an entry of the CHANGE drop-down (window 8, columns 12 to 21
     // from row 3): press and release on it.
     void choose(Entry entry) {
@@ -92,7 +43,6 @@ protected:
         detail_count = 2;
         redraw_figure(1.0, 0.0, 0.0);
     }
-    WatchingHost* host = nullptr;
 };
 
 TEST_F(ChangeTest, ScaleWindowShowsTheScaleAndAsksForANewOne) {

@@ -7,57 +7,21 @@
 #include <utility>
 #include <vector>
 
-#include "editor.h"
-#include "test_support.h"
+#include "editor_support.h"
 
 namespace {
 
+using test_support::answer_error;
 using test_support::count_colour;
+using test_support::device_of;
+using test_support::ink_near;
+using test_support::LINE_COLOUR;
+using test_support::MARK_COLOUR;
+using test_support::Pixel;
 using test_support::pixel;
 
-constexpr int LINE_COLOUR = 7;
-constexpr int MARK_COLOUR = 1;
-
-void answer_error(dev::ScriptedHost& host) { host.add({dev::Step::idle(3), dev::Step::key(13)}); }
-
-struct Pixel {
-    int x, y;
-};
-
-// The device pixel of a world point of the figure window.
-Pixel device_of(double wx, double wy) {
-    const GWINDOW& g = gwindows[1];
-    int16_t x = 0, y = 0;
-    c_normalized_to_device(1, (wx - g.min_x) / (g.max_x - g.min_x),
-                           (wy - g.min_y) / (g.max_y - g.min_y), &x, &y);
-    return {x, y};
-}
-
-// Pixels of a colour (or, with -1, of any colour but 0) within one pixel of
-// a world point.
-int ink_near(double wx, double wy, int colour = -1) {
-    const Pixel p = device_of(wx, wy);
-    int n = 0;
-    for (int y = p.y - 1; y <= p.y + 1; ++y)
-        for (int x = p.x - 1; x <= p.x + 1; ++x)
-            n += colour < 0 ? pixel(x, y) != 0 : pixel(x, y) == colour;
-    return n;
-}
-
-class DrawingTest : public ::testing::Test {
+class DrawingTest : public test_support::EditorTest<> {
 protected:
-    void SetUp() override {
-        host = &test_support::install_scripted_host();
-        test_support::reset_library_state();
-        reset_editor_state_for_start();
-        char program[] = "figed";
-        char* argv[] = {program, nullptr};
-        start_editor(1, argv);
-    }
-    void TearDown() override {
-        reset_editor_state_for_start();
-        test_support::reset_library_state();
-    }
     void set_figure(std::initializer_list<FIG_DETAIL> records) {
         detail_count = 0;
         for (const FIG_DETAIL& d : records) detail_array[detail_count++] = d;
@@ -69,7 +33,6 @@ protected:
         draw_details(v.data(), static_cast<int16_t>(v.size()), current_figure.origin_x,
                      current_figure.origin_y, scale, scale);
     }
-    dev::ScriptedHost* host = nullptr;
 };
 
 struct TransformCase {

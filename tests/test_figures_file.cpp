@@ -2,7 +2,6 @@
 // loading, listing, and what corrupt files and failing streams do.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
-#include <unistd.h>
 
 #include <csignal>
 #include <cstring>
@@ -12,42 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "editor.h"
-#include "test_support.h"
+#include "editor_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// A scripted host that writes down every message the error window shows:
-// the window's text is read back at the first poll of each wait.
-class RecordingHost : public dev::ScriptedHost {
-public:
-    std::vector<std::string> messages;
-
-    void poll(std::vector<dev::InputEvent>& events) override {
-        if (twindows[0].hidden == 0 && armed_) {
-            messages.push_back(error_window_text());
-            armed_ = false;
-        }
-        const size_t before = events.size();
-        ScriptedHost::poll(events);
-        for (size_t i = before; i < events.size(); ++i)
-            if (events[i].kind == dev::InputEvent::KEY) armed_ = true;
-    }
-
-private:
-    static std::string error_window_text() {
-        const TWINDOW& w = twindows[0];
-        const int width = w.right - w.left + 1;
-        std::string text = test_support::screen_text(w.top, w.left, width, w.text_color) +
-                           test_support::screen_text(w.top + 1, w.left, width, w.text_color);
-        text.erase(text.find_last_not_of(' ') + 1);
-        const std::string prefix = "Error - ";
-        return text.starts_with(prefix) ? text.substr(prefix.size()) : "?" + text;
-    }
-    bool armed_ = true;
-};
+using test_support::Messages;
 
 // Little-endian bytes of hand-made records.
 struct Bytes {
@@ -79,31 +48,14 @@ struct Bytes {
 
 std::vector<int16_t> draws(int n) { return std::vector<int16_t>(n, DETAIL_DRAW); }
 
-class FiguresFileTest : public ::testing::Test {
+// The screen is opened and the figure reset, but the editor is not started.
+class FiguresFileTest : public test_support::EditorStateTest<test_support::RecordingHost> {
 protected:
     void SetUp() override {
-        home_ = fs::current_path();
-        dir_ = fs::temp_directory_path() /
-               ("figures_file_" + std::to_string(getpid()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-        fs::current_path(dir_);
-        auto owned = std::make_unique<RecordingHost>();
-        host = owned.get();
-        dev::install_host(std::move(owned));
-        test_support::reset_library_state();
+        EditorStateTest::SetUp();
         c_open_screen();
         mouse_reset();
-        reset_editor_state_for_start();
         reset_figure();
-    }
-
-    void TearDown() override {
-        close_figures_file();
-        test_support::reset_library_state();
-        fs::current_path(home_);
-        fs::remove_all(dir_);
     }
 
     // Lets each of the next n error messages be answered with a key.
@@ -165,13 +117,9 @@ protected:
         return names;
     }
 
-    RecordingHost* host = nullptr;
-
 private:
-    fs::path home_, dir_;
+    const test_support::TempDir dir_{"figures_file"};
 };
-
-using Messages = std::vector<std::string>;
 
 // ---- layout ------------------------------------------------------------------------
 

@@ -1,7 +1,6 @@
 // The FIGURES and FILES commands and their prompts, driven through the menu
 // driver with scripted pointer and key input.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -9,75 +8,19 @@
 #include <string_view>
 #include <vector>
 
-#include "editor.h"
-#include "test_support.h"
+#include "editor_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using Messages = std::vector<std::string>;
-
-// A scripted host that writes down every message the error window shows:
-// the window's text is read back at the first poll of each wait.
-class RecordingHost : public dev::ScriptedHost {
-public:
-    Messages messages;
-
-    void poll(std::vector<dev::InputEvent>& events) override {
-        if (twindows[0].hidden == 0 && armed_) {
-            messages.push_back(error_window_text());
-            armed_ = false;
-        }
-        const size_t before = events.size();
-        ScriptedHost::poll(events);
-        for (size_t i = before; i < events.size(); ++i)
-            if (events[i].kind == dev::InputEvent::KEY) armed_ = true;
-    }
-
-private:
-    static std::string error_window_text() {
-        const TWINDOW& w = twindows[0];
-        const int width = w.right - w.left + 1;
-        std::string text = test_support::screen_text(w.top, w.left, width, w.text_color) +
-                           test_support::screen_text(w.top + 1, w.left, width, w.text_color);
-        text.erase(text.find_last_not_of(' ') + 1);
-        const std::string prefix = "Error - ";
-        return text.starts_with(prefix) ? text.substr(prefix.size()) : "?" + text;
-    }
-    bool armed_ = true;
-};
+using test_support::Messages;
 
 // Drop-down rows.
 enum FiguresRow : int16_t { LIST = 1, DISPLAY, NEW, EDIT, SAVE, SAVE_AS, REMOVE };
 constexpr int16_t OPEN = 1;
 
-class FiguresMenuTest : public ::testing::Test {
+class FiguresMenuTest : public test_support::EditorTest<test_support::RecordingHost> {
 protected:
-    void SetUp() override {
-        home_ = fs::current_path();
-        dir_ = fs::temp_directory_path() /
-               ("figures_menu_" + std::to_string(getpid()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-        fs::current_path(dir_);
-        auto owned = std::make_unique<RecordingHost>();
-        host = owned.get();
-        dev::install_host(std::move(owned));
-        test_support::reset_library_state();
-        reset_editor_state_for_start();
-        char program[] = "figed";
-        char* argv[] = {program, nullptr};
-        start_editor(1, argv);
-    }
-
-    void TearDown() override {
-        close_figures_file();
-        test_support::reset_library_state();
-        fs::current_path(home_);
-        fs::remove_all(dir_);
-    }
-
     // Runs a menu-bar command on the drop-down row chosen by a press and a
     // release there, as the menu driver does after opening the drop-down.
     void run(std::string_view bar_label, int16_t (*command)(), int16_t row) {
@@ -127,11 +70,10 @@ protected:
         return line;
     }
 
-    RecordingHost* host = nullptr;
     std::vector<dev::Step> script_;
 
 private:
-    fs::path home_, dir_;
+    const test_support::TempDir dir_{"figures_menu"};
 };
 
 // ---- prompts --------------------------------------------------------------------------

@@ -27,17 +27,15 @@ TEST_P(FileNameCases, ComposesBothNames) {
     EXPECT_STREQ(alt.data(), c.alt_out);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Names, FileNameCases,
-    ::testing::Values(NameCase{"PLAN", "PLAN.fig", "PLAN."},
-                      NameCase{"PLAN.DAT", "PLAN.DAT", "PLAN."},
-                      NameCase{"PLAN.", "PLAN.", "PLAN."},
-                      NameCase{"..\\PLAN", "..\\PLAN.fig", "..\\PLAN."},
-                      NameCase{".\\PLAN", ".\\PLAN.fig", ".\\PLAN."},
-                      NameCase{"DIR.X\\PLAN", "DIR.X\\PLAN", "DIR."},
-                      NameCase{"", ".fig", "."},
-                      NameCase{"A.B.C", "A.B.C", "A.B."}));
-
+INSTANTIATE_TEST_SUITE_P(Names, FileNameCases,
+                         ::testing::Values(NameCase{"PLAN", "PLAN.fig", "PLAN."},
+                                           NameCase{"PLAN.DAT", "PLAN.DAT", "PLAN."},
+                                           NameCase{"PLAN.", "PLAN.", "PLAN."},
+                                           NameCase{"..\\PLAN", "..\\PLAN.fig", "..\\PLAN."},
+                                           NameCase{".\\PLAN", ".\\PLAN.fig", ".\\PLAN."},
+                                           NameCase{"DIR.X\\PLAN", "DIR.X\\PLAN", "DIR."},
+                                           NameCase{"", ".fig", "."},
+                                           NameCase{"A.B.C", "A.B.C", "A.B."}));
 
 TEST(FileName, OutMayBeTheNameItself) {
     std::array<char, 40> buffer{};
@@ -55,7 +53,6 @@ TEST(FileName, OutMayBeTheNameItself) {
     EXPECT_STREQ(alt.data(), "PLAN.bak");
 }
 
-
 // Guard bytes after each buffer show that nothing is written past the size.
 TEST(FileName, ResultsAreCutToTheirBuffers) {
     std::array<char, 8> out{};
@@ -69,14 +66,12 @@ TEST(FileName, ResultsAreCutToTheirBuffers) {
     EXPECT_EQ(alt[3], '#');
 }
 
-
 TEST(FileName, ZeroSizeWritesNothing) {
     char out = '#', alt = '#';
     c_make_file_name("PLAN", ".fig", ".", &out, &alt, 0, 0);
     EXPECT_EQ(out, '#');
     EXPECT_EQ(alt, '#');
 }
-
 
 // The base is held in 80 characters: a longer one is cut to 79 before the
 // second extension; the complete name keeps all of the name.
@@ -88,8 +83,7 @@ TEST(FileName, LongBaseIsCutTo79) {
     EXPECT_EQ(std::string(alt.data()), std::string(79, 'N') + ".");
 
     const std::string extended = std::string(90, 'E') + ".DAT";
-    c_make_file_name(extended.c_str(), ".fig", ".", out.data(), alt.data(), out.size(),
-                     alt.size());
+    c_make_file_name(extended.c_str(), ".fig", ".", out.data(), alt.data(), out.size(), alt.size());
     EXPECT_EQ(std::string(out.data()), extended);
     EXPECT_EQ(std::string(alt.data()), std::string(79, 'E') + ".");
 }

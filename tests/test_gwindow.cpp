@@ -294,18 +294,20 @@ TEST_F(GraphicsWindow, GetBorderGivesDeviceEdgesOfGraphicsAndFramesOfTextWindows
     EXPECT_EQ((Rect{left, top, right, bottom}), (Rect{0, 0, 95, 20}));
 }
 
+// A window number and mode that a function refuses, with its message.
+struct WindowModeError {
+    int16_t window, mode;
+    const char* message;
+};
+
 TEST_F(GraphicsWindow, GetBorderErrorsLeaveTheResults) {
-    struct Case {
-        int16_t window, mode;
-        const char* message;
-    };
-    const Case cases[] = {
+    const WindowModeError cases[] = {
         {16, GRAPHICS, "c_get_border:  graphics window 16 out of range 0 - 16.\n"},
         {-1, TEXT, "c_get_border:  text window -1 out of range 0 - 16.\n"},
         {2, 3,
          "c_get_border:  mode 3 should be either Manifest Constant GRAPHICS (0) or TEXT (4).\n"},
     };
-    for (const Case& c : cases) {
+    for (const WindowModeError& c : cases) {
         int16_t left = 11, right = 12, top = 13, bottom = 14;
         answer_errors();
         c_get_border(c.window, c.mode, &left, &right, &top, &bottom);
@@ -414,18 +416,14 @@ TEST_F(GraphicsWindow, ClearingATextWindowWithoutBorderOrFillColour) {
 }
 
 TEST_F(GraphicsWindow, ClearWindowErrorsChangeNothing) {
-    struct Case {
-        int16_t window, mode;
-        const char* message;
-    };
-    const Case cases[] = {
+    const WindowModeError cases[] = {
         {16, GRAPHICS, "c_clear_window:  graphics window 16 out of range 0 - 16.\n"},
         {-2, TEXT, "c_clear_window:  text window -2 out of range 0 - 16.\n"},
         {1, 2,
          "c_clear_window:  mode 2 should be either Manifest Constant GRAPHICS (0) or TEXT (4).\n"},
     };
     gwindows[1].fill_color = 4;
-    for (const Case& c : cases) {
+    for (const WindowModeError& c : cases) {
         const auto before = snapshot();
         answer_errors();
         c_clear_window(c.window, c.mode);

@@ -99,12 +99,13 @@ TEST_P(MouseVisibility, CounterDecidesWhatTheHostShows) {
     EXPECT_EQ(host->pointer_visible(), c.visible);
 }
 
-INSTANTIATE_TEST_SUITE_P(Counts, MouseVisibility,
-                         ::testing::Values(VisibilityCase{2, 2, true, 0},    // two hides, one library show
-                                           VisibilityCase{3, 2, false, -1},  // three hides, one library show
-                                           VisibilityCase{1, 0, false, -1},
-                                           VisibilityCase{0, 4, true, 0},    // never above 0
-                                           VisibilityCase{4, 1, false, -3}));
+INSTANTIATE_TEST_SUITE_P(
+    Counts, MouseVisibility,
+    ::testing::Values(VisibilityCase{2, 2, true, 0},    // two hides, one library show
+                      VisibilityCase{3, 2, false, -1},  // three hides, one library show
+                      VisibilityCase{1, 0, false, -1},
+                      VisibilityCase{0, 4, true, 0},  // never above 0
+                      VisibilityCase{4, 1, false, -3}));
 
 TEST_F(MachineTest, ShowsBeyondVisibleDoNotAbsorbAHide) {
     for (int i = 0; i < 5; ++i) mouse().show();
@@ -150,7 +151,8 @@ TEST_F(MachineTest, PressAndReleaseInOnePollAreBothCounted) {
 }
 
 TEST_F(MachineTest, ButtonsAreCountedPerButtonOnChangesOnly) {
-    for (auto e : {press(1), press(1), press(4), release(1), release(1), release(8), press(3)}) mouse().apply(e);
+    for (auto e : {press(1), press(1), press(4), release(1), release(1), release(8), press(3)})
+        mouse().apply(e);
     EXPECT_EQ(mouse().press_info(0).count, 1);
     EXPECT_EQ(mouse().release_info(0).count, 1);
     EXPECT_EQ(mouse().press_info(2).count, 1);
@@ -194,7 +196,8 @@ TEST_P(MouseClamp, PositionsStayInsideTheRanges) {
 
 INSTANTIATE_TEST_SUITE_P(Edges, MouseClamp,
                          ::testing::Values(ClampCase{0, 0, 100, 50}, ClampCase{300, 400, 200, 150},
-                                           ClampCase{150, -5, 150, 50}, ClampCase{-32768, 32767, 100, 150},
+                                           ClampCase{150, -5, 150, 50},
+                                           ClampCase{-32768, 32767, 100, 150},
                                            ClampCase{120, 70, 120, 70}));
 
 TEST_F(MachineTest, ResetTakesTheRangesFromTheScreen) {
@@ -296,9 +299,11 @@ TEST(PointerShapes, HotSpotsSitOnTheDrawnPointer) {
         EXPECT_EQ(s.hot_x, hot[i].first) << i;
         EXPECT_EQ(s.hot_y, hot[i].second) << i;
         const unsigned bit = 0x8000u >> s.hot_x;
-        EXPECT_EQ(s.screen_mask[s.hot_y] & bit, 0u) << "hot spot of shape " << i << " is transparent";
+        EXPECT_EQ(s.screen_mask[s.hot_y] & bit, 0u)
+            << "hot spot of shape " << i << " is transparent";
         for (size_t row = 0; row < 16; ++row)
-            EXPECT_EQ(s.screen_mask[row] & s.cursor_mask[row], 0) << "inverted pixel in shape " << i;
+            EXPECT_EQ(s.screen_mask[row] & s.cursor_mask[row], 0)
+                << "inverted pixel in shape " << i;
     }
 }
 
@@ -376,7 +381,8 @@ TEST_P(IdleSteps, DeliverNothingForTheirPolls) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Counts, IdleSteps,
-                         ::testing::Values(std::pair<int16_t, int>{1, 1}, std::pair<int16_t, int>{4, 4},
+                         ::testing::Values(std::pair<int16_t, int>{1, 1},
+                                           std::pair<int16_t, int>{4, 4},
                                            std::pair<int16_t, int>{0, 1}));
 
 TEST(ScriptedHost, StepsBecomeEvents) {
@@ -454,7 +460,8 @@ TEST_F(MachineTest, PumpPresentsOnlyChangedFrames) {
 
 TEST_F(MachineTest, EventsOfOnePollApplyInOrder) {
     auto owned = std::make_unique<BatchHost>();
-    owned->batches.push_back({move(5, 5), press(1), move(50, 60), release(1), {.kind = InputEvent::KEY, .code = 'k'}});
+    owned->batches.push_back(
+        {move(5, 5), press(1), move(50, 60), release(1), {.kind = InputEvent::KEY, .code = 'k'}});
     dev::install_host(std::move(owned));
     mouse().reset();
     dev::pump();
@@ -527,7 +534,8 @@ TEST(FrameConvert, SixteenColourModesShowTheStandardPalette) {
         0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
     for (int16_t mode : {0x12, 0x10, 0x0E, 0x0D}) {
         const dev::ColourTable table = dev::colour_table(mode);
-        for (size_t i = 0; i < rgb.size(); ++i) EXPECT_EQ(table[i], 0xFF000000u | rgb[i]) << mode << " " << i;
+        for (size_t i = 0; i < rgb.size(); ++i)
+            EXPECT_EQ(table[i], 0xFF000000u | rgb[i]) << mode << " " << i;
         EXPECT_EQ(table[16], 0xFFFFFFFFu) << mode;
         EXPECT_EQ(table[255], 0xFFFFFFFFu) << mode;
     }
@@ -553,7 +561,8 @@ TEST(FrameConvert, FewColourModesShowTheirColoursAndClampAbove) {
 
 TEST(FrameConvert, EachIndexBecomesItsColourAndNothingMore) {
     dev::ColourTable table{};
-    for (size_t i = 0; i < table.size(); ++i) table[i] = 0xFF000000u | static_cast<uint32_t>(i * 0x010101u);
+    for (size_t i = 0; i < table.size(); ++i)
+        table[i] = 0xFF000000u | static_cast<uint32_t>(i * 0x010101u);
     const std::vector<uint8_t> src = {0, 1, 15, 16, 200, 255, 7, 7, 3, 254, 128, 9, 42};
     std::vector<uint32_t> dst(src.size() + 1, 0xDEADBEEFu);
     dev::index_to_rgb(src, table, dst.data());

@@ -4,58 +4,31 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "editor.h"
-#include "test_support.h"
+#include "editor_support.h"
 
 namespace {
 
 using dev::Step;
+using test_support::answer_error;
+using test_support::cell;
+using test_support::device_of;
+using test_support::ink_near;
+using test_support::Pixel;
 using test_support::screen_text;
-
-constexpr int STATUS_ROW = 30;
-constexpr int TEXT_COLOUR = 15;
-
-struct Pixel {
-    int16_t x, y;
-    bool operator==(const Pixel&) const = default;
-};
+using test_support::STATUS_ROW;
+using test_support::TEXT_COLOUR;
 
 struct World {
     double x, y;
 };
 
-Pixel device_of(double wx, double wy) {
-    const GWINDOW& g = gwindows[1];
-    Pixel p{};
-    c_normalized_to_device(1, (wx - g.min_x) / (g.max_x - g.min_x),
-                           (wy - g.min_y) / (g.max_y - g.min_y), &p.x, &p.y);
-    return p;
-}
-
 World world_of(Pixel p) {
     World w{};
     c_device_to_world(1, p.x, p.y, &w.x, &w.y);
     return w;
-}
-
-// The centre of a text cell (screen column and row from 1).
-Pixel cell(int column, int row) {
-    return {static_cast<int16_t>((column - 1) * cell_width + cell_width / 2),
-            static_cast<int16_t>((row - 1) * cell_height + cell_height / 2)};
-}
-
-// Pixels other than 0 within one pixel of a world point.
-int ink_near(double wx, double wy) {
-    const Pixel p = device_of(wx, wy);
-    int n = 0;
-    for (int y = p.y - 1; y <= p.y + 1; ++y)
-        for (int x = p.x - 1; x <= p.x + 1; ++x) n += test_support::pixel(x, y) != 0;
-    return n;
 }
 
 // Input for the drop-down of INSERT (window 8 at columns 2 to 13 from row 3):
@@ -82,38 +55,11 @@ void press_at(dev::ScriptedHost& host, Pixel p) {
     host.add({Step::idle(), Step::move(p.x, p.y), Step::press(), Step::release()});
 }
 
-void answer_error(dev::ScriptedHost& host) { host.add({Step::idle(3), Step::key(13)}); }
-
 // Above the figure window: in no graphics window a picker accepts.
 constexpr Pixel OUTSIDE{300, 5};
 
-// A scripted host that lets a test look at the screen at every poll, that
-// is while the editor waits for input.
-class WatchingHost : public dev::ScriptedHost {
-public:
-    std::function<void()> on_poll;
-    void poll(std::vector<dev::InputEvent>& events) override {
-        if (on_poll) on_poll();
-        ScriptedHost::poll(events);
-    }
-};
-
-class InsertTest : public ::testing::Test {
+class InsertTest : public test_support::EditorTest<test_support::WatchingHost> {
 protected:
-    void SetUp() override {
-        auto watching = std::make_unique<WatchingHost>();
-        host = watching.get();
-        dev::install_host(std::move(watching));
-        test_support::reset_library_state();
-        reset_editor_state_for_start();
-        char program[] = "figed";
-        char* argv[] = {program, nullptr};
-        start_editor(1, argv);
-    }
-    void TearDown() override {
-        reset_editor_state_for_start();
-        test_support::reset_library_state();
-    }
     // Runs the INSERT handler with its drop-down open, as the menu bar does.
     int16_t run_insert() {
         c_position_twindow(8, 2, 3, 13, 10);
@@ -143,7 +89,6 @@ protected:
             if (status_seen.empty() || status_seen.back() != text) status_seen.push_back(text);
         };
     }
-    WatchingHost* host = nullptr;
     std::vector<std::string> status_seen;
 };
 

@@ -10,8 +10,8 @@
 namespace {
 
 using dev::Step;
-using test_support::ScreenTest;
 using test_support::screen_text;
+using test_support::ScreenTest;
 using test_support::snapshot;
 
 // ---- the menus -------------------------------------------------------------------
@@ -77,7 +77,6 @@ const Step alpha_two = Step::move(40, 56);
 const Step beta_first = Step::move(140, 40);
 const Step drawing_area = Step::move(300, 300);
 
-
 class MenuTest : public ScreenTest {
 protected:
     void SetUp() override {
@@ -118,7 +117,6 @@ protected:
     }
 };
 
-
 // Pressing on a menu-bar item opens its drop-down at once (51); releasing
 // there without moving keeps it open (140); a press and release on an
 // entry chooses it (51, then 99 returns 801).
@@ -129,7 +127,6 @@ TEST_F(MenuTest, PressOpensReleaseKeepsOpenThenClickChooses) {
     EXPECT_EQ(inner_results, (std::vector<int16_t>{801}));
     EXPECT_EQ(scripted->steps_left(), 0u);
 }
-
 
 // Dragging down onto an entry selects it as the pointer enters its row
 // (147); the release there returns its value (99).
@@ -151,7 +148,6 @@ TEST_F(MenuTest, DragDownOntoAnEntryAndRelease) {
     EXPECT_TRUE(label_shows(2, "ALPHA", 15));
 }
 
-
 // Dragging across the menu bar to the other item: the drop-down returns 0
 // at the first further move within that item (80 with an entry
 // highlighted, 16 without), and the outer menu moves the highlight to the
@@ -162,8 +158,8 @@ TEST_P(MenuDragAcross, ClosesOneDropDownAndOpensTheOther) {
     const bool entry_highlighted = GetParam();
     polls({on_alpha, Step::press(), Step::move(40, 12)});
     if (entry_highlighted) polls({alpha_two});
-    polls({on_beta, Step::move(145, 8)});          // ALPHA's drop-down returns 0
-    polls({Step::move(150, 8)});                   // 211: BETA selected, its drop-down runs
+    polls({on_beta, Step::move(145, 8)});  // ALPHA's drop-down returns 0
+    polls({Step::move(150, 8)});           // 211: BETA selected, its drop-down runs
     polls({Step::release(), beta_first, Step::press(), Step::release()});
     leave_outer_menu();
     EXPECT_EQ(c_menu(bar_menu), 0);
@@ -175,7 +171,6 @@ TEST_P(MenuDragAcross, ClosesOneDropDownAndOpensTheOther) {
 
 INSTANTIATE_TEST_SUITE_P(Highlight, MenuDragAcross, ::testing::Bool());
 
-
 // A press and release in the drawing area leaves a menu with nothing
 // highlighted at the release (288); no handler runs.
 TEST_F(MenuTest, ClickInTheDrawingAreaReturnsZero) {
@@ -184,7 +179,6 @@ TEST_F(MenuTest, ClickInTheDrawingAreaReturnsZero) {
     EXPECT_TRUE(inner_results.empty());
     EXPECT_EQ(scripted->steps_left(), 0u);
 }
-
 
 // With the button up, moving onto items (131) and a right-button press
 // highlight nothing; the menu keeps waiting (the script runs out).
@@ -196,7 +190,6 @@ TEST_F(MenuTest, MovingWithTheButtonUpHighlightsNothing) {
     EXPECT_TRUE(label_shows(12, "BETA", 15));
     EXPECT_EQ(test_support::count_colour(0, 0, 175, 20, 12), 0);
 }
-
 
 // A handler that reopened the menu-bar windows wiped the labels; the
 // highlighted item's label comes back when it is unhighlighted, and the
@@ -213,7 +206,6 @@ TEST_F(MenuTest, LabelComesBackAfterAHandlerWipedIt) {
     EXPECT_TRUE(label_shows(2, "ALPHA", 15));
     EXPECT_FALSE(label_shows(12, "BETA", 15)) << "rewritten only when the menu starts again";
 }
-
 
 struct ChildCase {
     int16_t mode, handler_result;
@@ -233,8 +225,8 @@ TEST_P(MenuChildModes, ChildWindowIsClosedByMode) {
     wipe_result = c.handler_result;
     polls({on_alpha, Step::press(), Step::release()});
     EXPECT_EQ(c_menu(table), c.handler_result);
-    const int under_child =
-        test_support::count_colour(0, 27, 111, 100, 5) + test_support::count_colour(0, 27, 111, 100, 6);
+    const int under_child = test_support::count_colour(0, 27, 111, 100, 5) +
+                            test_support::count_colour(0, 27, 111, 100, 6);
     EXPECT_EQ(under_child == 112 * 74, c.screen_put_back) << under_child;
     EXPECT_EQ(twindows[8].hidden, 1);
 }
@@ -243,7 +235,6 @@ INSTANTIATE_TEST_SUITE_P(Modes, MenuChildModes,
                          ::testing::Values(ChildCase{1, 0, true}, ChildCase{1, 4, true},
                                            ChildCase{3, 4, true}, ChildCase{3, 0, false},
                                            ChildCase{3, -1, false}, ChildCase{0, 4, false}));
-
 
 struct HighlightCase {
     int16_t text, fill, highlight;
@@ -269,7 +260,6 @@ INSTANTIATE_TEST_SUITE_P(Colours, MenuHighlight,
                                            HighlightCase{15, 4, 9}, HighlightCase{12, 9, 14},
                                            HighlightCase{1, 12, 14}, HighlightCase{9, 4, 14}));
 
-
 // A leaf stays highlighted after the press and is chosen by the release on
 // it: window x 100 + row.
 TEST_F(MenuTest, LeafReturnsWindowTimesHundredPlusRow) {
@@ -277,7 +267,6 @@ TEST_F(MenuTest, LeafReturnsWindowTimesHundredPlusRow) {
     EXPECT_EQ(c_menu(leaf_menu), 201);
     EXPECT_TRUE(label_shows(2, "ALPHA", 15));
 }
-
 
 // Dragging over the drop-down moves the highlight from entry to entry
 // (211), off the entries it goes (209), and back on an entry it returns
@@ -289,7 +278,6 @@ TEST_F(MenuTest, DraggingOverTheDropDownMovesTheHighlight) {
     EXPECT_EQ(c_menu(bar_menu), 0);
     EXPECT_EQ(inner_results, (std::vector<int16_t>{802}));
 }
-
 
 // ---- c_get_tlocation ---------------------------------------------------------------
 
@@ -335,7 +323,6 @@ INSTANTIATE_TEST_SUITE_P(
                       SpotCase{100, 460, -1, 0, 0}  // the error window is never reported
                       ));
 
-
 TEST_F(TlocationTest, ARightButtonChangeAloneEndsTheWait) {
     scripted->add({Step::move(100, 20), Step::press(MOUSE_RIGHT)});
     int16_t buttons = 0, column = 0, row = 0;
@@ -343,7 +330,6 @@ TEST_F(TlocationTest, ARightButtonChangeAloneEndsTheWait) {
     EXPECT_EQ(buttons, MOUSE_RIGHT);
     EXPECT_EQ(scripted->steps_left(), 0u);
 }
-
 
 // Mode 0 waits for a press of the button and reports where it was; mode 1
 // the same for a release.

@@ -6,34 +6,18 @@
 #include <cstring>
 #include <filesystem>
 
-#include "editor.h"
-#include "test_support.h"
+#include "editor_support.h"
 
 namespace {
 
-// A key for c_error's wait: it drops keys typed before it and polls twice
-// before it looks for a new one.
-void answer_error(dev::ScriptedHost& host) { host.add({dev::Step::idle(3), dev::Step::key(13)}); }
+using test_support::answer_error;
 
-class ModelTest : public ::testing::Test {
+class ModelTest : public test_support::EditorTest<> {
 protected:
-    void SetUp() override {
-        host = &test_support::install_scripted_host();
-        test_support::reset_library_state();
-        reset_editor_state_for_start();
-        char program[] = "figed";
-        char* argv[] = {program, nullptr};
-        start_editor(1, argv);
-    }
-    void TearDown() override {
-        reset_editor_state_for_start();
-        test_support::reset_library_state();
-    }
     // Fills the array up to n records; an error report would end the script.
     void fill(int n) {
         for (int i = 0; i < n; ++i) append_detail(DETAIL_DRAW, i * 0.001, -i * 0.001);
     }
-    dev::ScriptedHost* host = nullptr;
 };
 
 TEST_F(ModelTest, AppendStoresNarrowedPointsInOrder) {
@@ -106,27 +90,8 @@ TEST_F(ModelTest, ResetFigureGivesAnEmptyUnnamedFigure) {
     EXPECT_EQ(screen_rows, text_rows);
 }
 
-// A temporary folder made current for the test, so files land there.
-class TempDir {
-public:
-    TempDir() : previous_(std::filesystem::current_path()) {
-        char pattern[] = "/tmp/figed_model_XXXXXX";
-        path_ = mkdtemp(pattern);
-        std::filesystem::current_path(path_);
-    }
-    ~TempDir() {
-        std::filesystem::current_path(previous_);
-        std::filesystem::remove_all(path_);
-    }
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path previous_;
-    std::filesystem::path path_;
-};
-
 TEST_F(ModelTest, ResetClosesTheFileAfterFlushingIt) {
-    TempDir dir;
+    const test_support::TempDir dir("figed_model");
     figures_file = std::fopen("PLAN.fig", "w+b");
     ASSERT_NE(figures_file, nullptr);
     std::snprintf(figures_file_name, sizeof figures_file_name, "PLAN.fig");

@@ -15,14 +15,12 @@ class MouseTest : public ScreenTest {};
 
 bool pointer_shown() { return dev::machine().mouse.visibility() == 0; }
 
-
 struct VisibilityCase {
     const char* ops;  // 's' mouse_show, 'h' mouse_hide
     bool visible;
 };
 
-class MouseVisibility : public ScreenTest,
-                        public ::testing::WithParamInterface<VisibilityCase> {};
+class MouseVisibility : public ScreenTest, public ::testing::WithParamInterface<VisibilityCase> {};
 
 // Starting from a visible pointer (one show after the reset).
 TEST_P(MouseVisibility, ShowIssuesTwoShows) {
@@ -34,12 +32,10 @@ TEST_P(MouseVisibility, ShowIssuesTwoShows) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sequences, MouseVisibility,
-                         ::testing::Values(VisibilityCase{"h", false},
-                                           VisibilityCase{"hhs", true},
+                         ::testing::Values(VisibilityCase{"h", false}, VisibilityCase{"hhs", true},
                                            VisibilityCase{"hhhs", false},
                                            VisibilityCase{"hhhss", true},
                                            VisibilityCase{"ss", true}));
-
 
 TEST_F(MouseTest, ResetHidesThePointerAndReportsAMouse) {
     mouse_show();
@@ -47,7 +43,6 @@ TEST_F(MouseTest, ResetHidesThePointerAndReportsAMouse) {
     EXPECT_FALSE(pointer_shown());
     EXPECT_FALSE(scripted->pointer_visible());
 }
-
 
 // Each request pumps the host once: two clicks that happen while only
 // mouse_get_state polls are both counted by the next press request.
@@ -70,7 +65,6 @@ TEST_F(MouseTest, PressCountsAndLastPressPosition) {
     EXPECT_EQ(scripted->steps_left(), 0u);
 }
 
-
 TEST_F(MouseTest, ReleaseInfoCountsReleases) {
     scripted->add({Step::move(5, 6), Step::press(), Step::move(7, 8), Step::release()});
     int16_t b = 0, x = 0, y = 0;
@@ -83,7 +77,6 @@ TEST_F(MouseTest, ReleaseInfoCountsReleases) {
     EXPECT_EQ(x, 7);
     EXPECT_EQ(y, 8);
 }
-
 
 // Button codes 1, 2 and 4 reach the driver as indices 0, 1 and 2.
 TEST_F(MouseTest, EachButtonCodeNamesItsOwnButton) {
@@ -98,11 +91,11 @@ TEST_F(MouseTest, EachButtonCodeNamesItsOwnButton) {
             scripted->add(Step::idle());
             int16_t state = 0, count = 0;
             mouse_press_info(asked, &state, &count, &x, &y);
-            EXPECT_EQ(count, asked == pressed ? 1 : 0) << "pressed " << pressed << " asked " << asked;
+            EXPECT_EQ(count, asked == pressed ? 1 : 0)
+                << "pressed " << pressed << " asked " << asked;
         }
     }
 }
-
 
 TEST_F(MouseTest, SetPositionAndRanges) {
     int16_t b = 0, x = 0, y = 0;
@@ -119,7 +112,6 @@ TEST_F(MouseTest, SetPositionAndRanges) {
     EXPECT_EQ(x, 100);
     EXPECT_EQ(y, 160);
 }
-
 
 struct ShapeCase {
     int16_t asked, expected;
@@ -145,7 +137,6 @@ TEST_P(MouseShapes, IndexOutsideTheTableSelectsTheArrow) {
 INSTANTIATE_TEST_SUITE_P(Indices, MouseShapes,
                          ::testing::Values(ShapeCase{10, 0}, ShapeCase{-1, 0}, ShapeCase{3, 3},
                                            ShapeCase{9, 9}, ShapeCase{0, 0}));
-
 
 struct Words {
     uint16_t first, second;
@@ -177,7 +168,6 @@ TEST_F(MouseTest, TextPointerTableIsFilledOnceAndKeptAcrossResets) {
     mouse_set_text_cursor(1, 1, 0x77FF, 0x7700);
 }
 
-
 // The driver starts centred (320, 240); horizontal 8 and vertical 16
 // mickeys per 8 pixels.
 TEST_F(MouseTest, MotionCountsFollowMovesAndAreTaken) {
@@ -191,7 +181,6 @@ TEST_F(MouseTest, MotionCountsFollowMovesAndAreTaken) {
     EXPECT_EQ(dx, 0);
     EXPECT_EQ(dy, 0);
 }
-
 
 std::vector<std::array<int16_t, 4>> handler_calls;
 

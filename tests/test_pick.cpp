@@ -1,6 +1,7 @@
 // Pointer picking: results and outputs of the three pickers, the marks they
 // draw while the user drags, and the screen left exactly as it was.
 
+#include <array>
 #include <set>
 #include <utility>
 #include <vector>
@@ -63,17 +64,27 @@ protected:
     }
 
     // forget_presses takes the first move; the press is then awaited.
-    void drag(std::initializer_list<Point> path) {
+    // The path is the press point, the moves, then the release point.
+    void drag(const std::vector<Point>& path) {
         auto it = path.begin();
         scripted->add({Step::move(it->x, it->y), Step::press()});
         for (++it; it != path.end(); ++it) scripted->add(Step::move(it->x, it->y));
         scripted->add(Step::release());
     }
 
+    // A picker's four outputs in argument order, the error it reported ("" for
+    // none) and that it used all its input.
+    void expect_pick(const std::array<double, 4>& outputs, const std::array<double, 4>& expected,
+                     const char* error) const {
+        for (size_t i = 0; i < outputs.size(); ++i)
+            EXPECT_DOUBLE_EQ(outputs[i], expected[i]) << "output " << i + 1;
+        EXPECT_STREQ(error_text, error);
+        EXPECT_EQ(scripted->steps_left(), 0u);
+    }
+
     // c_wait_any_key's first looks find nothing; the key then ends it.
     void dismiss_error() { scripted->add({Step::idle(2), Step::key(' ')}); }
 };
-
 
 // ---- c_get_ends -------------------------------------------------------------------
 
@@ -91,44 +102,56 @@ class PickEnds : public PickTest, public ::testing::WithParamInterface<EndsCase>
 TEST_P(PickEnds, ResultAndOutputs) {
     const EndsCase& c = GetParam();
     if (!c.window_1_active) gwindows[1].state = GWINDOW_INVISIBLE;
-    scripted->add({Step::move(c.path.front().x, c.path.front().y), Step::press()});
-    for (size_t i = 1; i < c.path.size(); ++i) scripted->add(Step::move(c.path[i].x, c.path[i].y));
-    scripted->add(Step::release());
+    drag(c.path);
     if (c.result == -2) dismiss_error();
     double x1 = 99, y1 = 99, x2 = 99, y2 = 99;
     error_text[0] = '\0';
     EXPECT_EQ(c_get_ends(MOUSE_LEFT, c.system, &x1, &y1, &x2, &y2), c.result);
-    EXPECT_DOUBLE_EQ(x1, c.x1);
-    EXPECT_DOUBLE_EQ(y1, c.y1);
-    EXPECT_DOUBLE_EQ(x2, c.x2);
-    EXPECT_DOUBLE_EQ(y2, c.y2);
-    EXPECT_STREQ(error_text, c.result == -2 ? "c_get_ends: illegal value for argument SYSTEM - 2."
-                                            : "");
-    EXPECT_EQ(scripted->steps_left(), 0u);
+    expect_pick({x1, y1, x2, y2}, {c.x1, c.y1, c.x2, c.y2},
+                c.result == -2 ? "c_get_ends: illegal value for argument SYSTEM - 2." : "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PickEnds,
     ::testing::Values(
         EndsCase{"InOneWindow", {{150, 100}, {200, 150}}, WORLD, true, 3, -0.5, 0.5, 0, 0},
-        EndsCase{"Normalized", {{150, 100}, {200, 150}}, NORMALIZED, true, 3, 0.25, 0.75, 0.5,
-                 0.5},
+        EndsCase{"Normalized", {{150, 100}, {200, 150}}, NORMALIZED, true, 3, 0.25, 0.75, 0.5, 0.5},
         EndsCase{"OverlapHigherWins", {{260, 210}, {280, 240}}, WORLD, true, 5, 10, 190, 30, 160},
-        EndsCase{"EndsInTwoWindowsFallToTheCommonOne", {{150, 100}, {350, 300}}, WORLD, true, 1,
-                 150, 379, 350, 179},
+        EndsCase{"EndsInTwoWindowsFallToTheCommonOne",
+                 {{150, 100}, {350, 300}},
+                 WORLD,
+                 true,
+                 1,
+                 150,
+                 379,
+                 350,
+                 179},
         EndsCase{"NoCommonWindow", {{150, 100}, {350, 300}}, WORLD, false, -1, 0, 0, 0, 0},
-        EndsCase{"OneEndOutsideEveryWindow", {{150, 100}, {500, 100}}, WORLD, false, -1, 0, 0, 0,
-                 0},
+        EndsCase{
+            "OneEndOutsideEveryWindow", {{150, 100}, {500, 100}}, WORLD, false, -1, 0, 0, 0, 0},
         EndsCase{"SamePixel", {{150, 100}}, WORLD, true, 0, 0, 0, 0, 0},
-        EndsCase{"BackToThePressedPixel", {{150, 100}, {180, 120}, {150, 100}}, WORLD, true, 0, 0,
-                 0, 0, 0},
-        EndsCase{"PressAtTheLeftEdgeKeepsXZero", {{0, 100}, {50, 100}}, WORLD, true, 1, 0, 379,
-                 50, 379},
+        EndsCase{"BackToThePressedPixel",
+                 {{150, 100}, {180, 120}, {150, 100}},
+                 WORLD,
+                 true,
+                 0,
+                 0,
+                 0,
+                 0,
+                 0},
+        EndsCase{
+            "PressAtTheLeftEdgeKeepsXZero", {{0, 100}, {50, 100}}, WORLD, true, 1, 0, 379, 50, 379},
         EndsCase{"UnknownSystem", {{150, 100}, {200, 150}}, 2, true, -2, 0, 0, 0, 0},
-        EndsCase{"UnknownSystemWithoutWindowIsNotLookedAt", {{150, 100}, {350, 300}}, 2, false,
-                 -1, 0, 0, 0, 0}),
+        EndsCase{"UnknownSystemWithoutWindowIsNotLookedAt",
+                 {{150, 100}, {350, 300}},
+                 2,
+                 false,
+                 -1,
+                 0,
+                 0,
+                 0,
+                 0}),
     [](const auto& info) { return std::string(info.param.name); });
-
 
 // ---- c_get_rectangle -----------------------------------------------------------------
 
@@ -144,20 +167,15 @@ class PickRectangle : public PickTest, public ::testing::WithParamInterface<Rect
 
 TEST_P(PickRectangle, ResultAndOrderedCorners) {
     const RectangleCase& c = GetParam();
-    drag({c.press, {static_cast<int16_t>(c.press.x + 3), static_cast<int16_t>(c.press.y + 2)},
+    drag({c.press,
+          {static_cast<int16_t>(c.press.x + 3), static_cast<int16_t>(c.press.y + 2)},
           c.release});
     if (c.result == -2) dismiss_error();
     double left = 99, right = 99, top = 99, bottom = 99;
     error_text[0] = '\0';
     EXPECT_EQ(c_get_rectangle(MOUSE_LEFT, c.system, &left, &right, &top, &bottom), c.result);
-    EXPECT_DOUBLE_EQ(left, c.left);
-    EXPECT_DOUBLE_EQ(right, c.right);
-    EXPECT_DOUBLE_EQ(top, c.top);
-    EXPECT_DOUBLE_EQ(bottom, c.bottom);
-    EXPECT_STREQ(error_text, c.result == -2
-                                 ? "c_get_rectangle: illegal value for argument SYSTEM - 7."
-                                 : "");
-    EXPECT_EQ(scripted->steps_left(), 0u);
+    expect_pick({left, right, top, bottom}, {c.left, c.right, c.top, c.bottom},
+                c.result == -2 ? "c_get_rectangle: illegal value for argument SYSTEM - 7." : "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -174,7 +192,6 @@ INSTANTIATE_TEST_SUITE_P(
         RectangleCase{"UnknownSystem", {150, 100}, {200, 150}, 7, -2, 0, 0, 0, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
-
 TEST_F(PickTest, RectangleOutsideEveryActiveWindow) {
     gwindows[1].state = GWINDOW_INVISIBLE;
     drag({{500, 100}, {520, 120}, {550, 150}});
@@ -182,7 +199,6 @@ TEST_F(PickTest, RectangleOutsideEveryActiveWindow) {
     EXPECT_EQ(c_get_rectangle(MOUSE_LEFT, WORLD, &l, &r, &t, &b), -1);
     EXPECT_EQ((std::vector<double>{l, r, t, b}), (std::vector<double>(4, 0.0)));
 }
-
 
 // ---- the marks while dragging ------------------------------------------------------
 
@@ -221,7 +237,6 @@ TEST_F(PickTest, CrossHairRunsThroughThePressPoint) {
     EXPECT_EQ(dev::machine().mouse.visibility(), 0) << "the pointer moves over the cross-hair";
 }
 
-
 struct MarkCase {
     Point press, pointer;
     int16_t h_lo, h_hi, h_row;  // horizontal arm
@@ -233,8 +248,8 @@ class PickCornerMark : public PickTest, public ::testing::WithParamInterface<Mar
 TEST_P(PickCornerMark, ArmsPointBackTowardThePressPoint) {
     const MarkCase& c = GetParam();
     const auto before = snapshot();
-    scripted->add({Step::move(c.press.x, c.press.y), Step::press(),
-                   Step::move(c.pointer.x, c.pointer.y)});
+    scripted->add(
+        {Step::move(c.press.x, c.press.y), Step::press(), Step::move(c.pointer.x, c.pointer.y)});
     double a, b, e, d;
     EXPECT_THROW(c_get_rectangle(MOUSE_LEFT, WORLD, &a, &b, &e, &d), dev::ScriptExhausted);
     PixelSet marked = cross_hair_pixels(c.press);
@@ -254,7 +269,6 @@ INSTANTIATE_TEST_SUITE_P(
                       MarkCase{{30, 20}, {0, 0}, 1, 15, 1, 1, 10, 1},
                       MarkCase{{0, 5}, {0, 8}, 0, 1, 8, 5, 8, 0},
                       MarkCase{{5, 0}, {8, 0}, 5, 8, 0, 0, 1, 8}));
-
 
 // ---- the screen afterwards -----------------------------------------------------------
 
@@ -297,7 +311,6 @@ INSTANTIATE_TEST_SUITE_P(
                       RestoreCase{{{639, 0}, {630, 0}, {639, 12}, {0, 479}}},
                       RestoreCase{{{320, 240}, {320, 240}, {321, 240}}}));
 
-
 // The graphics side's colour and viewport are back on the device.
 TEST_F(PickTest, DeviceStateIsRestoredAfterEachPicker) {
     single_gwindow = 3;
@@ -316,7 +329,6 @@ TEST_F(PickTest, DeviceStateIsRestoredAfterEachPicker) {
     EXPECT_EQ(dev::machine().screen.get_color(), 7);
     EXPECT_EQ(test_support::current_viewport(), (test_support::Rect{100, 50, 300, 250}));
 }
-
 
 // ---- c_get_location -----------------------------------------------------------------
 
@@ -347,26 +359,57 @@ TEST_P(PickLocation, EndsOnTheModesEvent) {
 INSTANTIATE_TEST_SUITE_P(
     Modes, PickLocation,
     ::testing::Values(
-        LocationCase{"AtOnce", 2, MOUSE_LEFT, {Step::idle(), Step::move(500, 100)}, 0, 1, 500,
+        LocationCase{"AtOnce", 2, MOUSE_LEFT, {Step::idle(), Step::move(500, 100)}, 0, 1, 500, 379},
+        LocationCase{"Press",
+                     0,
+                     MOUSE_LEFT,
+                     {Step::idle(), Step::move(500, 100), Step::press()},
+                     MOUSE_LEFT,
+                     1,
+                     500,
                      379},
-        LocationCase{"Press", 0, MOUSE_LEFT,
-                     {Step::idle(), Step::move(500, 100), Step::press()}, MOUSE_LEFT, 1, 500, 379},
-        LocationCase{"PressHeldAtTheStartMustBeRepeated", 0, MOUSE_LEFT,
+        LocationCase{"PressHeldAtTheStartMustBeRepeated",
+                     0,
+                     MOUSE_LEFT,
                      {Step::press(), Step::move(500, 100), Step::release(), Step::move(150, 100),
                       Step::press()},
-                     MOUSE_LEFT, 3, -0.5, 0.5},
-        LocationCase{"PressOfAnotherButtonIsIgnored", 0, MOUSE_RIGHT,
+                     MOUSE_LEFT,
+                     3,
+                     -0.5,
+                     0.5},
+        LocationCase{"PressOfAnotherButtonIsIgnored",
+                     0,
+                     MOUSE_RIGHT,
                      {Step::idle(), Step::press(), Step::move(500, 100), Step::press(MOUSE_RIGHT)},
-                     MOUSE_LEFT | MOUSE_RIGHT, 1, 500, 379},
-        LocationCase{"Release", 1, MOUSE_LEFT,
-                     {Step::press(), Step::move(500, 100), Step::release()}, 0, 1, 500, 379},
-        LocationCase{"MoveAwayFromTheStart", 3, MOUSE_LEFT,
-                     {Step::idle(), Step::idle(), Step::move(321, 240)}, 0, 5, 71, 160},
-        LocationCase{"ButtonChangeInTheMask", 3, MOUSE_RIGHT,
+                     MOUSE_LEFT | MOUSE_RIGHT,
+                     1,
+                     500,
+                     379},
+        LocationCase{"Release",
+                     1,
+                     MOUSE_LEFT,
+                     {Step::press(), Step::move(500, 100), Step::release()},
+                     0,
+                     1,
+                     500,
+                     379},
+        LocationCase{"MoveAwayFromTheStart",
+                     3,
+                     MOUSE_LEFT,
+                     {Step::idle(), Step::idle(), Step::move(321, 240)},
+                     0,
+                     5,
+                     71,
+                     160},
+        LocationCase{"ButtonChangeInTheMask",
+                     3,
+                     MOUSE_RIGHT,
                      {Step::idle(), Step::press(MOUSE_LEFT), Step::press(MOUSE_RIGHT)},
-                     MOUSE_LEFT | MOUSE_RIGHT, 5, 70, 160}),
+                     MOUSE_LEFT | MOUSE_RIGHT,
+                     5,
+                     70,
+                     160}),
     [](const auto& info) { return std::string(info.param.name); });
-
 
 TEST_F(PickTest, LocationInTheHigherOfTwoWindowsAndOutsideAll) {
     int16_t state;
@@ -384,7 +427,6 @@ TEST_F(PickTest, LocationInTheHigherOfTwoWindowsAndOutsideAll) {
     EXPECT_EQ(y, 0.0);
 }
 
-
 TEST_F(PickTest, LocationWithAnUnknownSystem) {
     int16_t state;
     double x = 99, y = 99;
@@ -395,7 +437,6 @@ TEST_F(PickTest, LocationWithAnUnknownSystem) {
     EXPECT_EQ(x, 0.0);
     EXPECT_EQ(y, 0.0);
 }
-
 
 // A mode outside 0 to 3 would wait for ever: it is reported and nothing is
 // polled (only the error window's wait takes steps).

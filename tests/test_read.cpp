@@ -11,8 +11,8 @@
 namespace {
 
 using dev::Step;
-using test_support::ScreenTest;
 using test_support::screen_text;
+using test_support::ScreenTest;
 using test_support::snapshot;
 
 constexpr int16_t ENTER = 13, BACKSPACE = 8, ESCAPE = 27, TAB = 9;
@@ -36,7 +36,6 @@ protected:
 
     std::array<char, 32> line{};
 };
-
 
 struct ReadCase {
     const char* name;
@@ -66,16 +65,12 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"EnterFirst", {ENTER}, 10, "", "NAME: "},
         ReadCase{"BackspaceFirstKeepsThePrompt", {BACKSPACE, BACKSPACE, ENTER}, 10, "", "NAME: "},
         ReadCase{"TypedThenEnter", {'A', 'B', 'C', ENTER}, 10, "ABC", "NAME:ABC "},
-        ReadCase{"BackspaceTakesBackOne", {'A', 'B', BACKSPACE, 'C', ENTER}, 10, "AC",
-                 "NAME:AC "},
+        ReadCase{"BackspaceTakesBackOne", {'A', 'B', BACKSPACE, 'C', ENTER}, 10, "AC", "NAME:AC "},
         ReadCase{"BackspaceWipesTheCell", {'A', 'B', BACKSPACE, ENTER}, 10, "A", "NAME:A  "},
-        ReadCase{"MaxthCharacterEndsTheEntry", {'1', '2', '3', '4', '5'}, 5, "12345",
-                 "NAME:12345"},
-        ReadCase{"BackspaceMakesRoomAgain", {'1', '2', BACKSPACE, '3', '4'}, 3, "134",
-                 "NAME:134"},
+        ReadCase{"MaxthCharacterEndsTheEntry", {'1', '2', '3', '4', '5'}, 5, "12345", "NAME:12345"},
+        ReadCase{"BackspaceMakesRoomAgain", {'1', '2', BACKSPACE, '3', '4'}, 3, "134", "NAME:134"},
         ReadCase{"MaxZeroReadsNothing", {}, 0, "", "NAME: "}),
     [](const auto& info) { return std::string(info.param.name); });
-
 
 TEST_F(ReadTest, ControlCodesAreEchoedAndStored) {
     keys({ESCAPE, TAB, 'x', ENTER});
@@ -86,7 +81,6 @@ TEST_F(ReadTest, ControlCodesAreEchoedAndStored) {
     EXPECT_EQ(line[2], 'x');
     EXPECT_EQ(screen_text(5, 12, 1, 15), "x") << "each control code took one cell";
 }
-
 
 // A key without a character stores 0 and its code; the 0 echoes as nothing.
 TEST_F(ReadTest, ExtendedKeyStoresZeroAndItsCode) {
@@ -101,7 +95,6 @@ TEST_F(ReadTest, ExtendedKeyStoresZeroAndItsCode) {
     EXPECT_EQ(screen_text(5, 10, 2, 15), "PH");
 }
 
-
 // After the echo has wrapped to column 1 of the next row, Backspace takes
 // the character back from the line but leaves it on the screen.
 TEST_F(ReadTest, BackspaceAfterAWrapLeavesTheScreen) {
@@ -115,7 +108,6 @@ TEST_F(ReadTest, BackspaceAfterAWrapLeavesTheScreen) {
     EXPECT_EQ(test_support::count_colour(72, 80, 79, 95, twindows[9].fill_color), 8 * 16);
 }
 
-
 TEST_F(ReadTest, HiddenWindowReadsNothing) {
     c_set_twindow(9, 0, 0);
     const auto before = snapshot();
@@ -126,7 +118,6 @@ TEST_F(ReadTest, HiddenWindowReadsNothing) {
     EXPECT_EQ(snapshot(), before);
 }
 
-
 TEST_F(ReadTest, BadWindowIsReportedAndReadsNothing) {
     scripted->add({Step::idle(2), Step::key(' ')});  // ends the error window's wait
     error_text[0] = '\0';
@@ -135,7 +126,6 @@ TEST_F(ReadTest, BadWindowIsReportedAndReadsNothing) {
     EXPECT_EQ(line[0], '#');
     EXPECT_EQ(scripted->steps_left(), 0u);
 }
-
 
 // Without a text colour the prompt is suppressed, but the echo goes to the
 // device in the colour it holds.

@@ -10,63 +10,24 @@
 #include <string>
 #include <vector>
 
-#include "editor.h"
-#include "test_support.h"
+#include "editor_support.h"
 
 namespace {
 
+using test_support::answer_error;
+using test_support::LINE_COLOUR;
 using test_support::pixel;
 using test_support::screen_text;
+using test_support::start_editor_with;
+using test_support::STATUS_ROW;
+using test_support::TempDir;
+using test_support::TEXT_COLOUR;
 
-constexpr int STATUS_ROW = 30;  // the last text row at 640 x 480
-constexpr int TEXT_COLOUR = 15;
-constexpr int LINE_COLOUR = 7;
-
-void answer_error(dev::ScriptedHost& host) { host.add({dev::Step::idle(3), dev::Step::key(13)}); }
-
-// A temporary folder made current for the test, so files land there.
-class TempDir {
-public:
-    TempDir() : previous_(std::filesystem::current_path()) {
-        char pattern[] = "/tmp/figed_startup_XXXXXX";
-        path_ = mkdtemp(pattern);
-        std::filesystem::current_path(path_);
-    }
-    ~TempDir() {
-        std::filesystem::current_path(previous_);
-        std::filesystem::remove_all(path_);
-    }
-    std::filesystem::path file(const std::string& name) const { return path_ / name; }
-
-private:
-    std::filesystem::path previous_;
-    std::filesystem::path path_;
-};
-
-class StartupTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        host = &test_support::install_scripted_host();
-        test_support::reset_library_state();
-        reset_editor_state_for_start();
-    }
-    void TearDown() override {
-        reset_editor_state_for_start();
-        test_support::reset_library_state();
-    }
-    // Runs the start-up with an optional figures file argument.
-    void start(const char* argument = nullptr) {
-        std::string program = "figed", arg = argument ? argument : "";
-        std::vector<char*> argv{program.data()};
-        if (argument) argv.push_back(arg.data());
-        argv.push_back(nullptr);
-        start_editor(static_cast<int>(argv.size() - 1), argv.data());
-    }
-    dev::ScriptedHost* host = nullptr;
-};
+// Each test starts the editor itself, with the argument it names.
+using StartupTest = test_support::EditorStateTest<>;
 
 TEST_F(StartupTest, FigureWindowLiesBetweenMenuRowAndStatusLine) {
-    start();
+    start_editor_with();
     const GWINDOW& g = gwindows[1];
     EXPECT_EQ(g.state, GWINDOW_2D);
     EXPECT_EQ(g.border, 1);
@@ -82,7 +43,7 @@ TEST_F(StartupTest, FigureWindowLiesBetweenMenuRowAndStatusLine) {
 }
 
 TEST_F(StartupTest, WorldCentreIsTheWindowCentreAndUnitsAreSquare) {
-    start();
+    start_editor_with();
     const GWINDOW& g = gwindows[1];
     const int cx = (g.dev_left + g.dev_right + 1) / 2, cy = (g.dev_top + g.dev_bottom + 1) / 2;
     double wx = 1.0, wy = 1.0;
@@ -109,7 +70,7 @@ TEST_F(StartupTest, WorldCentreIsTheWindowCentreAndUnitsAreSquare) {
 }
 
 TEST_F(StartupTest, TitleAndOriginMarkAreDrawnAndTheStatusLineIsEmpty) {
-    start();
+    start_editor_with();
     EXPECT_EQ(screen_text(1, 34, 14, TEXT_COLOUR), "FIGURES EDITOR");
     EXPECT_EQ(screen_text(STATUS_ROW, 1, 80, TEXT_COLOUR), std::string(80, ' '));
     // The mark: 0.05 world units across the origin, drawn last in colour 1.
@@ -141,7 +102,7 @@ TEST_F(StartupTest, MainLoopWritesMenuLabelsAndTheFirstStatusLine) {
 }
 
 TEST_F(StartupTest, StatusLineShowsScaleOnlyForANamedFigure) {
-    start();
+    start_editor_with();
     std::snprintf(current_figure.name, sizeof current_figure.name, "PLAN");
     std::snprintf(figures_file_name, sizeof figures_file_name, "PLAN.fig");
     detail_count = 12;
@@ -169,9 +130,9 @@ class ArgumentTest : public StartupTest, public ::testing::WithParamInterface<Ar
 
 TEST_P(ArgumentTest, ArgumentNamesAndOpensTheFiguresFile) {
     const ArgumentCase& c = GetParam();
-    TempDir dir;
+    const TempDir dir("figed_startup");
     if (c.existing) std::ofstream(dir.file(c.file_name), std::ios::binary) << std::string(36, 'x');
-    start(c.argument);
+    start_editor_with(c.argument);
     EXPECT_STREQ(figures_file_name, c.file_name);
     EXPECT_NE(figures_file, nullptr);
     ASSERT_TRUE(std::filesystem::exists(dir.file(c.file_name)));
@@ -192,14 +153,14 @@ INSTANTIATE_TEST_SUITE_P(Names, ArgumentTest,
                                                         "ABCDEFGHIJKLMNOPQRSTUVWX"}));
 
 TEST_F(StartupTest, OverLongArgumentIsRefused) {
-    TempDir dir;
+    const TempDir dir("figed_startup");
     const std::vector<std::string> arguments{"ABCDEFGHIJKLMNOPQRSTUVWXYZ", std::string(400, 'A')};
     for (const std::string& argument : arguments) {
         SCOPED_TRACE(argument.size());
         reset_editor_state_for_start();
         std::memset(error_text, 0, sizeof error_text);
         answer_error(*host);
-        start(argument.c_str());
+        start_editor_with(argument.c_str());
         EXPECT_STREQ(error_text, "File name too long.");
         EXPECT_STREQ(figures_file_name, "");
         EXPECT_EQ(figures_file, nullptr);
@@ -209,9 +170,9 @@ TEST_F(StartupTest, OverLongArgumentIsRefused) {
 }
 
 TEST_F(StartupTest, FileThatCannotBeCreatedLeavesNoFileInUse) {
-    TempDir dir;
+    const TempDir dir("figed_startup");
     answer_error(*host);
-    start("missing/PLAN");
+    start_editor_with("missing/PLAN");
     EXPECT_STREQ(message_buffer, "Creation error on \"missing/PLAN.fig\"");
     EXPECT_STREQ(figures_file_name, "");
     EXPECT_EQ(figures_file, nullptr);

@@ -27,10 +27,10 @@ void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
 namespace {
 
 using dev::Step;
-using test_support::ScreenTest;
 using test_support::count_colour;
 using test_support::pixel;
 using test_support::screen_text;
+using test_support::ScreenTest;
 using test_support::snapshot;
 
 struct FailingAllocations {
@@ -86,7 +86,6 @@ protected:
     }
 };
 
-
 // ---- frames ------------------------------------------------------------------------
 
 struct FrameCase {
@@ -115,14 +114,13 @@ TEST_P(TwindowFrames, PlacingComputesTheFrame) {
 
 INSTANTIATE_TEST_SUITE_P(
     Placements, TwindowFrames,
-    ::testing::Values(FrameCase{2, 1, 11, 1, 0, 0, 95, 20},       // a menu button
+    ::testing::Values(FrameCase{2, 1, 11, 1, 0, 0, 95, 20},        // a menu button
                       FrameCase{2, 28, 79, 30, 0, 427, 639, 479},  // the error window
-                      FrameCase{11, 1, 2, 1, 0, 0, 95, 20},       // corners reversed
-                      FrameCase{5, 3, 5, 3, 32, 27, 39, 52},      // one column: one cell
-                      FrameCase{5, 3, 6, 3, 24, 27, 47, 52},      // two: widened left only
-                      FrameCase{5, 3, 7, 3, 24, 27, 63, 52},      // three: one more each side
+                      FrameCase{11, 1, 2, 1, 0, 0, 95, 20},        // corners reversed
+                      FrameCase{5, 3, 5, 3, 32, 27, 39, 52},       // one column: one cell
+                      FrameCase{5, 3, 6, 3, 24, 27, 47, 52},       // two: widened left only
+                      FrameCase{5, 3, 7, 3, 24, 27, 63, 52},       // three: one more each side
                       FrameCase{1, 1, 80, 30, -8, 0, 647, 479}));  // past both screen edges
-
 
 TEST_F(TwindowTest, BadPlacementIsReportedWithOrderedCornersAndChangesNothing) {
     const auto before = fields(twindows[5]);
@@ -134,7 +132,6 @@ TEST_F(TwindowTest, BadPlacementIsReportedWithOrderedCornersAndChangesNothing) {
               "c_postwin: illegal text borders 1 1 5 31\n");
     EXPECT_EQ(fields(twindows[5]), before);
 }
-
 
 // ---- failures ------------------------------------------------------------------------
 
@@ -164,27 +161,26 @@ TEST_P(TwindowFailures, ReportedWithoutEffect) {
 
 INSTANTIATE_TEST_SUITE_P(
     Messages, TwindowFailures,
-    ::testing::Values(
-        FailureCase{"position", [] { c_position_twindow(16, 1, 1, 2, 2); },
-                    "c_position_twindow:  text window 16 out of range 0 - 16.\n"},
-        FailureCase{"set", [] { c_set_twindow(-1, 1, 0); },
-                    "c_set_twindow:  text window -1 out of range 0 - 16.\n"},
-        FailureCase{"preserve", [] { c_set_twindow(3, 1, 2); },
-                    "c_set_twindow:  incorrect 3rd argument 2"},
-        FailureCase{"tposition", [] { c_set_tposition(16, 1, 1); },
-                    "c_set_tposition: window 16 out of range\n"},
-        FailureCase{"write", [] { c_write(20, "x"); }, "c_write: text window 20 out of range\n"},
-        FailureCase{"setcol window", [] { c_setcol(16, TWIN_TEXT, 3); },
-                    "c_set_color: window 16 out of range\n"},
-        FailureCase{"setcol colour", [] { c_setcol(3, GWIN_LINE, -2); },
-                    "c_setcol: illegal negative color_number -2\n"}),
+    ::testing::Values(FailureCase{"position", [] { c_position_twindow(16, 1, 1, 2, 2); },
+                                  "c_position_twindow:  text window 16 out of range 0 - 16.\n"},
+                      FailureCase{"set", [] { c_set_twindow(-1, 1, 0); },
+                                  "c_set_twindow:  text window -1 out of range 0 - 16.\n"},
+                      FailureCase{"preserve", [] { c_set_twindow(3, 1, 2); },
+                                  "c_set_twindow:  incorrect 3rd argument 2"},
+                      FailureCase{"tposition", [] { c_set_tposition(16, 1, 1); },
+                                  "c_set_tposition: window 16 out of range\n"},
+                      FailureCase{"write", [] { c_write(20, "x"); },
+                                  "c_write: text window 20 out of range\n"},
+                      FailureCase{"setcol window", [] { c_setcol(16, TWIN_TEXT, 3); },
+                                  "c_set_color: window 16 out of range\n"},
+                      FailureCase{"setcol colour", [] { c_setcol(3, GWIN_LINE, -2); },
+                                  "c_setcol: illegal negative color_number -2\n"}),
     [](const auto& info) {
         std::string name = info.param.what;
         for (char& c : name)
             if (c == ' ') c = '_';
         return name;
     });
-
 
 // A wrong show value still selects the window (and puts the viewport on the
 // screen) but neither shows nor hides it.
@@ -193,7 +189,6 @@ TEST_F(TwindowTest, WrongShowValueIsReportedAndShowsNothing) {
     EXPECT_EQ(reported([] { c_set_twindow(3, 2, 0); }), "c_set_twindow:  incorrect 2nd argument 2");
     EXPECT_EQ(twindows[3].hidden, 1);
 }
-
 
 // ---- showing and hiding ------------------------------------------------------------
 
@@ -214,7 +209,6 @@ TEST_F(TwindowTest, ShowingPaintsFillAndABorderThreeWideTwoHigh) {
     EXPECT_EQ(current_twindow, 5);
 }
 
-
 TEST_F(TwindowTest, NoFillAndNoBorderColourPaintNothing) {
     paint_pattern();
     const auto before = snapshot();
@@ -224,7 +218,6 @@ TEST_F(TwindowTest, NoFillAndNoBorderColourPaintNothing) {
     EXPECT_EQ(snapshot(), before);
     EXPECT_EQ(twindows[5].hidden, 0);
 }
-
 
 struct PlaceCase {
     int16_t left, top, right, bottom;
@@ -254,7 +247,6 @@ INSTANTIATE_TEST_SUITE_P(Places, TwindowPreserve,
                                            PlaceCase{1, 12, 6, 14}, PlaceCase{75, 29, 80, 30},
                                            PlaceCase{40, 1, 40, 1}, PlaceCase{2, 28, 79, 30}));
 
-
 TEST_F(TwindowTest, HidingWithoutPreserveLeavesThePixels) {
     paint_pattern();
     place_and_show(6, 10, 5, 30, 10, 1);
@@ -264,7 +256,6 @@ TEST_F(TwindowTest, HidingWithoutPreserveLeavesThePixels) {
     EXPECT_EQ(twindows[6].hidden, 1);
     EXPECT_EQ(twindows[6].saved, 1) << "the block stays for a later hiding with preserve";
 }
-
 
 // A block saved at one showing is put back by a later hiding with preserve,
 // even across a showing without preserve.
@@ -276,7 +267,6 @@ TEST_F(TwindowTest, ShowingWithoutPreserveKeepsTheSavedBlock) {
     c_set_twindow(6, 0, 1);
     EXPECT_EQ(snapshot(), before);
 }
-
 
 // A second showing with preserve releases the first block unseen and saves
 // the screen as it is now, the window's own painting included.
@@ -291,7 +281,6 @@ TEST_F(TwindowTest, ShowingTwiceWithPreserveSavesTheNewerScreen) {
     EXPECT_EQ(snapshot(), after_first_show);
 }
 
-
 TEST_F(TwindowTest, HidingWithPreserveAndNothingSavedOnlyMarksHidden) {
     place_and_show(6, 10, 5, 30, 10, 0);
     const auto shown = snapshot();
@@ -299,7 +288,6 @@ TEST_F(TwindowTest, HidingWithPreserveAndNothingSavedOnlyMarksHidden) {
     EXPECT_EQ(twindows[6].hidden, 1);
     EXPECT_EQ(snapshot(), shown);
 }
-
 
 TEST_F(TwindowTest, ShortOfMemoryTheWindowIsShownWithoutABackground) {
     FailingAllocations failing;
@@ -316,7 +304,6 @@ TEST_F(TwindowTest, ShortOfMemoryTheWindowIsShownWithoutABackground) {
     EXPECT_EQ(snapshot(), shown) << "nothing to put back";
 }
 
-
 // The error window's own shortage is not reported: a report would show
 // the error window again. An empty script proves nothing waits for a key.
 TEST_F(TwindowTest, ShortOfMemoryTheErrorWindowIsShownSilently) {
@@ -327,7 +314,6 @@ TEST_F(TwindowTest, ShortOfMemoryTheErrorWindowIsShownSilently) {
     EXPECT_EQ(twindows[0].saved, 0);
     EXPECT_EQ(twindows[0].hidden, 0);
 }
-
 
 // ---- colours ----------------------------------------------------------------------------
 
@@ -364,26 +350,30 @@ INSTANTIATE_TEST_SUITE_P(
         SetcolCase{"fill", TWIN_FILL, 0, {15, 9, 1, 1}, {15, 0, 1, 1}},
         SetcolCase{"border", TWIN_BORDER, 4, {15, 9, 1, 1}, {15, 9, 4, 1}},
         SetcolCase{"text+blink", TWIN_TEXT | BLINK_ON, 3, {15, 9, 1, 1}, {19, 9, 1, 1}},
-        SetcolCase{"fill+blink raises the text", TWIN_FILL | BLINK_ON, 2, {15, 9, 1, 1},
-                   {31, 2, 1, 1}},
-        SetcolCase{"blink on an already blinking text", TWIN_TEXT | BLINK_ON, 20, {15, 9, 1, 1},
+        SetcolCase{
+            "fill+blink raises the text", TWIN_FILL | BLINK_ON, 2, {15, 9, 1, 1}, {31, 2, 1, 1}},
+        SetcolCase{"blink on an already blinking text",
+                   TWIN_TEXT | BLINK_ON,
+                   20,
+                   {15, 9, 1, 1},
                    {20, 9, 1, 1}},
-        SetcolCase{"blink off wins", TWIN_TEXT | BLINK_ON | BLINK_OFF, 20, {15, 9, 1, 1},
-                   {4, 9, 1, 1}},
-        SetcolCase{"border+blink off", TWIN_BORDER | BLINK_OFF, 6, {21, 9, 1, 1},
-                   {5, 9, 6, 1}},
+        SetcolCase{
+            "blink off wins", TWIN_TEXT | BLINK_ON | BLINK_OFF, 20, {15, 9, 1, 1}, {4, 9, 1, 1}},
+        SetcolCase{"border+blink off", TWIN_BORDER | BLINK_OFF, 6, {21, 9, 1, 1}, {5, 9, 6, 1}},
         SetcolCase{"wrap off", TWIN_TEXT | WRAP_OFF, 3, {15, 9, 1, 1}, {3, 9, 1, 0}},
         SetcolCase{"wrap on", TWIN_FILL | WRAP_ON, 3, {15, 9, 1, 0}, {15, 3, 1, 1}},
-        SetcolCase{"wrap off wins", TWIN_FILL | WRAP_ON | WRAP_OFF, 3, {15, 9, 1, 1},
-                   {15, 3, 1, 0}},
-        SetcolCase{"none stays none under blink", TWIN_TEXT | BLINK_ON, -1, {15, 9, 1, 1},
-                   {-1, 9, 1, 1}},
-        SetcolCase{"graphics kind ignores modifiers", GWIN_FILL | WRAP_OFF | BLINK_ON, 3,
-                   {15, 9, 1, 1}, {15, 9, 1, 1}},
-        SetcolCase{"unknown kind sets nothing", 7 | WRAP_OFF | BLINK_ON, 3, {15, 9, 1, 1},
-                   {15, 9, 1, 1}}),
+        SetcolCase{
+            "wrap off wins", TWIN_FILL | WRAP_ON | WRAP_OFF, 3, {15, 9, 1, 1}, {15, 3, 1, 0}},
+        SetcolCase{
+            "none stays none under blink", TWIN_TEXT | BLINK_ON, -1, {15, 9, 1, 1}, {-1, 9, 1, 1}},
+        SetcolCase{"graphics kind ignores modifiers",
+                   GWIN_FILL | WRAP_OFF | BLINK_ON,
+                   3,
+                   {15, 9, 1, 1},
+                   {15, 9, 1, 1}},
+        SetcolCase{
+            "unknown kind sets nothing", 7 | WRAP_OFF | BLINK_ON, 3, {15, 9, 1, 1}, {15, 9, 1, 1}}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
-
 
 TEST_F(TwindowTest, GraphicsKindsSetTheGraphicsWindowColours) {
     current_twindow = 2;
@@ -396,7 +386,6 @@ TEST_F(TwindowTest, GraphicsKindsSetTheGraphicsWindowColours) {
     EXPECT_EQ(current_twindow, NO_TWINDOW);
 }
 
-
 // ---- cursor and writing -------------------------------------------------------------
 
 TEST_F(TwindowTest, WriteGoesToTheWindowsCellsAtItsCursor) {
@@ -405,7 +394,6 @@ TEST_F(TwindowTest, WriteGoesToTheWindowsCellsAtItsCursor) {
     c_write(5, "HELLO");
     EXPECT_EQ(screen_text(6, 13, 5, 15), "HELLO");
 }
-
 
 TEST_F(TwindowTest, WrapOffCutsAndWrapOnContinues) {
     c_setcol(5, TWIN_TEXT | WRAP_OFF, 15);
@@ -420,7 +408,6 @@ TEST_F(TwindowTest, WrapOffCutsAndWrapOnContinues) {
     EXPECT_EQ(screen_text(6, 10, 2, 15), "DE");
 }
 
-
 TEST_F(TwindowTest, WriteIntoAHiddenWindowWritesNothingAndSelectsNothing) {
     place_and_show(2, 10, 5, 30, 6, 0);
     c_position_twindow(5, 10, 5, 30, 6);
@@ -431,7 +418,6 @@ TEST_F(TwindowTest, WriteIntoAHiddenWindowWritesNothingAndSelectsNothing) {
     EXPECT_EQ(current_twindow, 2);
 }
 
-
 TEST_F(TwindowTest, WriteWithoutTextColourSelectsButWritesNothing) {
     place_and_show(5, 10, 5, 30, 6, 0);
     place_and_show(2, 10, 10, 30, 11, 0);
@@ -441,7 +427,6 @@ TEST_F(TwindowTest, WriteWithoutTextColourSelectsButWritesNothing) {
     EXPECT_EQ(snapshot(), before);
     EXPECT_EQ(current_twindow, 5);
 }
-
 
 // Selecting another window stores the device's position as the cursor of
 // the window that was current.
@@ -455,7 +440,6 @@ TEST_F(TwindowTest, SelectionKeepsEachWindowsCursor) {
     EXPECT_EQ(twindows[6].cursor_column, 3);
 }
 
-
 // With no window current (after c_setcol on a text slot) the next write
 // selects anew and starts at the remembered cursor, not where output ended.
 TEST_F(TwindowTest, AfterSetcolWritingStartsAtTheRememberedCursor) {
@@ -467,7 +451,6 @@ TEST_F(TwindowTest, AfterSetcolWritingStartsAtTheRememberedCursor) {
     EXPECT_EQ(count_colour(72, 64, 79, 79, 15), 0) << "no ink of the old colour left in cell 1";
     EXPECT_GT(count_colour(80, 64, 87, 79, 15), 0) << "B still there";
 }
-
 
 TEST_F(TwindowTest, TpositionOnAnotherWindowChangesOnlyItsRecord) {
     place_and_show(5, 10, 5, 30, 6, 0);

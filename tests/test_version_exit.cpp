@@ -1,43 +1,22 @@
 // VERSION shows the banner until a key; EXIT ends the program only after
 // "Confirm", with the screen closed first.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
-#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "editor.h"
-#include "test_support.h"
+#include "editor_support.h"
 
 namespace {
 
 using dev::Step;
+using test_support::cell;
+using test_support::Pixel;
 using test_support::screen_text;
-
-class WatchingHost : public dev::ScriptedHost {
-public:
-    std::function<void()> on_poll;
-    void poll(std::vector<dev::InputEvent>& events) override {
-        if (on_poll) on_poll();
-        ScriptedHost::poll(events);
-    }
-};
-
-struct Pixel {
-    int16_t x, y;
-};
-
-// The centre of a text cell (screen column and row from 1).
-Pixel cell(int column, int row) {
-    return {static_cast<int16_t>((column - 1) * cell_width + cell_width / 2),
-            static_cast<int16_t>((row - 1) * cell_height + cell_height / 2)};
-}
 
 std::vector<std::string> banner_lines() {
     std::vector<std::string> lines;
@@ -46,25 +25,7 @@ std::vector<std::string> banner_lines() {
     return lines;
 }
 
-class VersionExitTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        auto watching = std::make_unique<WatchingHost>();
-        host = watching.get();
-        dev::install_host(std::move(watching));
-        test_support::reset_library_state();
-        reset_editor_state_for_start();
-        char program[] = "figed";
-        char* argv[] = {program, nullptr};
-        start_editor(1, argv);
-    }
-    void TearDown() override {
-        dev::machine().on_end = nullptr;
-        reset_editor_state_for_start();
-        test_support::reset_library_state();
-    }
-    WatchingHost* host = nullptr;
-};
+using VersionExitTest = test_support::EditorTest<test_support::WatchingHost>;
 
 TEST(VersionBanner, HasSixLinesInTheirPlaces) {
     const std::string banner = version_banner;
@@ -123,8 +84,8 @@ TEST_F(VersionExitTest, LeavingTheExitDropDownChangesNothing) {
 }
 
 TEST_F(VersionExitTest, ConfirmClosesTheScreenThenEndsWithStatusOne) {
-    const std::filesystem::path file =
-        std::filesystem::temp_directory_path() / ("figed_exit_" + std::to_string(getpid()));
+    const test_support::TempDir dir("figed_exit");
+    const std::filesystem::path file = dir.file("exit.fig");
     figures_file = std::fopen(file.c_str(), "w+b");
     ASSERT_NE(figures_file, nullptr);
     std::fwrite("unflushed", 1, 9, figures_file);
@@ -147,7 +108,6 @@ TEST_F(VersionExitTest, ConfirmClosesTheScreenThenEndsWithStatusOne) {
     EXPECT_TRUE(closed_first);
     EXPECT_EQ(figures_file, nullptr);
     EXPECT_EQ(std::filesystem::file_size(file), 9u);
-    std::filesystem::remove(file);
 }
 
 }  // namespace

@@ -28,7 +28,6 @@ void copy_cut(std::string_view text, char* out, size_t size) {
 
 }  // namespace
 
-
 // Both results are composed before either is written, so out (or alt_out)
 // may be name itself.
 void c_make_file_name(const char* name, const char* ext, const char* alt_ext, char* out,
@@ -36,7 +35,8 @@ void c_make_file_name(const char* name, const char* ext, const char* alt_ext, ch
     const std::string_view whole(name);
     const size_t dot = whole.rfind('.');
     const bool extended = has_extension(whole, dot);
-    const std::string_view base = whole.substr(0, std::min(extended ? dot : whole.size(), BASE_LIMIT));
+    const std::string_view base =
+        whole.substr(0, std::min(extended ? dot : whole.size(), BASE_LIMIT));
 
     const std::string full = extended ? std::string(whole) : std::string(whole) + ext;
     const std::string alternative = std::string(base) + alt_ext;

@@ -44,10 +44,10 @@ namespace {
 enum class Action : uint8_t {
     poll,
     select,
-    leave,                    // return 0
-    unhighlight,              // then poll
-    unhighlight_leave,        // then return 0
-    unhighlight_return,       // then return the result value
+    leave,               // return 0
+    unhighlight,         // then poll
+    unhighlight_leave,   // then return 0
+    unhighlight_return,  // then return the result value
     unhighlight_select,
 };
 
@@ -90,7 +90,6 @@ Action action_for(int16_t code) {
     return found == code_actions.end() ? Action::poll : found->action;
 }
 
-
 // What one poll of the pointer found.
 struct Poll {
     int16_t window, row;
@@ -104,13 +103,11 @@ struct MenuState {
     int16_t result = 0;
 };
 
-
 Poll poll_pointer() {
     int16_t buttons = 0, column = 0, row = 0;
     const int16_t window = c_get_tlocation(2, MOUSE_LEFT, &buttons, &column, &row);
     return {window, row, (buttons & MOUSE_LEFT) != 0};
 }
-
 
 // The item under the pointer (the first with its window and row), and
 // whether any item stands in that window.
@@ -133,7 +130,6 @@ Hit find_item(const MENU_ITEM* table, const Poll& p) {
     return hit;
 }
 
-
 int16_t state_code(const Hit& hit, const Poll& p, const MenuState& st) {
     int code = 0;
     if (hit.on_window) code += MENU_ON_WINDOW;
@@ -150,19 +146,16 @@ int16_t state_code(const Hit& hit, const Poll& p, const MenuState& st) {
     return static_cast<int16_t>(code);
 }
 
-
 // 12, unless the window already uses red (4, 12); then 9, unless it uses
 // blue (1, 9); then 14.
 int16_t highlight_color(const TWINDOW& tw) {
     auto uses = [&tw](int16_t a, int16_t b) {
-        return tw.text_color == a || tw.text_color == b || tw.fill_color == a ||
-               tw.fill_color == b;
+        return tw.text_color == a || tw.text_color == b || tw.fill_color == a || tw.fill_color == b;
     };
     if (!uses(4, 12)) return 12;
     if (!uses(1, 9)) return 9;
     return 14;
 }
-
 
 // An item's label at column 1 of its row, in its window's own colours.
 void write_label(const MENU_ITEM& item) {
@@ -170,11 +163,9 @@ void write_label(const MENU_ITEM& item) {
     c_write(item.window, item.label);
 }
 
-
 void write_all_labels(const MENU_ITEM* table) {
     for (const MENU_ITEM* it = table; it->window != MENU_END; ++it) write_label(*it);
 }
-
 
 // The label in the highlight colour. No window is current around the
 // write, so c_write selects the window afresh and the colour reaches the
@@ -193,12 +184,10 @@ void write_highlighted_label(const MENU_ITEM& item) {
     current_twindow = NO_TWINDOW;
 }
 
-
 void unhighlight(MenuState& st) {
     write_label(*st.highlighted);
     st.highlighted = nullptr;
 }
-
 
 // Opens the child window, runs the handler with this item as the parent,
 // and closes the child again (mode 1 always puts the screen back, mode 3
@@ -222,7 +211,6 @@ int16_t run_child(const MENU_ITEM& item) {
     return result;
 }
 
-
 void select(MenuState& st, const MENU_ITEM& item) {
     st.highlighted = &item;
     write_highlighted_label(item);
@@ -232,16 +220,28 @@ void select(MenuState& st, const MENU_ITEM& item) {
         st.result = run_child(item);
 }
 
-
 // Carries out an action; true when the menu returns (with *value set).
 bool perform(Action action, MenuState& st, const Hit& hit, int16_t* value) {
     switch (action) {
-        case Action::poll: return false;
-        case Action::select: select(st, *hit.item); return false;
-        case Action::leave: *value = 0; return true;
-        case Action::unhighlight: unhighlight(st); return false;
-        case Action::unhighlight_leave: unhighlight(st); *value = 0; return true;
-        case Action::unhighlight_return: unhighlight(st); *value = st.result; return true;
+        case Action::poll:
+            return false;
+        case Action::select:
+            select(st, *hit.item);
+            return false;
+        case Action::leave:
+            *value = 0;
+            return true;
+        case Action::unhighlight:
+            unhighlight(st);
+            return false;
+        case Action::unhighlight_leave:
+            unhighlight(st);
+            *value = 0;
+            return true;
+        case Action::unhighlight_return:
+            unhighlight(st);
+            *value = st.result;
+            return true;
         case Action::unhighlight_select:
             unhighlight(st);
             select(st, *hit.item);
@@ -249,7 +249,6 @@ bool perform(Action action, MenuState& st, const Hit& hit, int16_t* value) {
     }
     return false;
 }
-
 
 // Waits for the pointer event of a mode: 2 any change of position or
 // buttons, 0 a press of the button, 1 a release. Another mode takes the
@@ -275,10 +274,11 @@ void wait_pointer(int16_t wait_mode, int16_t button, int16_t& buttons, int16_t& 
                 mouse_release_info(button, &buttons, &count, &x, &y);
             } while (count == 0);
             break;
-        default: mouse_get_state(&buttons, &x, &y); break;
+        default:
+            mouse_get_state(&buttons, &x, &y);
+            break;
     }
 }
-
 
 // The highest-numbered shown text window (the error window excepted) whose
 // frame holds the point and whose text rows hold its row.
@@ -300,7 +300,6 @@ int16_t text_window_at(int16_t x, int16_t y, int16_t& column, int16_t& row) {
 
 }  // namespace
 
-
 int16_t c_menu(const MENU_ITEM* table) {
     write_all_labels(table);
     MenuState st;
@@ -314,7 +313,6 @@ int16_t c_menu(const MENU_ITEM* table) {
         menu_left_was_down = p.left ? 1 : 0;
     }
 }
-
 
 // Over no window, column and row are 0.
 int16_t c_get_tlocation(int16_t wait_mode, int16_t button, int16_t* buttons, int16_t* column,

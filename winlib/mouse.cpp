@@ -41,7 +41,6 @@ void report(const dev::MouseDriver::ButtonInfo& info, int16_t* state, int16_t* c
 
 }  // namespace
 
-
 int16_t mouse_reset() {
     if (text_pointers_unfilled) {
         text_pointers = default_text_pointers;
@@ -50,50 +49,40 @@ int16_t mouse_reset() {
     return driver().reset();
 }
 
-
 // Two shows undo up to two hides; the pickers end with two hides.
 void mouse_show() {
     driver().show();
     driver().show();
 }
 
-
 void mouse_hide() { driver().hide(); }
-
 
 void mouse_get_state(int16_t* buttons, int16_t* x, int16_t* y) {
     dev::pump();
     driver().get_state(*buttons, *x, *y);
 }
 
-
 void mouse_set_position(int16_t x, int16_t y) { driver().set_position(x, y); }
-
 
 void mouse_press_info(int16_t button, int16_t* state, int16_t* count, int16_t* x, int16_t* y) {
     dev::pump();
     report(driver().press_info(button_index(button)), state, count, x, y);
 }
 
-
 void mouse_release_info(int16_t button, int16_t* state, int16_t* count, int16_t* x, int16_t* y) {
     dev::pump();
     report(driver().release_info(button_index(button)), state, count, x, y);
 }
 
-
 void mouse_set_x_range(int16_t min_x, int16_t max_x) { driver().set_x_range(min_x, max_x); }
 
-
 void mouse_set_y_range(int16_t min_y, int16_t max_y) { driver().set_y_range(min_y, max_y); }
-
 
 void mouse_set_graphics_cursor(int16_t shape) {
     const auto& shapes = dev::pointer_shapes();
     const bool known = shape >= 0 && shape < static_cast<int16_t>(shapes.size());
     driver().set_shape(shapes[known ? shape : 0]);
 }
-
 
 // The text pointer shows only on a text-mode screen, which this driver never
 // has; the request keeps the table. An entry outside 0 to 3 is ignored.
@@ -102,26 +91,22 @@ void mouse_set_text_cursor(int16_t entry, int16_t replace, uint16_t first, uint1
     if (replace != 0) text_pointers[entry] = {first, second};
 }
 
-
 void mouse_get_text_cursor(int16_t entry, uint16_t* first, uint16_t* second) {
     const TextPointer p = is_text_pointer_entry(entry) ? text_pointers[entry] : TextPointer{0, 0};
     *first = p.first;
     *second = p.second;
 }
 
-
 void mouse_get_motion(int16_t* horizontal, int16_t* vertical) {
     dev::pump();
     driver().get_motion(*horizontal, *vertical);
 }
 
-
 void mouse_set_handler(int16_t event_mask,
                        void (*routine)(int16_t event_mask, int16_t buttons, int16_t x, int16_t y)) {
-    driver().set_handler(event_mask, routine ? dev::MouseDriver::Handler(routine)
-                                             : dev::MouseDriver::Handler());
+    driver().set_handler(
+        event_mask, routine ? dev::MouseDriver::Handler(routine) : dev::MouseDriver::Handler());
 }
-
 
 void mouse_set_ratio(int16_t horizontal, int16_t vertical) {
     driver().set_ratio(horizontal, vertical);

@@ -19,7 +19,6 @@ struct Point {
     bool operator==(const Point&) const = default;
 };
 
-
 // ---- finding the window and converting ---------------------------------------
 
 bool contains(const GWINDOW& gw, Point p) {
@@ -46,7 +45,6 @@ void convert(int16_t window, int16_t system, Point p, double* x, double* y) {
         c_device_to_normalized(window, p.x, p.y, x, y);
 }
 
-
 // Finds the window for the points and converts them into outs (x, y pairs
 // in the order of the points); -1 with no window, -2 with an unknown system.
 int16_t pick_result(const char* name, int16_t system, std::initializer_list<Point> points,
@@ -65,7 +63,6 @@ int16_t pick_result(const char* name, int16_t system, std::initializer_list<Poin
     return window;
 }
 
-
 // ---- drawing state ---------------------------------------------------------------
 
 void viewport_on_screen() {
@@ -82,7 +79,9 @@ struct Strip {
     int16_t x1, y1, x2, y2;
 };
 
-void save_strip(const Strip& s, uint8_t* buffer) { screen().get_image(s.x1, s.y1, s.x2, s.y2, buffer); }
+void save_strip(const Strip& s, uint8_t* buffer) {
+    screen().get_image(s.x1, s.y1, s.x2, s.y2, buffer);
+}
 
 void restore_strip(const Strip& s, const uint8_t* buffer) {
     screen().put_image(s.x1, s.y1, buffer, dev::PUT_REPLACE);
@@ -92,7 +91,6 @@ void draw_line(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
     screen().move_to(x1, y1);
     screen().line_to(x2, y2);
 }
-
 
 // ---- the cross-hair ----------------------------------------------------------------
 
@@ -121,7 +119,6 @@ void remove_cross_hair(const CrossHair& c) {
     restore_strip(c.row, row_save[0]);
     restore_strip(c.column, column_save[0]);
 }
-
 
 // ---- the corner mark ---------------------------------------------------------------
 
@@ -170,7 +167,6 @@ void remove_corner_mark(const CornerMark& m) {
     restore_strip(m.column, column_save[1]);
 }
 
-
 // ---- waiting for the pointer -------------------------------------------------------
 
 // Empties the driver's press count, then waits for a new press.
@@ -195,7 +191,6 @@ Point wait_release(int16_t button) {
     return {x, y};
 }
 
-
 // Follows the pointer with the corner mark until the button is let go;
 // returns the release point with the mark removed.
 Point drag_corner(int16_t button, Point p) {
@@ -219,19 +214,21 @@ Point drag_corner(int16_t button, Point p) {
     }
 }
 
-
 bool location_condition(int16_t mode, int16_t buttons, int16_t previous, int16_t now, Point start,
                         Point q) {
     switch (mode) {
-        case 0: return (now & ~previous & buttons) != 0;
-        case 1: return (~now & previous & buttons) != 0;
-        case 2: return true;
-        default: return ((now ^ previous) & buttons) != 0 || !(q == start);
+        case 0:
+            return (now & ~previous & buttons) != 0;
+        case 1:
+            return (~now & previous & buttons) != 0;
+        case 2:
+            return true;
+        default:
+            return ((now ^ previous) & buttons) != 0 || !(q == start);
     }
 }
 
 }  // namespace
-
 
 int16_t c_get_location(int16_t mode, int16_t buttons, int16_t system, int16_t* state, double* x,
                        double* y) {
@@ -259,7 +256,6 @@ int16_t c_get_location(int16_t mode, int16_t buttons, int16_t system, int16_t* s
     return pick_result("c_get_location", system, {q}, {{x, y}});
 }
 
-
 int16_t c_get_ends(int16_t button, int16_t system, double* x1, double* y1, double* x2, double* y2) {
     *x1 = *y1 = *x2 = *y2 = 0.0;
     mouse_show();
@@ -278,7 +274,6 @@ int16_t c_get_ends(int16_t button, int16_t system, double* x1, double* y1, doubl
     if (r == p) return 0;
     return pick_result("c_get_ends", system, {p, r}, {{x1, y1}, {x2, y2}});
 }
-
 
 int16_t c_get_rectangle(int16_t button, int16_t system, double* left, double* right, double* top,
                         double* bottom) {

@@ -13,7 +13,6 @@ constexpr int16_t KEY_BACKSPACE = 8;
 
 dev::Raster& screen() { return dev::machine().screen; }
 
-
 // Wipes the cell left of the text position and leaves the position on it.
 // At column 1 (the echo has wrapped) the screen is left alone.
 void wipe_previous_cell() {
@@ -25,13 +24,11 @@ void wipe_previous_cell() {
     screen().set_text_position(row, static_cast<int16_t>(column - 1));
 }
 
-
 // The echo goes straight to the device, so it shows in the colour the
 // device holds even when the window's own text colour is -1.
 void echo(char c) { screen().output_text(std::string_view(&c, 1)); }
 
 }  // namespace
-
 
 int16_t c_read(int16_t window, const char* prompt, int16_t max, char* line) {
     if (c_check_window(window, TEXT, "c_read") != 0) return 0;

@@ -17,7 +17,6 @@ bool in_range(int16_t window) { return window >= 0 && window < NUM_WINDOWS; }
 
 bool is_text_kind(int16_t kind) { return kind >= TWIN_TEXT && kind <= TWIN_BORDER; }
 
-
 // The frame widened by one cell on each side (two columns: on the left only).
 void compute_frame(TWINDOW& tw) {
     int16_t wide_left = tw.left;
@@ -33,10 +32,9 @@ void compute_frame(TWINDOW& tw) {
 
     const int16_t third = static_cast<int16_t>(cell_height / 3);
     tw.frame_top = static_cast<int16_t>((tw.top - 1) * cell_height - (tw.top > 1 ? third : 0));
-    tw.frame_bottom = static_cast<int16_t>(tw.bottom * cell_height - 1 +
-                                           (tw.bottom < text_rows ? third : 0));
+    tw.frame_bottom =
+        static_cast<int16_t>(tw.bottom * cell_height - 1 + (tw.bottom < text_rows ? third : 0));
 }
-
 
 // The part of a frame that lies on the screen. A window touching the first
 // or last column has a frame one cell past the edge; only the visible part
@@ -53,13 +51,11 @@ Block visible_frame(const TWINDOW& tw) {
             clip(tw.frame_bottom, max_y)};
 }
 
-
 void release_background(TWINDOW& tw) {
     delete[] tw.background;
     tw.background = nullptr;
     tw.saved = 0;
 }
-
 
 // Saves the screen under the frame. A failed allocation is reported for
 // every window but the error window, whose own report must not recurse.
@@ -71,21 +67,19 @@ void save_background(int16_t window) {
     if (tw.background == nullptr) {
         tw.saved = 0;
         if (window != 0)
-            c_error_format("c_set_twindow:  Insufficient memory to preserve background for window %d",
-                           window);
+            c_error_format(
+                "c_set_twindow:  Insufficient memory to preserve background for window %d", window);
         return;
     }
     screen().get_image(b.left, b.top, b.right, b.bottom, tw.background);
     tw.saved = 1;
 }
 
-
 void restore_background(TWINDOW& tw) {
     const Block b = visible_frame(tw);
     screen().put_image(b.left, b.top, tw.background, dev::PUT_REPLACE);
     release_background(tw);
 }
-
 
 // Fill, then a border 3 pixels wide at the sides and 2 high at top and bottom.
 void paint_frame(const TWINDOW& tw) {
@@ -104,7 +98,6 @@ void paint_frame(const TWINDOW& tw) {
     }
 }
 
-
 void show_window(int16_t window, int16_t preserve) {
     TWINDOW& tw = twindows[window];
     if (preserve == 1) save_background(window);
@@ -114,7 +107,6 @@ void show_window(int16_t window, int16_t preserve) {
     c_set_tposition(window, 1, 1);
 }
 
-
 // A window hidden without preserve leaves its pixels on the screen.
 void hide_window(int16_t window, int16_t preserve) {
     TWINDOW& tw = twindows[window];
@@ -122,14 +114,12 @@ void hide_window(int16_t window, int16_t preserve) {
     if (preserve == 1 && tw.saved == 1) restore_background(tw);
 }
 
-
 void apply_wrap_modifiers(TWINDOW& tw, int16_t what) {
     if (what & WRAP_OFF)
         tw.wrap = 0;
     else if (what & WRAP_ON)
         tw.wrap = 1;
 }
-
 
 // -1 means "no text"; it stays so rather than turning into colour 15.
 void apply_blink_modifiers(TWINDOW& tw, int16_t what) {
@@ -141,31 +131,41 @@ void apply_blink_modifiers(TWINDOW& tw, int16_t what) {
     }
 }
 
-
 void set_text_slot(int16_t window, int16_t what, int16_t color_number) {
     TWINDOW& tw = twindows[window];
-    current_twindow = NO_TWINDOW;  // the next c_write selects anew, so the colour reaches the device
+    current_twindow =
+        NO_TWINDOW;  // the next c_write selects anew, so the colour reaches the device
     apply_wrap_modifiers(tw, what);
     switch (what & 0xFF) {
-        case TWIN_TEXT: tw.text_color = color_number; break;
-        case TWIN_FILL: tw.fill_color = color_number; break;
-        case TWIN_BORDER: tw.border_color = color_number; break;
+        case TWIN_TEXT:
+            tw.text_color = color_number;
+            break;
+        case TWIN_FILL:
+            tw.fill_color = color_number;
+            break;
+        case TWIN_BORDER:
+            tw.border_color = color_number;
+            break;
     }
     apply_blink_modifiers(tw, what);
 }
 
-
 void set_graphics_slot(int16_t window, int16_t kind, int16_t color_number) {
     GWINDOW& gw = gwindows[window];
     switch (kind) {
-        case GWIN_FILL: gw.fill_color = color_number; break;
-        case GWIN_BORDER: gw.border_color = color_number; break;
-        case GWIN_LINE: gw.line_color = color_number; break;
+        case GWIN_FILL:
+            gw.fill_color = color_number;
+            break;
+        case GWIN_BORDER:
+            gw.border_color = color_number;
+            break;
+        case GWIN_LINE:
+            gw.line_color = color_number;
+            break;
     }
 }
 
 }  // namespace
-
 
 void c_position_twindow(int16_t window, int16_t left, int16_t top, int16_t right, int16_t bottom) {
     if (c_check_window(window, TEXT, "c_position_twindow") != 0) return;
@@ -183,7 +183,6 @@ void c_position_twindow(int16_t window, int16_t left, int16_t top, int16_t right
     compute_frame(tw);
 }
 
-
 // Callers check the number; an out-of-range one is ignored rather than read
 // past the table.
 void c_select_twindow(int16_t window) {
@@ -200,7 +199,6 @@ void c_select_twindow(int16_t window) {
     if (tw.text_color != -1) s.set_text_color(tw.text_color);
     current_twindow = window;
 }
-
 
 void c_set_twindow(int16_t window, int16_t show, int16_t preserve) {
     if (c_check_window(window, TEXT, "c_set_twindow") != 0) return;
@@ -221,7 +219,6 @@ void c_set_twindow(int16_t window, int16_t show, int16_t preserve) {
         c_error_format("c_set_twindow:  incorrect 2nd argument %d", show);
 }
 
-
 void c_set_tposition(int16_t window, int16_t column, int16_t row) {
     if (!in_range(window)) {
         c_error_format("c_set_tposition: window %d out of range\n", window);
@@ -232,7 +229,6 @@ void c_set_tposition(int16_t window, int16_t column, int16_t row) {
     if (window == current_twindow) screen().set_text_position(row, column);
 }
 
-
 void c_write(int16_t window, const char* text) {
     if (!in_range(window)) {
         c_error_format("c_write: text window %d out of range\n", window);
@@ -242,7 +238,6 @@ void c_write(int16_t window, const char* text) {
     if (window != current_twindow) c_select_twindow(window);
     if (twindows[window].text_color != -1) screen().output_text(text);
 }
-
 
 // A kind outside 1 to 6 sets nothing, and its modifiers do not act either.
 void c_setcol(int16_t window, int16_t what, int16_t color_number) {

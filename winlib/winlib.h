@@ -109,7 +109,8 @@ extern int16_t current_color;
 extern uint8_t single_gwindow;
 extern double pen_x, pen_y, pen_z;
 
-constexpr int ERROR_TEXT_SIZE = 256;  // longest fixed message is 126 characters; longer ones are cut
+constexpr int ERROR_TEXT_SIZE =
+    256;  // longest fixed message is 126 characters; longer ones are cut
 extern char error_text[ERROR_TEXT_SIZE];
 
 // picker buffers: [0] under the cross-hair, [1] under the corner mark
@@ -221,8 +222,8 @@ void mouse_set_text_cursor(int16_t entry, int16_t replace, uint16_t first, uint1
 // The words of a text-pointer table entry (0, 0 for an entry outside 0 to 3).
 void mouse_get_text_cursor(int16_t entry, uint16_t* first, uint16_t* second);
 void mouse_get_motion(int16_t* horizontal, int16_t* vertical);
-void mouse_set_handler(int16_t event_mask, void (*routine)(int16_t event_mask, int16_t buttons,
-                                                           int16_t x, int16_t y));
+void mouse_set_handler(int16_t event_mask,
+                       void (*routine)(int16_t event_mask, int16_t buttons, int16_t x, int16_t y));
 void mouse_set_ratio(int16_t horizontal, int16_t vertical);
 
 // ---- pickers -----------------------------------------------------------------------

@@ -1,0 +1,97 @@
+#include "editor_support.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <system_error>
+
+namespace test_support {
+
+namespace fs = std::filesystem;
+
+void WatchingHost::poll(std::vector<dev::InputEvent>& events) {
+    if (on_poll) on_poll();
+    ScriptedHost::poll(events);
+}
+
+namespace {
+
+// Both rows of the error window, without the "Error - " prefix; a text
+// without it comes back marked with a leading '?'.
+std::string error_window_text() {
+    const TWINDOW& w = twindows[0];
+    const int width = w.right - w.left + 1;
+    std::string text = screen_text(w.top, w.left, width, w.text_color) +
+                       screen_text(w.top + 1, w.left, width, w.text_color);
+    text.erase(text.find_last_not_of(' ') + 1);
+    const std::string prefix = "Error - ";
+    return text.starts_with(prefix) ? text.substr(prefix.size()) : "?" + text;
+}
+
+}  // namespace
+
+void RecordingHost::poll(std::vector<dev::InputEvent>& events) {
+    if (twindows[0].hidden == 0 && armed_) {
+        messages.push_back(error_window_text());
+        armed_ = false;
+    }
+    const size_t before = events.size();
+    ScriptedHost::poll(events);
+    for (size_t i = before; i < events.size(); ++i)
+        if (events[i].kind == dev::InputEvent::KEY) armed_ = true;
+}
+
+void start_editor_with(const char* argument) {
+    std::string program = "figed", arg = argument ? argument : "";
+    std::vector<char*> argv{program.data()};
+    if (argument) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    start_editor(static_cast<int>(argv.size() - 1), argv.data());
+}
+
+void end_editor_test() {
+    dev::machine().on_end = nullptr;
+    reset_editor_state_for_start();
+    reset_library_state();
+}
+
+TempDir::TempDir(const std::string& prefix) : previous_(fs::current_path()) {
+    std::string pattern = (fs::temp_directory_path() / (prefix + "_XXXXXX")).string();
+    if (mkdtemp(pattern.data()) == nullptr)
+        throw std::system_error(errno, std::generic_category(), "mkdtemp " + pattern);
+    path_ = pattern;
+    fs::current_path(path_);
+}
+
+TempDir::~TempDir() {
+    std::error_code ignored;
+    fs::current_path(previous_, ignored);
+    fs::remove_all(path_, ignored);
+}
+
+void answer_error(dev::ScriptedHost& host) { host.add({dev::Step::idle(3), dev::Step::key(13)}); }
+
+Pixel device_of(double wx, double wy) {
+    const GWINDOW& g = gwindows[1];
+    Pixel p{};
+    c_normalized_to_device(1, (wx - g.min_x) / (g.max_x - g.min_x),
+                           (wy - g.min_y) / (g.max_y - g.min_y), &p.x, &p.y);
+    return p;
+}
+
+int ink_near(double wx, double wy, int colour) {
+    const Pixel p = device_of(wx, wy);
+    int n = 0;
+    for (int y = p.y - 1; y <= p.y + 1; ++y)
+        for (int x = p.x - 1; x <= p.x + 1; ++x) {
+            const int c = pixel(x, y);
+            n += colour < 0 ? c != 0 : c == colour;
+        }
+    return n;
+}
+
+Pixel cell(int column, int row) {
+    return {static_cast<int16_t>((column - 1) * cell_width + cell_width / 2),
+            static_cast<int16_t>((row - 1) * cell_height + cell_height / 2)};
+}
+
+}  // namespace test_support

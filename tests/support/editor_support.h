@@ -1,0 +1,123 @@
+// Shared fixtures for the editor tests: hosts that watch the screen or write
+// down messages, the editor started on a fresh host, a temporary current
+// folder, and helpers for the figure window's pixels and the text cells.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "editor.h"
+#include "test_support.h"
+
+namespace test_support {
+
+// The editor's screen at 640 x 480: the status line is the last text row;
+// text, figure lines and the origin mark have their own colours.
+constexpr int STATUS_ROW = 30;
+constexpr int TEXT_COLOUR = 15;
+constexpr int LINE_COLOUR = 7;
+constexpr int MARK_COLOUR = 1;
+
+// A scripted host that lets a test look at the screen at every poll, that
+// is while the editor waits for input.
+class WatchingHost : public dev::ScriptedHost {
+public:
+    std::function<void()> on_poll;
+    void poll(std::vector<dev::InputEvent>& events) override;
+};
+
+using Messages = std::vector<std::string>;
+
+// A scripted host that writes down every message the error window shows:
+// the window's text is read back at the first poll of each wait.
+class RecordingHost : public dev::ScriptedHost {
+public:
+    Messages messages;
+    void poll(std::vector<dev::InputEvent>& events) override;
+
+private:
+    bool armed_ = true;
+};
+
+// Installs a fresh host of type Host, then puts the library and editor
+// state back to their start values.
+template <class Host>
+Host& install_editor_host() {
+    auto owned = std::make_unique<Host>();
+    Host& installed = *owned;
+    dev::install_host(std::move(owned));
+    reset_library_state();
+    reset_editor_state_for_start();
+    return installed;
+}
+
+// Runs the editor's start-up as the command line "figed [argument]".
+void start_editor_with(const char* argument = nullptr);
+
+// Drops the end-of-process hook and puts the editor and library state back
+// (which also closes the figures file).
+void end_editor_test();
+
+// Fixture: a fresh Host installed and the start state put back; the editor
+// is not started.
+template <class Host = dev::ScriptedHost>
+class EditorStateTest : public ::testing::Test {
+protected:
+    void SetUp() override { host = &install_editor_host<Host>(); }
+    void TearDown() override { end_editor_test(); }
+    Host* host = nullptr;
+};
+
+// Fixture: as EditorStateTest, with the editor started without arguments.
+template <class Host = dev::ScriptedHost>
+class EditorTest : public EditorStateTest<Host> {
+protected:
+    void SetUp() override {
+        EditorStateTest<Host>::SetUp();
+        start_editor_with();
+    }
+};
+
+// A fresh temporary folder, current while the object lives, so that files
+// land there; the previous folder becomes current again and the temporary
+// one is removed with all it holds.
+class TempDir {
+public:
+    explicit TempDir(const std::string& prefix = "figed");
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+    std::filesystem::path file(const std::string& name) const { return path_ / name; }
+
+private:
+    std::filesystem::path previous_;
+    std::filesystem::path path_;
+};
+
+// A key for c_error's wait on this host: it drops keys typed before it and
+// polls twice before it looks for a new one.
+void answer_error(dev::ScriptedHost& host);
+
+struct Pixel {
+    int16_t x, y;
+    bool operator==(const Pixel&) const = default;
+};
+
+// The device pixel of a world point of the figure window (graphics window 1).
+Pixel device_of(double wx, double wy);
+
+// Pixels of a colour (or, with -1, of any colour but 0) within one pixel of
+// a world point of the figure window.
+int ink_near(double wx, double wy, int colour = -1);
+
+// The centre of a text cell (screen column and row from 1).
+Pixel cell(int column, int row);
+
+}  // namespace test_support
