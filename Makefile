@@ -20,8 +20,10 @@ $(BUILD)/CMakeCache.txt:
 build: deps $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)
 
+# The editor ends with status 1 after a confirmed EXIT (or the close button):
+# that is the normal way out, not a failure of the make.
 run: build
-	./$(BUILD)/figed $(FILE)
+	./$(BUILD)/figed $(FILE) || [ $$? -eq 1 ]
 
 test: deps test-plain test-sanitized fuzz
 
