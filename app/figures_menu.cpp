@@ -60,9 +60,11 @@ int16_t ask_figure_name() {
     static_assert(MESSAGE_BUFFER_SIZE > FIGURE_NAME_ENTRY);
     prompt(30, 46, "Enter figure name", FIGURE_NAME_ENTRY, message_buffer);
     // The name holds 16 characters and its NUL: a 17th character is cut.
+    // The bytes after the NUL are cleared, so no part of an earlier name
+    // goes into the figures file with the new one.
     const size_t length = strnlen(message_buffer, FIG_NAME_SIZE - 1);
+    std::memset(current_figure.name, 0, sizeof current_figure.name);
     std::memcpy(current_figure.name, message_buffer, length);
-    current_figure.name[length] = 0;
     return length == 0 ? 1 : 0;
 }
 

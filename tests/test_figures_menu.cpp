@@ -133,6 +133,9 @@ TEST_F(FiguresMenuTest, FigureNamePromptUpperCasesAndCutsToSixteen) {
         figure_offset = 5;
         EXPECT_EQ(ask_figure_name(), c.result);
         EXPECT_STREQ(current_figure.name, c.name);
+        // Nothing of the name before is left behind the NUL to be saved.
+        for (size_t i = std::strlen(c.name); i < sizeof current_figure.name; ++i)
+            EXPECT_EQ(current_figure.name[i], 0) << "byte " << i;
         EXPECT_EQ(figure_offset, -1);
         EXPECT_EQ(host->steps_left(), 0u);
     }

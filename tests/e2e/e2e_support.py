@@ -210,8 +210,18 @@ class Editor:
         self.server.xdotool("key", name)
         self.settle(0.3)
 
-    def screen(self):
-        return Screen(self, self.server.screenshot())
+    def screen(self, timeout=5.0):
+        """A screenshot taken once the picture has stopped changing, so a
+        slow machine still shows the effect of the last event."""
+        deadline = time.time() + timeout
+        last = self.server.screenshot()
+        while time.time() < deadline:
+            time.sleep(0.1)
+            now = self.server.screenshot()
+            if now.rows == last.rows:
+                break
+            last = now
+        return Screen(self, last)
 
     def close_window(self):
         """The window manager's close button: a WM_DELETE_WINDOW message."""
@@ -229,6 +239,14 @@ class Editor:
         if self.proc.poll() is None:
             self.proc.kill()
             self.proc.wait()
+
+
+def wait_for(condition, what, timeout=10.0):
+    """Waits until condition() holds; fails with `what` when it never does."""
+    deadline = time.time() + timeout
+    while not condition():
+        check(time.time() < deadline, f"timed out waiting for {what}")
+        time.sleep(0.1)
 
 
 def row_y(screen_row):

@@ -53,8 +53,8 @@ def test_save_list_edit_save_exit(server, figed):
         e2e.answer(editor, "house")      # the figure has no name yet
         e2e.answer(editor, "plan")       # and no file is open: PLAN.fig is created
         path = os.path.join(editor.cwd, "PLAN.fig")
-        check(os.path.exists(path), f"no PLAN.fig in {os.listdir(editor.cwd)}")
-        check(os.path.getsize(path) == 36 + 8 * 10, f"first save wrote {os.path.getsize(path)}")
+        e2e.wait_for(lambda: os.path.exists(path) and os.path.getsize(path) == 36 + 8 * 10,
+                     f"the first save into PLAN.fig (folder holds {os.listdir(editor.cwd)})")
 
         e2e.choose(editor, FIGURES_X, NEW)
         e2e.choose(editor, FIGURES_X, LIST)
