@@ -139,7 +139,8 @@ bool overspecified() {
     return false;
 }
 
-// Pass 2 for the axes pass 1 left open. Returns false on over-specification.
+// Pass 2 for the axes pass 1 left open. Returns false when the keywords
+// given fix an axis twice (overspecified arguments).
 bool complete_mapping(GWINDOW& w, const Working& k, bool x_solved, bool y_solved) {
     const bool aspect_given = (k.flags & ASPECT) != 0;
     const unsigned x_given = k.flags & X_FLAGS, y_given = k.flags & Y_FLAGS;
