@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr int16_t STATUS_WINDOW = 11;
-constexpr int16_t PROMPT_WINDOW = 9;
 constexpr int16_t SCALE_DIGITS = 5;
 
 void pick_origin() {
@@ -54,7 +52,7 @@ void ask_scale() {
 
 int16_t change_command() {
     const int16_t code = c_menu(change_menu);
-    c_set_twindow(8, 0, 1);
+    c_set_twindow(DROP_DOWN_WINDOW, 0, 1);
     switch (code) {
         case 802:
             redraw_figure(1.0, current_figure.origin_x, current_figure.origin_y);

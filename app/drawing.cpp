@@ -118,11 +118,11 @@ void draw_origin_mark(int16_t colour) {
 
 void redraw_figure(double scale, double offset_x, double offset_y) {
     c_clear_window(1, GRAPHICS);
-    c_clear_window(11, TEXT);
-    c_write(11, "Redrawing figure.");
+    c_clear_window(STATUS_WINDOW, TEXT);
+    c_write(STATUS_WINDOW, "Redrawing figure.");
     draw_origin_mark(1);
     draw_details(detail_array, detail_count, offset_x, offset_y, scale, scale);
-    c_clear_window(11, TEXT);
+    c_clear_window(STATUS_WINDOW, TEXT);
     show_title();
     show_status();
 }

@@ -78,6 +78,13 @@ void append_detail(int16_t type, double x, double y);
 
 // ---- start-up, screen layout and main loop ---------------------------------------
 
+// Text windows of the editor's screen (the menu buttons are windows 2 to 7).
+constexpr int16_t DROP_DOWN_WINDOW = 8;
+constexpr int16_t PROMPT_WINDOW = 9;  // prompts and the version banner
+constexpr int16_t LIST_WINDOW = 10;
+constexpr int16_t STATUS_WINDOW = 11;
+constexpr int16_t TITLE_WINDOW = 12;
+
 // Start-up and the menu loop; returns only by ending the process.
 [[noreturn]] void run_editor(int argc, char** argv);
 // The start-up steps before the menu loop (screen, mouse, state, argument,

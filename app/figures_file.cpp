@@ -103,15 +103,15 @@ void report_io_error() {
 }
 
 void show_list_window() {
-    c_position_twindow(10, 2, 3, screen_columns - 1, screen_rows - 2);
-    c_setcol(10, TWIN_FILL, 0);
-    c_set_twindow(10, 1, 0);
+    c_position_twindow(LIST_WINDOW, 2, 3, screen_columns - 1, screen_rows - 2);
+    c_setcol(LIST_WINDOW, TWIN_FILL, 0);
+    c_set_twindow(LIST_WINDOW, 1, 0);
 }
 
 // Writes the name of a live figure at the next place of the list.
 void list_name(int16_t& column, int16_t& row) {
-    c_set_tposition(10, column, row);
-    c_write(10, file_header.name);
+    c_set_tposition(LIST_WINDOW, column, row);
+    c_write(LIST_WINDOW, file_header.name);
     column += 20;
     if (column > screen_columns) {
         column = 1;
@@ -255,18 +255,18 @@ int16_t list_figures() {
         if (got == Read::End) break;
         if (file_header.version != FIG_VERSION) {
             report_version_at(offset);
-            c_set_twindow(10, 0, 0);
+            c_set_twindow(LIST_WINDOW, 0, 0);
             return -1;
         }
         if (file_header.deleted == 0) list_name(column, row);
         offset = next_record(offset);
         if (offset < 0) {
-            c_set_twindow(10, 0, 0);
+            c_set_twindow(LIST_WINDOW, 0, 0);
             return -1;
         }
         if (!skip_to(offset)) return -1;
     }
-    c_set_twindow(10, 0, 0);
+    c_set_twindow(LIST_WINDOW, 0, 0);
     return 0;
 }
 

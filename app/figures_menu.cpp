@@ -27,14 +27,14 @@ void upper_case(std::span<char> text) {
 // characters into line; line is emptied first, so a read that takes nothing
 // gives an empty entry.
 void prompt(int16_t left, int16_t right, const char* text, int16_t max, std::span<char> line) {
-    c_position_twindow(9, left, screen_rows - 3, right, screen_rows - 2);
-    c_set_twindow(9, 1, 1);
-    c_write(9, text);
-    c_set_tposition(9, 1, 2);
+    c_position_twindow(PROMPT_WINDOW, left, screen_rows - 3, right, screen_rows - 2);
+    c_set_twindow(PROMPT_WINDOW, 1, 1);
+    c_write(PROMPT_WINDOW, text);
+    c_set_tposition(PROMPT_WINDOW, 1, 2);
     line[0] = 0;
-    c_read(9, "", max, line.data());
+    c_read(PROMPT_WINDOW, "", max, line.data());
     upper_case(line);
-    c_set_twindow(9, 0, 1);
+    c_set_twindow(PROMPT_WINDOW, 0, 1);
     figure_offset = -1;
 }
 
@@ -91,7 +91,7 @@ void save_command() {
 
 int16_t figures_command() {
     const int16_t code = c_menu(figures_menu);
-    c_set_twindow(8, 0, 1);
+    c_set_twindow(DROP_DOWN_WINDOW, 0, 1);
     switch (code) {
         case 801:
             list_command();
@@ -123,7 +123,7 @@ int16_t figures_command() {
 
 int16_t files_command() {
     const int16_t code = c_menu(files_menu);
-    c_set_twindow(8, 0, 1);
+    c_set_twindow(DROP_DOWN_WINDOW, 0, 1);
     if (code == 801) {
         current_figure.name[0] = 0;
         ask_figures_file(1);

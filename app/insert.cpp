@@ -8,7 +8,6 @@
 
 namespace {
 
-constexpr int16_t STATUS_WINDOW = 11;
 constexpr int16_t BORDER_ONLY = 2;
 
 constexpr const char* LINE_PROMPT =
@@ -185,7 +184,7 @@ int16_t insert_ellipses() {
 }
 
 int16_t insert_element(int16_t code) {
-    c_set_twindow(8, 0, 1);
+    c_set_twindow(DROP_DOWN_WINDOW, 0, 1);
     switch (code) {
         case 801:
             return insert_line();

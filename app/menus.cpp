@@ -3,8 +3,6 @@
 
 namespace {
 
-constexpr int16_t DROP_DOWN_WINDOW = 8;
-
 // A drop-down entry: a leaf at the given row of window 8. The handler is
 // that of the menu-bar item opening the table; leaves never call it.
 constexpr MENU_ITEM entry(int16_t row, const char* label, int16_t (*handler)()) {

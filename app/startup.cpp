@@ -9,10 +9,6 @@
 
 namespace {
 
-constexpr int16_t TITLE_WINDOW = 12;
-constexpr int16_t STATUS_WINDOW = 11;
-constexpr int16_t PROMPT_WINDOW = 9;
-
 struct ButtonPlace {
     int16_t window;
     int16_t left;

@@ -13,7 +13,7 @@ const char version_banner[] =
 
 namespace {
 
-constexpr int16_t BANNER_WINDOW = 9;
+constexpr int16_t BANNER_WINDOW = PROMPT_WINDOW;
 constexpr int16_t CONFIRM = 801;
 
 }  // namespace

@@ -26,10 +26,6 @@ void install_host(std::unique_ptr<Host> host) {
 
 namespace {
 
-// Events of one poll; kept between pumps so that polling does not allocate.
-// A nested pump (from a handler) takes its own empty buffer.
-std::vector<InputEvent> spare_events;
-
 void deliver(Machine& m, const InputEvent& event) {
     switch (event.kind) {
         case InputEvent::MOVE:
@@ -58,11 +54,11 @@ void pump() {
         m.host->present(m.screen);
         m.screen.clear_dirty();
     }
-    std::vector<InputEvent> events = std::exchange(spare_events, {});
-    events.clear();
+    // A buffer of this pump's own, so a pump nested in a handler cannot
+    // disturb the events being delivered; it allocates only when events come.
+    std::vector<InputEvent> events;
     m.host->poll(events);
     for (const InputEvent& event : events) deliver(m, event);
-    spare_events = std::move(events);
 }
 
 int16_t set_video_mode(int16_t mode) {

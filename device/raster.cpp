@@ -242,13 +242,31 @@ void Raster::set_window(int16_t invert, double wx1, double wy1, double wx2, doub
     win_y2_ = wy2;
 }
 
+void Raster::window_point(double wx, double wy, double& vx, double& vy) const {
+    const WindowMap map =
+        make_window_map(window_set_, window_invert_, win_x1_, win_y1_, win_x2_, win_y2_,
+                        vp_right_ - vp_left_ + 1, vp_bottom_ - vp_top_ + 1);
+    map.apply(wx, wy, vx, vy);
+}
+
 void Raster::window_to_view(double wx, double wy, int& vx, int& vy) const {
-    WindowMap map = make_window_map(window_set_, window_invert_, win_x1_, win_y1_, win_x2_, win_y2_,
-                                    vp_right_ - vp_left_ + 1, vp_bottom_ - vp_top_ + 1);
     double x, y;
-    map.apply(wx, wy, x, y);
+    window_point(wx, wy, x, y);
     vx = round_to_int(x);
     vy = round_to_int(y);
+}
+
+// The rectangle of two window-coordinate corners in view pixels, unrounded
+// and rounded (held to the range the ellipse arithmetic allows).
+Raster::PixelBox Raster::pixel_box(double wx1, double wy1, double wx2, double wy2) const {
+    PixelBox box{};
+    window_point(wx1, wy1, box.fx1, box.fy1);
+    window_point(wx2, wy2, box.fx2, box.fy2);
+    box.x1 = round_to_int(box.fx1, kEllipseLimit);
+    box.y1 = round_to_int(box.fy1, kEllipseLimit);
+    box.x2 = round_to_int(box.fx2, kEllipseLimit);
+    box.y2 = round_to_int(box.fy2, kEllipseLimit);
+    return box;
 }
 
 int16_t Raster::set_color(int16_t index) {
@@ -370,13 +388,8 @@ void Raster::ellipse_points(int x0, int y0, int x1, int y1, Plot&& plot_fn) cons
 }
 
 void Raster::ellipse(int16_t kind, double wx1, double wy1, double wx2, double wy2) {
-    WindowMap map = make_window_map(window_set_, window_invert_, win_x1_, win_y1_, win_x2_, win_y2_,
-                                    vp_right_ - vp_left_ + 1, vp_bottom_ - vp_top_ + 1);
-    double fx1, fy1, fx2, fy2;
-    map.apply(wx1, wy1, fx1, fy1);
-    map.apply(wx2, wy2, fx2, fy2);
-    int x1 = round_to_int(fx1, kEllipseLimit), y1 = round_to_int(fy1, kEllipseLimit);
-    int x2 = round_to_int(fx2, kEllipseLimit), y2 = round_to_int(fy2, kEllipseLimit);
+    const PixelBox box = pixel_box(wx1, wy1, wx2, wy2);
+    int x1 = box.x1, y1 = box.y1, x2 = box.x2, y2 = box.y2;
     if (x1 > x2) std::swap(x1, x2);
     if (y1 > y2) std::swap(y1, y2);
     const uint8_t colour = static_cast<uint8_t>(color_);
@@ -411,19 +424,14 @@ void Raster::ellipse(int16_t kind, double wx1, double wy1, double wx2, double wy
 // points, and applied at the centre of the pixel rectangle.
 void Raster::arc(double wx1, double wy1, double wx2, double wy2, double start_x, double start_y,
                  double end_x, double end_y) {
-    WindowMap map = make_window_map(window_set_, window_invert_, win_x1_, win_y1_, win_x2_, win_y2_,
-                                    vp_right_ - vp_left_ + 1, vp_bottom_ - vp_top_ + 1);
-    double fx1, fy1, fx2, fy2;
-    map.apply(wx1, wy1, fx1, fy1);
-    map.apply(wx2, wy2, fx2, fy2);
-    int x1 = round_to_int(fx1, kEllipseLimit), y1 = round_to_int(fy1, kEllipseLimit);
-    int x2 = round_to_int(fx2, kEllipseLimit), y2 = round_to_int(fy2, kEllipseLimit);
+    const PixelBox box = pixel_box(wx1, wy1, wx2, wy2);
+    const int x1 = box.x1, y1 = box.y1, x2 = box.x2, y2 = box.y2;
     if (x1 == x2 || y1 == y2) return;
 
-    double centre_x = (fx1 + fx2) / 2, centre_y = (fy1 + fy2) / 2;
+    double centre_x = (box.fx1 + box.fx2) / 2, centre_y = (box.fy1 + box.fy2) / 2;
     double vsx, vsy, vex, vey;
-    map.apply(start_x, start_y, vsx, vsy);
-    map.apply(end_x, end_y, vex, vey);
+    window_point(start_x, start_y, vsx, vsy);
+    window_point(end_x, end_y, vex, vey);
     // Directions with y up.
     double sx = vsx - centre_x, sy = centre_y - vsy;
     double ex = vex - centre_x, ey = centre_y - vey;

@@ -111,6 +111,13 @@ public:
     void clear_dirty() { dirty_ = false; }
 
 private:
+    struct PixelBox {
+        double fx1, fy1, fx2, fy2;  // unrounded view coordinates
+        int x1, y1, x2, y2;         // rounded
+    };
+    // Window coordinates to view coordinates, unrounded.
+    void window_point(double wx, double wy, double& vx, double& vy) const;
+    PixelBox pixel_box(double wx1, double wy1, double wx2, double wy2) const;
     void plot(int x, int y);  // device coordinates, clipped to the viewport
     void fill_device_rect(int x1, int y1, int x2, int y2, uint8_t colour);  // clipped to viewport
     void draw_glyph(int row, int column, uint8_t code);

@@ -169,7 +169,8 @@ void remove_corner_mark(const CornerMark& m) {
 
 // ---- waiting for the pointer -------------------------------------------------------
 
-// Empties the driver's press count, then waits for a new press.
+// Waits until the driver counts a press since the last request; returns
+// where the button went down.
 Point wait_press(int16_t button) {
     int16_t state = 0, count = 0, x = 0, y = 0;
     do {
@@ -228,6 +229,18 @@ bool location_condition(int16_t mode, int16_t buttons, int16_t previous, int16_t
     }
 }
 
+// The opening of both drag pickers: the pointer shown, earlier presses
+// forgotten, the viewport on the whole screen; then the press awaited and the
+// pointer hidden again, ready for the cross-hair at the press point.
+Point wait_press_from_now(int16_t button) {
+    mouse_show();
+    forget_presses(button);
+    viewport_on_screen();
+    const Point p = wait_press(button);
+    mouse_hide();
+    return p;
+}
+
 }  // namespace
 
 int16_t c_get_location(int16_t mode, int16_t buttons, int16_t system, int16_t* state, double* x,
@@ -258,11 +271,7 @@ int16_t c_get_location(int16_t mode, int16_t buttons, int16_t system, int16_t* s
 
 int16_t c_get_ends(int16_t button, int16_t system, double* x1, double* y1, double* x2, double* y2) {
     *x1 = *y1 = *x2 = *y2 = 0.0;
-    mouse_show();
-    forget_presses(button);
-    viewport_on_screen();
-    const Point p = wait_press(button);
-    mouse_hide();
+    const Point p = wait_press_from_now(button);
     const CrossHair cross = cross_hair_at(p);
     draw_cross_hair(cross);
     mouse_show();
@@ -278,11 +287,7 @@ int16_t c_get_ends(int16_t button, int16_t system, double* x1, double* y1, doubl
 int16_t c_get_rectangle(int16_t button, int16_t system, double* left, double* right, double* top,
                         double* bottom) {
     *left = *right = *top = *bottom = 0.0;
-    mouse_show();
-    forget_presses(button);
-    viewport_on_screen();
-    const Point p = wait_press(button);
-    mouse_hide();
+    const Point p = wait_press_from_now(button);
     const CrossHair cross = cross_hair_at(p);
     draw_cross_hair(cross);
     const Point r = drag_corner(button, p);
