@@ -325,6 +325,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(TlocationTest, ARightButtonChangeAloneEndsTheWait) {
     scripted->add({Step::move(100, 20), Step::press(MOUSE_RIGHT)});
+    dev::pump();  // the pointer is there before the wait begins
     int16_t buttons = 0, column = 0, row = 0;
     EXPECT_EQ(c_get_tlocation(2, MOUSE_LEFT, &buttons, &column, &row), 4);
     EXPECT_EQ(buttons, MOUSE_RIGHT);

@@ -338,6 +338,7 @@ struct LocationCase {
     std::vector<Step> script;
     int16_t state, window;
     double x, y;
+    bool held_at_start = false;  // the left button is down before the call
 };
 
 class PickLocation : public PickTest, public ::testing::WithParamInterface<LocationCase> {};
@@ -345,6 +346,10 @@ class PickLocation : public PickTest, public ::testing::WithParamInterface<Locat
 // The driver starts centred at (320, 240), inside window 5.
 TEST_P(PickLocation, EndsOnTheModesEvent) {
     const LocationCase& c = GetParam();
+    if (c.held_at_start) {
+        scripted->add(Step::press());
+        dev::pump();
+    }
     for (const Step& s : c.script) scripted->add(s);
     int16_t state = -1;
     double x = 99, y = 99;
@@ -359,7 +364,7 @@ TEST_P(PickLocation, EndsOnTheModesEvent) {
 INSTANTIATE_TEST_SUITE_P(
     Modes, PickLocation,
     ::testing::Values(
-        LocationCase{"AtOnce", 2, MOUSE_LEFT, {Step::idle(), Step::move(500, 100)}, 0, 1, 500, 379},
+        LocationCase{"AtOnce", 2, MOUSE_LEFT, {Step::move(500, 100)}, 0, 1, 500, 379},
         LocationCase{"Press",
                      0,
                      MOUSE_LEFT,
@@ -371,12 +376,12 @@ INSTANTIATE_TEST_SUITE_P(
         LocationCase{"PressHeldAtTheStartMustBeRepeated",
                      0,
                      MOUSE_LEFT,
-                     {Step::press(), Step::move(500, 100), Step::release(), Step::move(150, 100),
-                      Step::press()},
+                     {Step::move(500, 100), Step::release(), Step::move(150, 100), Step::press()},
                      MOUSE_LEFT,
                      3,
                      -0.5,
-                     0.5},
+                     0.5,
+                     true},
         LocationCase{"PressOfAnotherButtonIsIgnored",
                      0,
                      MOUSE_RIGHT,
@@ -414,13 +419,13 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(PickTest, LocationInTheHigherOfTwoWindowsAndOutsideAll) {
     int16_t state;
     double x, y;
-    scripted->add({Step::idle(), Step::move(260, 210)});
+    scripted->add(Step::move(260, 210));
     EXPECT_EQ(c_get_location(2, MOUSE_LEFT, NORMALIZED, &state, &x, &y), 5);
     EXPECT_DOUBLE_EQ(x, 10.0 / 150);
     EXPECT_DOUBLE_EQ(y, 190.0 / 200);
 
     gwindows[1].state = GWINDOW_INVISIBLE;
-    scripted->add({Step::idle(), Step::move(500, 400)});
+    scripted->add(Step::move(500, 400));
     x = y = 99;
     EXPECT_EQ(c_get_location(2, MOUSE_LEFT, WORLD, &state, &x, &y), -1);
     EXPECT_EQ(x, 0.0);

@@ -72,12 +72,13 @@ int16_t left_presses() {
 
 }  // namespace
 
-// Only a key or a left press made after the call ends the wait: keys already
-// queued are dropped and the driver's left-press count is emptied first.
+// Only a key or a left press made after the window showed ends the wait:
+// the keys and left presses that came before are dropped first.
 void c_wait_any_key() {
     dev::Keyboard& keyboard = dev::machine().keyboard;
-    while (keyboard.key_waiting()) keyboard.read_key();
-    left_presses();
+    dev::catch_up();  // shows the window and takes in what came before it
+    dev::discard_keys();
+    mouse_forget_presses(MOUSE_LEFT);
     for (;;) {
         if (keyboard.key_waiting()) {
             if (keyboard.read_key() == 0) keyboard.read_key();

@@ -225,6 +225,11 @@ void mouse_get_motion(int16_t* horizontal, int16_t* vertical);
 void mouse_set_handler(int16_t event_mask,
                        void (*routine)(int16_t event_mask, int16_t buttons, int16_t x, int16_t y));
 void mouse_set_ratio(int16_t horizontal, int16_t vertical);
+// The first look of a wait, taken without pumping: the driver's state as the
+// last look left it, and its press count for a button emptied. An event that
+// arrives with the wait's first poll is then a change the wait sees.
+void mouse_get_state_unpumped(int16_t* buttons, int16_t* x, int16_t* y);
+void mouse_forget_presses(int16_t button);
 
 // ---- pickers -----------------------------------------------------------------------
 
