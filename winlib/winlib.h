@@ -242,6 +242,13 @@ int16_t c_get_rectangle(int16_t button, int16_t system, double* left, double* ri
 // ---- keyboard line entry ---------------------------------------------------------
 
 int16_t c_read(int16_t window, const char* prompt, int16_t max, char* line);
+// As c_read, for names and numbers: keys typed before the call are dropped;
+// only printable characters (32 to 126, and codes above 127) are stored and
+// echoed, with Backspace as in c_read; cursor and function keys, Tab and the
+// other control codes are ignored; Escape empties the line and returns
+// ENTRY_CANCELLED at once.
+constexpr int16_t ENTRY_CANCELLED = -1;
+int16_t c_read_entry(int16_t window, const char* prompt, int16_t max, char* line);
 
 // ---- file names ---------------------------------------------------------------------
 
