@@ -330,6 +330,66 @@ TEST_F(PickTest, DeviceStateIsRestoredAfterEachPicker) {
     EXPECT_EQ(test_support::current_viewport(), (test_support::Rect{100, 50, 300, 250}));
 }
 
+// ---- input that arrives all at once ------------------------------------------------
+
+// A desktop host may deliver a whole click or drag in one poll; each picker
+// still gets the press and the release where they happened.
+std::vector<Step> in_one_poll(const std::vector<Step>& steps) {
+    std::vector<Step> batch{Step::batch(static_cast<int16_t>(steps.size()))};
+    batch.insert(batch.end(), steps.begin(), steps.end());
+    return batch;
+}
+
+const std::vector<Step> drag_in_one_poll =
+    in_one_poll({Step::move(150, 100), Step::press(), Step::move(170, 120), Step::move(200, 150),
+                 Step::release()});
+
+TEST_F(PickTest, EndsFromOnePoll) {
+    for (const Step& s : drag_in_one_poll) scripted->add(s);
+    double x1 = 99, y1 = 99, x2 = 99, y2 = 99;
+    EXPECT_EQ(c_get_ends(MOUSE_LEFT, WORLD, &x1, &y1, &x2, &y2), 3);
+    expect_pick({x1, y1, x2, y2}, {-0.5, 0.5, 0, 0}, "");
+}
+
+TEST_F(PickTest, RectangleFromOnePoll) {
+    for (const Step& s : drag_in_one_poll) scripted->add(s);
+    double left = 99, right = 99, top = 99, bottom = 99;
+    EXPECT_EQ(c_get_rectangle(MOUSE_LEFT, WORLD, &left, &right, &top, &bottom), 3);
+    expect_pick({left, right, top, bottom}, {-0.5, 0, 0.5, 0}, "");
+}
+
+// Mode 0 ends at the press, with its position, though the release and a
+// move after it came in the same poll; mode 1 then takes that release.
+TEST_F(PickTest, LocationPressAndReleaseFromOnePoll) {
+    for (const Step& s : in_one_poll({Step::move(150, 100), Step::press(), Step::move(200, 150),
+                                      Step::release(), Step::move(10, 10)}))
+        scripted->add(s);
+    int16_t state = 0;
+    double x = 99, y = 99;
+    EXPECT_EQ(c_get_location(0, MOUSE_LEFT, WORLD, &state, &x, &y), 3);
+    EXPECT_EQ(state, MOUSE_LEFT);
+    EXPECT_DOUBLE_EQ(x, -0.5);
+    EXPECT_DOUBLE_EQ(y, 0.5);
+    EXPECT_EQ(c_get_location(1, MOUSE_LEFT, WORLD, &state, &x, &y), 3);
+    EXPECT_EQ(state, 0);
+    EXPECT_DOUBLE_EQ(x, 0);
+    EXPECT_DOUBLE_EQ(y, 0);
+}
+
+// Two clicks in one poll are two clicks: two line picks in a row each get
+// their own press and release.
+TEST_F(PickTest, TwoClicksInOnePollAreTwoPicks) {
+    for (const Step& s :
+         in_one_poll({Step::move(150, 100), Step::press(), Step::move(200, 150), Step::release(),
+                      Step::move(260, 210), Step::press(), Step::move(280, 240), Step::release()}))
+        scripted->add(s);
+    double x1 = 99, y1 = 99, x2 = 99, y2 = 99;
+    EXPECT_EQ(c_get_ends(MOUSE_LEFT, WORLD, &x1, &y1, &x2, &y2), 3);
+    expect_pick({x1, y1, x2, y2}, {-0.5, 0.5, 0, 0}, "");
+    EXPECT_EQ(c_get_ends(MOUSE_LEFT, WORLD, &x1, &y1, &x2, &y2), 5);
+    expect_pick({x1, y1, x2, y2}, {10, 190, 30, 160}, "");
+}
+
 // ---- c_get_location -----------------------------------------------------------------
 
 struct LocationCase {
