@@ -1,6 +1,7 @@
 // A host without a display, for tests and automation: input comes from a
-// list of steps, one step per poll; polls after the last step throw
-// ScriptExhausted, and ending the process throws ProcessEnded.
+// list of steps, one step (or one batch of steps) per poll; polls after the
+// last step throw ScriptExhausted, and ending the process throws
+// ProcessEnded.
 #pragma once
 
 #include <cstdint>
