@@ -77,30 +77,48 @@ def glide_to_rectangle(editor):
     editor.server.xdotool(*args)
 
 
+def release_right_after_moving_on(editor):
+    """The INSERT drop-down open with the button held; then a move onto
+    "rectangle" and the release 5 ms later."""
+    editor.move(INSERT_X, e2e.row_y(1))
+    editor.press()
+    editor.server.xdotool("mousemove", *editor.to_screen(INSERT_X, e2e.row_y(RECTANGLE_ROW)),
+                          "sleep", "0.005", "mouseup", "1")
+
+
+def count_rectangle_starts(editor, gesture, times):
+    """How many of `times` gestures start the rectangle command."""
+    # The status line of the rectangle command, chosen at a careful pace,
+    # and the one the editor shows again when the command has ended.
+    e2e.choose(editor, INSERT_X, RECTANGLE_ROW)
+    rectangle = status_line(editor.screen())
+    e2e.click_in_place(editor, 500, 400)  # ends the command
+    idle = status_line(editor.screen())
+    check(rectangle != idle, "the rectangle command did not show its prompt")
+
+    started = 0
+    for _ in range(times):
+        gesture(editor)
+        if eventually(editor, lambda s: status_line(s) == rectangle):
+            started += 1
+            editor.server.xdotool("mousemove", *editor.to_screen(500, 400), "click", "1")
+        else:
+            # Whatever the gesture left open closes with a click outside.
+            editor.server.xdotool("mousemove", *editor.to_screen(400, 300), "click", "1")
+        check(eventually(editor, lambda s: status_line(s) == idle),
+              "the editor did not come back to the menu bar")
+    return started
+
+
 def test_fast_glide_starts_the_rectangle_command(server, figed):
     editor = e2e.Editor(server, figed)
     try:
-        # The status line of the rectangle command, chosen at a careful pace,
-        # and the one the editor shows again when the command has ended.
-        e2e.choose(editor, INSERT_X, RECTANGLE_ROW)
-        rectangle = status_line(editor.screen())
-        e2e.click_in_place(editor, 500, 400)  # ends the command
-        idle = status_line(editor.screen())
-        check(rectangle != idle, "the rectangle command did not show its prompt")
-
-        started = 0
-        for _ in range(10):
-            glide_to_rectangle(editor)
-            if eventually(editor, lambda s: status_line(s) == rectangle):
-                started += 1
-                server.xdotool("mousemove", *editor.to_screen(500, 400), "click", "1")
-            else:
-                # Whatever the glide left open closes with a click outside.
-                server.xdotool("mousemove", *editor.to_screen(400, 300), "click", "1")
-            check(eventually(editor, lambda s: status_line(s) == idle),
-                  "the editor did not come back to the menu bar")
+        started = count_rectangle_starts(editor, glide_to_rectangle, 10)
         print(f"glides from INSERT onto rectangle: the command started {started} of 10")
         check(started == 10, f"the rectangle command started {started} times of 10")
+        started = count_rectangle_starts(editor, release_right_after_moving_on, 5)
+        print(f"release 5 ms after moving onto rectangle: the command started {started} of 5")
+        check(started == 5, f"the rectangle command started {started} times of 5")
     finally:
         editor.kill()
 
