@@ -1,73 +1,24 @@
-// The figures file: a chain of records, each a FIG_HEADER followed by
-// `count` FIG_DETAIL slots, walked from offset 0 by every operation.
+// The editor's operations on its figures file, over the editor state: the
+// records are read and written by figfile, the messages shown here.
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 
-#include "byte_order.h"
 #include "editor.h"
+#include "figfile.h"
 
 namespace {
 
-constexpr int32_t HEADER_SIZE = sizeof(FIG_HEADER);
-constexpr int32_t DETAIL_SIZE = sizeof(FIG_DETAIL);
+using figfile::Chain;
+using figfile::Outcome;
 
-enum class Read { Ok, End, Error };
-
-// Every operation starts with a seek: the error indicator of an earlier
-// failure is cleared there, so that it is not taken for a new one.
-bool seek(int64_t offset) {
-    if (figures_file == nullptr) return false;
-    std::clearerr(figures_file);
-    return std::fseek(figures_file, static_cast<long>(offset), SEEK_SET) == 0;
-}
-
-// Reads the header at the stream's position into file_header. A short read
-// at the end of the file ends the chain; the name is always terminated.
-Read read_header() {
-    const size_t got = std::fread(&file_header, 1, HEADER_SIZE, figures_file);
-    file_header = byte_order::in_file_order(file_header);
-    file_header.name[FIG_NAME_SIZE - 1] = 0;
-    if (got == static_cast<size_t>(HEADER_SIZE)) return Read::Ok;
-    return std::ferror(figures_file) ? Read::Error : Read::End;
-}
-
-// The offset of the record after the one at `offset` whose header is in
-// file_header, or -1 (reported) when the header would not move the walk
-// forward or past what an offset can hold.
-int64_t next_record(int64_t offset) {
-    const int64_t next = offset + HEADER_SIZE + int64_t{DETAIL_SIZE} * file_header.count;
-    if (file_header.count >= 0 && next <= INT32_MAX) return next;
+void report_bad_count(int16_t count, int64_t offset) {
     std::snprintf(message_buffer, sizeof message_buffer,
-                  "Figures File error:  bad record count %d at offset %ld: file %s",
-                  file_header.count, static_cast<long>(offset), figures_file_name);
+                  "Figures File error:  bad record count %d at offset %ld: file %s", count,
+                  static_cast<long>(offset), figures_file_name);
     c_error(message_buffer);
-    return -1;
-}
-
-// Moves from the end of the header just read to the record at `next`. The
-// details of a figure are skipped by reading them when they are few: a seek
-// of the stream throws its buffer away and costs a system call per record,
-// which makes a walk over a large file many times slower than reading it.
-// Reading past the end leaves the stream at the end, where the next header
-// read ends the chain, as a seek past the end would.
-bool skip_to(int64_t next) {
-    std::array<char, 1024> skipped;
-    const int64_t gap = int64_t{DETAIL_SIZE} * file_header.count;
-    if (gap > static_cast<int64_t>(skipped.size())) return seek(next);
-    const size_t want = static_cast<size_t>(gap);
-    return std::fread(skipped.data(), 1, want, figures_file) == want || !std::ferror(figures_file);
-}
-
-// Names compare with the letters A to Z taken without case.
-bool same_name_ignoring_case(const char* a, const char* b) {
-    const auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; };
-    for (; *a != 0 && *b != 0; ++a, ++b)
-        if (lower(static_cast<unsigned char>(*a)) != lower(static_cast<unsigned char>(*b)))
-            return false;
-    return *a == *b;
 }
 
 void report_version_in_file() {
@@ -119,24 +70,16 @@ void list_name(int16_t& column, int16_t& row) {
     }
 }
 
-// Reads the details of the figure whose header is in file_header into
-// detail_array. False when the details end early; detail_count then holds
-// the elements read so far.
-bool read_details() {
+// Reads the details of the figure at offset whose header is in file_header
+// into detail_array. False when the details end early; detail_count then
+// holds the elements read so far.
+bool read_details(int64_t offset) {
     std::memcpy(&current_figure, &file_header, sizeof current_figure);
     for (FIG_DETAIL& d : detail_array) d.type = DETAIL_EMPTY;
-    int16_t last = -1;
-    for (int16_t i = 0; i < file_header.count; ++i) {
-        if (std::fread(&detail_array[i], 1, DETAIL_SIZE, figures_file) !=
-            static_cast<size_t>(DETAIL_SIZE)) {
-            detail_count = static_cast<int16_t>(last + 1);
-            return false;
-        }
-        detail_array[i] = byte_order::in_file_order(detail_array[i]);
-        if (detail_array[i].type > 0) last = i;
-    }
-    detail_count = static_cast<int16_t>(last + 1);
-    return true;
+    const int got = figfile::read_details(figures_file, offset, file_header, detail_array);
+    detail_count =
+        figfile::elements_in_use(std::span<const FIG_DETAIL>(detail_array, std::max(got, 0)));
+    return got == file_header.count;
 }
 
 // A stored figure with more slots than detail_array holds was not written by
@@ -150,38 +93,16 @@ bool fits_detail_array() {
     return false;
 }
 
-bool write_detail(const FIG_DETAIL& d) {
-    const FIG_DETAIL out = byte_order::in_file_order(d);
-    return std::fwrite(&out, DETAIL_SIZE, 1, figures_file) == 1;
-}
-
-bool write_header(const FIG_HEADER& h) {
-    const FIG_HEADER out = byte_order::in_file_order(h);
-    return std::fwrite(&out, HEADER_SIZE, 1, figures_file) == 1;
-}
-
-// Writes `capacity` slots: the records of detail_array, then empty slots for
-// any capacity beyond it.
-bool write_details(int16_t capacity) {
-    const int from_array = std::min<int>(capacity, MAX_DETAILS);
-    for (int i = 0; i < from_array; ++i)
-        if (!write_detail(detail_array[i])) return false;
-    const FIG_DETAIL empty{DETAIL_EMPTY, 0.0f, 0.0f};
-    for (int i = from_array; i < capacity; ++i)
-        if (!write_detail(empty)) return false;
-    return true;
-}
-
 bool write_figure(int16_t capacity) {
-    if (!seek(figure_offset)) return false;
     current_figure.count = capacity;
-    return write_header(current_figure) && write_details(capacity);
+    const std::span<const FIG_DETAIL> slots(detail_array, std::min<int>(capacity, MAX_DETAILS));
+    return figfile::write_record(figures_file, figure_offset, current_figure, slots, capacity);
 }
 
-// Marks the stored copy in file_header superseded, then finds a new place.
+// Marks the stored copy at figure_offset superseded, then finds a new place.
 bool supersede_and_move(int16_t& capacity) {
     file_header.deleted = 1;
-    if (!seek(figure_offset) || !write_header(file_header)) return false;
+    if (!figfile::mark_superseded(figures_file, figure_offset)) return false;
     figure_offset = find_figure_space(&capacity);
     return figure_offset >= 0;
 }
@@ -191,10 +112,9 @@ enum class Place { Found, Failed, Reported };
 // Finds where the current figure goes when it already has a record at
 // figure_offset; capacity becomes the number of slots to write.
 Place place_stored_figure(int16_t& capacity) {
-    if (!seek(figure_offset)) return Place::Failed;
-    const Read got = read_header();
-    if (got == Read::End) return Place::Found;
-    if (got == Read::Error) return Place::Failed;
+    const figfile::Read got = figfile::read_header_at(figures_file, figure_offset, file_header);
+    if (got == figfile::Read::End) return Place::Found;
+    if (got == figfile::Read::Error) return Place::Failed;
     if (std::strcmp(file_header.name, current_figure.name) != 0) {
         std::snprintf(message_buffer, sizeof message_buffer,
                       "Sanity check: mismatched names %s & %s", current_figure.name,
@@ -220,10 +140,7 @@ Place place_figure(int16_t& capacity) {
 
 }  // namespace
 
-int16_t figure_allotment(int16_t n) {
-    if (n <= 0) return 0;
-    return static_cast<int16_t>(std::min(MAX_DETAILS, (6 * n - 1) / 5));
-}
+int16_t figure_allotment(int16_t n) { return figfile::allotment(n); }
 
 int16_t open_figures_file(int16_t create) {
     close_figures_file();
@@ -246,82 +163,79 @@ int16_t open_figures_file(int16_t create) {
 }
 
 int16_t list_figures() {
-    if (!seek(0)) return -1;
+    Chain chain(figures_file);
+    if (figures_file == nullptr || !chain.start()) return -1;
     show_list_window();
     int16_t column = 1, row = 1;
-    for (int64_t offset = 0;;) {
-        const Read got = read_header();
-        if (got == Read::Error) return -1;
-        if (got == Read::End) break;
+    for (;;) {
+        const Chain::Step step = chain.next();
+        file_header = chain.header();
+        if (step == Chain::Step::End) break;
+        if (step == Chain::Step::ReadError || step == Chain::Step::SeekError) return -1;
+        if (step == Chain::Step::BadCount) {
+            report_bad_count(file_header.count, chain.offset());
+            c_set_twindow(LIST_WINDOW, 0, 0);
+            return -1;
+        }
         if (file_header.version != FIG_VERSION) {
-            report_version_at(offset);
+            report_version_at(chain.offset());
             c_set_twindow(LIST_WINDOW, 0, 0);
             return -1;
         }
         if (file_header.deleted == 0) list_name(column, row);
-        offset = next_record(offset);
-        if (offset < 0) {
-            c_set_twindow(LIST_WINDOW, 0, 0);
-            return -1;
-        }
-        if (!skip_to(offset)) return -1;
     }
     c_set_twindow(LIST_WINDOW, 0, 0);
     return 0;
 }
 
 int32_t load_figure(const char* name) {
-    if (!seek(0)) return -1;
-    for (int64_t offset = 0;;) {
-        if (read_header() != Read::Ok) return -2;
-        if (file_header.version != FIG_VERSION) {
+    if (figures_file == nullptr) return -1;
+    const figfile::Search found = figfile::find_figure(figures_file, name, figfile::Case::Ignored);
+    file_header = found.header;
+    switch (found.outcome) {
+        case Outcome::Found:
+            if (!fits_detail_array()) return -1;
+            return read_details(found.offset) ? static_cast<int32_t>(found.offset) : -1;
+        case Outcome::NotFound:
+        case Outcome::ReadError:
+            return -2;
+        case Outcome::Version:
             report_load_version();
             return -1;
-        }
-        if (file_header.deleted == 0 && file_header.count >= 0 &&
-            same_name_ignoring_case(file_header.name, name)) {
-            if (!fits_detail_array()) return -1;
-            return read_details() ? static_cast<int32_t>(offset) : -1;
-        }
-        offset = next_record(offset);
-        if (offset < 0 || !skip_to(offset)) return -1;
+        case Outcome::BadCount:
+            report_bad_count(file_header.count, found.offset);
+            return -1;
+        case Outcome::Duplicate:
+        case Outcome::SeekError:
+            break;
     }
+    return -1;
 }
 
 int32_t find_figure_space(int16_t* capacity) {
-    const int16_t n = *capacity;
-    if (!seek(0)) return -1;
-    int64_t offset = 0, found = -1;
-    for (;;) {
-        const Read got = read_header();
-        if (got == Read::Error) return -1;
-        if (got == Read::End) break;
-        // A free record larger than detail_array could not be loaded again.
-        if (found < 0 && file_header.deleted != 0 && file_header.count >= n &&
-            file_header.count <= MAX_DETAILS)
-            found = offset;
-        if (file_header.deleted == 0 && std::strcmp(file_header.name, current_figure.name) == 0) {
+    if (figures_file == nullptr) return -1;
+    const figfile::Search room =
+        figfile::find_room(figures_file, current_figure.name, *capacity, -1);
+    file_header = room.header;
+    switch (room.outcome) {
+        case Outcome::Found:
+            *capacity = room.capacity;
+            return static_cast<int32_t>(room.offset);
+        case Outcome::Duplicate:
             c_error("Duplicate figure name.  Please remove or save as another figure.");
             return -1;
-        }
-        if (file_header.version != FIG_VERSION) {
+        case Outcome::Version:
             report_version_in_file();
             return -1;
-        }
-        offset = next_record(offset);
-        if (offset < 0 || !skip_to(offset)) return -1;
+        case Outcome::BadCount:
+            report_bad_count(file_header.count, room.offset);
+            return -1;
+        case Outcome::NotFound:
+        case Outcome::ReadError:
+        case Outcome::SeekError:
+            break;
     }
-    if (found < 0) {
-        // The end of the chain: where the next header would start, so that
-        // a torn header at the end of the file is written over.
-        *capacity = figure_allotment(n);
-        return static_cast<int32_t>(offset);
-    }
-    // A free record is reused whole, so every record still starts where the
-    // one before it ends.
-    if (!seek(found) || read_header() != Read::Ok) return -1;
-    *capacity = file_header.count;
-    return static_cast<int32_t>(found);
+    return -1;
 }
 
 void save_figure() {
