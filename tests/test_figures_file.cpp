@@ -406,7 +406,15 @@ const std::vector<CorruptCase>& corrupt_cases() {
          86 + 36 + 1010,
          {}},
         {"truncated header", good_then(torn_header()), 0, {}, "TORN", -2, {}, 86, {}},
-        {"truncated details", good_then(torn_details()), 0, {}, "TORN", -1, {}, 86 + 86, {}},
+        {"truncated details",
+         good_then(torn_details()),
+         0,
+         {},
+         "TORN",
+         -1,
+         {"Figure TORN is cut short: 2 of its 5 details could be read. Not loaded."},
+         86 + 86,
+         {}},
         {"wrong version at the start",
          Bytes().header("GOOD", 0, 0, 1234),
          -1,
@@ -474,11 +482,40 @@ TEST_F(FiguresFileTest, CorruptFilesAreReportedAndLeftIntact) {
     }
 }
 
-TEST_F(FiguresFileTest, TruncatedDetailsLeaveTheElementsRead) {
-    open_with("bad.fig", good_then(torn_details()));
-    EXPECT_EQ(load_figure("TORN"), -1);
-    EXPECT_EQ(detail_count, 2);
-    EXPECT_STREQ(current_figure.name, "TORN");
+// A load that cannot read the whole figure leaves the one in memory as it
+// was, to the byte, and says why.
+TEST_F(FiguresFileTest, FailedLoadLeavesTheFigureAsItWas) {
+    Bytes count_past_the_end = Bytes().header("LONG", 100);
+    for (int i = 0; i < 40; ++i) count_past_the_end.detail(DETAIL_DRAW, 1.0f, 1.0f);
+    struct Case {
+        const char* label;
+        Bytes bytes;
+        const char* name;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"torn details", good_then(torn_details()), "TORN",
+         "Figure TORN is cut short: 2 of its 5 details could be read. Not loaded."},
+        {"count past the end", good_then(count_past_the_end), "LONG",
+         "Figure LONG is cut short: 40 of its 100 details could be read. Not loaded."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        open_with("bad.fig", c.bytes);
+        make_figure("MINE", 7);
+        detail_array[20] = {DETAIL_DRAW, 3.0f, 4.0f};  // past the figure: kept too
+        current_figure.origin_x = 0.25f;
+        std::vector<FIG_DETAIL> details_before(detail_array, detail_array + MAX_DETAILS);
+        const FIG_HEADER header_before = current_figure;
+        host->messages.clear();
+        answer_errors(1);
+        EXPECT_EQ(load_figure(c.name), -1);
+        EXPECT_EQ(host->messages, Messages{c.message});
+        EXPECT_EQ(detail_count, 7);
+        EXPECT_EQ(std::memcmp(&current_figure, &header_before, sizeof header_before), 0);
+        EXPECT_EQ(std::memcmp(detail_array, details_before.data(), sizeof detail_array), 0);
+        close_figures_file();
+    }
 }
 
 TEST_F(FiguresFileTest, LongFileNameFitsTheLoadVersionMessage) {
