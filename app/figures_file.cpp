@@ -165,8 +165,14 @@ bool write_new_copy(int64_t old_offset) {
     if (!figfile::place_record(figures_file, place, current_figure, figure_elements(), capacity))
         return false;
     figure_offset = place;
-    return old_offset < 0 ||
-           (figfile::mark_superseded(figures_file, old_offset) && std::fflush(figures_file) == 0);
+    if (old_offset < 0) return true;
+    if (figfile::mark_superseded(figures_file, old_offset) && std::fflush(figures_file) == 0)
+        return true;
+    // The old copy stays live: the new one is taken back, so that the file
+    // holds one live copy, as before the save. Should that fail too, both
+    // stay live and figure_offset follows the new one.
+    if (figfile::take_back(figures_file, place)) figure_offset = static_cast<int32_t>(old_offset);
+    return false;
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include "figfile.h"
 
 #include <fcntl.h>
+#include <stdio_ext.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -244,6 +245,11 @@ bool place_record(FILE* file, int64_t offset, const FIG_HEADER& header,
     superseded.deleted = 1;
     return write_record(file, offset, superseded, slots, capacity) && std::fflush(file) == 0 &&
            mark_live(file, offset) && std::fflush(file) == 0;
+}
+
+bool take_back(FILE* file, int64_t offset) {
+    __fpurge(file);
+    return mark_superseded(file, offset) && std::fflush(file) == 0;
 }
 
 Read reread_header(FILE* file, int64_t offset, FIG_HEADER& header) {

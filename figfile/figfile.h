@@ -141,6 +141,10 @@ bool mark_live(FILE* file, int64_t offset);
 bool place_record(FILE* file, int64_t offset, const FIG_HEADER& header,
                   std::span<const FIG_DETAIL> slots, int16_t capacity);
 
+// After a failed write: drops what the stream still held unwritten, then
+// marks the record at offset superseded and flushes.
+bool take_back(FILE* file, int64_t offset);
+
 // Reads the header at offset from the file itself rather than from the
 // stream's buffer (which may hold what another program has since changed);
 // what the stream still has to write is flushed first.
