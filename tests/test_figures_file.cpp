@@ -302,6 +302,56 @@ TEST_F(FiguresFileTest, ElementsInUseEndAtTheLastPositiveSlot) {
     }
 }
 
+// A list longer than the window comes a page at a time: the last row says
+// more follow and waits; a key or a left click shows the next page on a
+// cleared window, Escape or the right button ends the list.
+TEST_F(FiguresFileTest, LongListComesAPageAtATime) {
+    Bytes many;
+    for (int i = 0; i < 250; ++i) many.header(("F" + std::to_string(i)).c_str(), 0);
+    const std::string more = "More follow: a key or click shows them, Escape or right button ends.";
+    using dev::Step;
+    struct Case {
+        const char* label;
+        // The input at the page breaks, in order, each after the polls in
+        // which a wait drops what came before it.
+        std::vector<Step> answers;
+        int last_page;  // the page left on the screen
+    };
+    const Case cases[] = {
+        {"Escape ends", {Step::idle(6), Step::key(27)}, 0},
+        {"right button ends", {Step::idle(6), Step::press(2), Step::release(2)}, 0},
+        {"a key, then Escape", {Step::idle(6), Step::key(' '), Step::idle(6), Step::key(27)}, 1},
+        {"clicks to the end",
+         {Step::idle(6), Step::press(), Step::release(), Step::idle(6), Step::press(),
+          Step::release()},
+         2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        open_with("many.fig", many);
+        for (const Step& step : c.answers) host->add(step);
+        EXPECT_EQ(list_figures(), 0);
+        EXPECT_EQ(twindows[10].hidden, 1);
+        const TWINDOW& w = twindows[10];
+        const int rows = w.bottom - w.top + 1;
+        const int per_page = (rows - 1) * 4;
+        ASSERT_LT(2 * per_page, 250);
+        const int first = c.last_page * per_page;
+        EXPECT_EQ(listed(1).front(), "F" + std::to_string(first));
+        const std::vector<std::string> last_row = listed(rows - 1);
+        if (c.last_page < 2) {
+            EXPECT_EQ(last_row.back(), "F" + std::to_string(first + per_page - 1));
+            const std::string bottom = test_support::screen_text(
+                w.top + rows - 1, w.left, static_cast<int>(more.size()), w.text_color);
+            EXPECT_EQ(bottom, more);
+        } else {
+            EXPECT_TRUE(last_row.empty()) << "the last page is cleared below its names";
+            EXPECT_EQ(listed((250 - first - 1) / 4 + 1).back(), "F249");
+        }
+        close_figures_file();
+    }
+}
+
 TEST_F(FiguresFileTest, EmptyFileListsNothingAndFindsNothing) {
     open_file("plan.fig");
     EXPECT_EQ(list_figures(), 0);
