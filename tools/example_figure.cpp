@@ -72,8 +72,7 @@ void show_example_figure() {
     if (figures_file == nullptr) throw std::runtime_error("cannot create the figures file");
 
     std::memcpy(current_figure.name, EXAMPLE_FIGURE, sizeof EXAMPLE_FIGURE);
-    for (const FIG_DETAIL& d : house)
-        append_detail(d.type, d.x, d.y);
+    for (const FIG_DETAIL& d : house) append_detail(d.type, d.x, d.y);
     save_figure();
 
     figure_offset = load_figure(EXAMPLE_FIGURE);

@@ -21,8 +21,7 @@ using Surface = std::unique_ptr<cairo_surface_t, SurfaceFree>;
 
 }  // namespace
 
-Image screen_image(const dev::Raster& screen, int left, int top, int width, int height,
-                   int clear) {
+Image screen_image(const dev::Raster& screen, int left, int top, int width, int height, int clear) {
     const dev::ColourTable colours = dev::colour_table(screen.config().mode);
     Image image{width, height, std::vector<uint32_t>(static_cast<size_t>(width) * height)};
     for (int y = 0; y < height; ++y)
@@ -37,8 +36,7 @@ Image screen_image(const dev::Raster& screen, int left, int top, int width, int 
 bool write_png(const std::string& path, const Image& image) {
     Surface surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, image.width, image.height));
     if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) {
-        std::fprintf(stderr, "%s: no image of %d x %d\n", path.c_str(), image.width,
-                     image.height);
+        std::fprintf(stderr, "%s: no image of %d x %d\n", path.c_str(), image.width, image.height);
         return false;
     }
     cairo_surface_flush(surface.get());
@@ -65,7 +63,8 @@ std::optional<Image> read_png(const std::string& path) {
     const cairo_format_t format = cairo_image_surface_get_format(surface.get());
     if (format != CAIRO_FORMAT_ARGB32 && format != CAIRO_FORMAT_RGB24) return std::nullopt;
     Image image{cairo_image_surface_get_width(surface.get()),
-                cairo_image_surface_get_height(surface.get()), {}};
+                cairo_image_surface_get_height(surface.get()),
+                {}};
     image.pixels.resize(static_cast<size_t>(image.width) * image.height);
     const unsigned char* data = cairo_image_surface_get_data(surface.get());
     const int stride = cairo_image_surface_get_stride(surface.get());
