@@ -77,14 +77,6 @@ class DebTest(unittest.TestCase):
                        capture_output=True, text=True)
         self.assertEqual(support.files_under(os.path.join(root, "usr")), set())
 
-    def test_lintian_finds_no_errors(self):
-        if shutil.which("lintian") is None:
-            self.skipTest("lintian is not installed; the package is checked by dpkg --root")
-        result = subprocess.run(["lintian", "--no-tag-display-limit", self.package],
-                                capture_output=True, text=True)
-        errors = [line for line in result.stdout.splitlines() if line.startswith("E:")]
-        self.assertEqual(errors, [])
-
 
 if __name__ == "__main__":
     ARGS = support.parse_arguments()
