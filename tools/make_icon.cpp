@@ -1,10 +1,10 @@
 // figed_icon DIR SIZE...: the program's icon, a house on the editor's black
 // screen, drawn by the editor's raster at each size (no scaling, so small
 // sizes stay sharp) and written as DIR/SIZExSIZE/apps/figed.png.
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 
 #include "png_file.h"
@@ -22,7 +22,7 @@ struct Point {
     double x, y;
 };
 
-// Strokes are drawn `weight` pixels wide by drawing each one again with the
+// Strokes about 1/24 of the icon wide: each one is drawn again with the
 // viewport moved over a small disc of offsets.
 class IconPainter {
 public:

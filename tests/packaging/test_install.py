@@ -55,6 +55,14 @@ class InstallTest(unittest.TestCase):
             self.assertEqual(support.files_under(destdir),
                              {os.path.join("opt/figed", f) for f in support.expected_files(ARGS)})
 
+    def test_straight_onto_a_prefix_the_mime_and_desktop_databases_are_updated(self):
+        with tempfile.TemporaryDirectory(prefix="figed_live_") as prefix:
+            support.run_make(ARGS, "install", PREFIX=prefix)
+            generated = support.files_under(prefix) - support.expected_files(ARGS)
+            self.assertIn("share/mime/mime.cache", generated)
+            with open(os.path.join(prefix, "share/applications/mimeinfo.cache")) as f:
+                self.assertIn(f"{MIME_TYPE}=figed.desktop;", f.read())
+
     def test_desktop_entry_is_valid_and_opens_figures_files(self):
         entry = self.installed("share/applications/figed.desktop")
         result = subprocess.run(["desktop-file-validate", entry], capture_output=True, text=True)
