@@ -88,7 +88,8 @@ set(docs_commands
     COMMAND figed_screenshot ${docs_dir}/figed-screenshot.png ${docs_work})
 if(FIGED_HAS_FIGTOOL)
   list(APPEND docs_commands
-       COMMAND figtool export ${docs_work}/house.fig HOUSE -o ${docs_dir}/house.svg)
+       COMMAND figtool export ${docs_work}/house.fig HOUSE -o ${docs_dir}/house.svg
+               --background white)
 endif()
 add_custom_target(docs ${docs_commands} COMMENT "Rendering the README's pictures" VERBATIM)
 
