@@ -117,4 +117,6 @@ void mouse_get_state_unpumped(int16_t* buttons, int16_t* x, int16_t* y) {
     driver().get_state(*buttons, *x, *y);
 }
 
-void mouse_forget_presses(int16_t button) { driver().press_info(button_index(button)); }
+int16_t mouse_take_presses(int16_t button) {
+    return driver().press_info(button_index(button)).count;
+}

@@ -230,7 +230,7 @@ bool location_condition(int16_t mode, int16_t buttons, int16_t previous, int16_t
 // press point.
 Point wait_press_from_now(int16_t button) {
     mouse_show();
-    mouse_forget_presses(button);
+    mouse_take_presses(button);
     viewport_on_screen();
     const Point p = wait_press(button);
     mouse_hide();

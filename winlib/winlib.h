@@ -133,6 +133,9 @@ void c_error_format(const char* format, ...) __attribute__((format(printf, 1, 2)
 int16_t c_check_window(int16_t window, int16_t mode, const char* name);
 void c_error(const char* message);
 void c_wait_any_key();
+// The start of a wait that only input made after it may end: shows the
+// screen, then drops the keys and button presses that came before.
+void c_drop_earlier_input();
 void c_restore_gstate();
 
 // ---- screen ----------------------------------------------------------------------
@@ -225,11 +228,12 @@ void mouse_get_motion(int16_t* horizontal, int16_t* vertical);
 void mouse_set_handler(int16_t event_mask,
                        void (*routine)(int16_t event_mask, int16_t buttons, int16_t x, int16_t y));
 void mouse_set_ratio(int16_t horizontal, int16_t vertical);
-// The first look of a wait, taken without pumping: the driver's state as the
-// last look left it, and its press count for a button emptied. An event that
-// arrives with the wait's first poll is then a change the wait sees.
+// Looks taken without pumping: the driver's state as the last look left
+// it, and its press count for a button (which is emptied). A wait takes its
+// first look so, and an event that arrives with its first poll is then a
+// change it sees.
 void mouse_get_state_unpumped(int16_t* buttons, int16_t* x, int16_t* y);
-void mouse_forget_presses(int16_t button);
+int16_t mouse_take_presses(int16_t button);
 
 // ---- pickers -----------------------------------------------------------------------
 
