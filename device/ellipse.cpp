@@ -3,6 +3,7 @@
 #include "ellipse.h"
 
 #include <algorithm>
+#include <array>
 #include <optional>
 #include <utility>
 
@@ -53,6 +54,7 @@ public:
         i_lo = std::max<int64_t>(i_lo, 0);
         j_lo = std::max<int64_t>(j_lo, 0);
         if (i_lo > last_column_ || j_lo > last_row_) return std::nullopt;
+        if (i_lo == 0 && j_lo == 0) return Point{0, 0};
         return advance(anchor_before(i_lo, j_lo), i_lo, j_lo);
     }
 
@@ -75,6 +77,40 @@ public:
             p = next(p);
         }
         return std::nullopt;
+    }
+
+    // Calls visit(i, j) for the points of the walk from p on while they lie
+    // in columns up to i_hi and rows up to j_hi, with Zingl's own updates of
+    // the error terms from one point to the next.
+    // Boxes up to 2^18 pixels keep the error terms within 64 bits, which
+    // walk faster.
+    template <class Visit>
+    void walk(Point p, int64_t i_hi, int64_t j_hi, Visit&& visit) const {
+        if (a_ <= (1 << 18) && b2_ <= Wide{1} << 36)
+            walk_in<int64_t>(p, i_hi, j_hi, visit);
+        else
+            walk_in<Wide>(p, i_hi, j_hi, visit);
+    }
+
+    template <class Int, class Visit>
+    void walk_in(Point p, int64_t i_hi, int64_t j_hi, Visit&& visit) const {
+        i_hi = std::min(i_hi, last_column_);
+        Int err = static_cast<Int>(error(p.i, p.j));
+        Int dx = static_cast<Int>(4 * b2_ * (2 * Wide{p.i} + 1 - a_));
+        Int dy = static_cast<Int>(4 * a2_ * (2 * Wide{p.j} + 1 + b1_));
+        const Int step_x = static_cast<Int>(8 * b2_), step_y = static_cast<Int>(8 * a2_);
+        while (p.i <= i_hi && p.j <= j_hi) {
+            visit(p.i, p.j);
+            const Int e2 = 2 * err;
+            if (e2 <= dy) {
+                ++p.j;
+                err += dy += step_y;
+            }
+            if (e2 >= dx || 2 * err > dy) {
+                ++p.i;
+                err += dx += step_x;
+            }
+        }
     }
 
     // The row the loop stands on when it ends: flat ellipses draw their tips
@@ -208,23 +244,43 @@ void ellipse_border(int64_t x1, int64_t y1, int64_t x2, int64_t y2, PixelRect cl
                     const std::function<void(int64_t x, int64_t y)>& plot) {
     const Frame f(x1, y1, x2, y2);
     const Quadrant quarter(f.right - f.left, f.bottom - f.top);
-    const int64_t last = quarter.last_column();
-    std::optional<int64_t> exit_row;
+    const int64_t last = quarter.last_column(), last_row = (f.bottom - f.top) / 2;
+    // The clip rectangle in the quarter's columns and rows, for each of the
+    // four mirror images; images that see the same part share one walk.
+    struct Part {
+        int64_t i_lo, i_hi, j_lo, j_hi;
+        bool operator==(const Part&) const = default;
+    };
+    std::array<Part, 4> parts;
     for (int mirror = 0; mirror < 4; ++mirror) {
         const bool flip_x = (mirror & 1) != 0, flip_y = (mirror & 2) != 0;
         const auto [i_lo, i_hi] = flip_x ? std::pair{f.right - clip.right, f.right - clip.left}
                                          : std::pair{clip.left - f.left, clip.right - f.left};
         const auto [j_lo, j_hi] = f.rows(flip_y, clip.top, clip.bottom);
-        std::optional<Point> p = quarter.entry(i_lo, j_lo);
-        for (; p && p->i <= std::min(i_hi, last) && p->j <= j_hi; p = quarter.next(*p))
-            plot(f.x(flip_x, p->i), f.y(flip_y, p->j));
-        if (i_lo > last || i_hi < last) continue;
+        parts[mirror] = {std::max<int64_t>(i_lo, 0), std::min(i_hi, last),
+                         std::max<int64_t>(j_lo, 0), std::min(j_hi, last_row)};
+    }
+    std::optional<int64_t> exit_row;
+    for (int first = 0; first < 4; ++first) {
+        const Part& part = parts[first];
+        if (part.i_lo > part.i_hi || part.j_lo > part.j_hi ||
+            std::find(parts.begin(), parts.begin() + first, part) != parts.begin() + first)
+            continue;
+        std::array<int, 4> images{};
+        int count = 0;
+        for (int mirror = first; mirror < 4; ++mirror)
+            if (parts[mirror] == part) images[count++] = mirror;
+        auto plot_images = [&](int64_t i, int64_t j) {
+            for (int n = 0; n < count; ++n)
+                plot(f.x(images[n] & 1, i), f.y(images[n] & 2, j));
+        };
+        if (const std::optional<Point> p = quarter.entry(part.i_lo, part.j_lo))
+            quarter.walk(*p, part.i_hi, part.j_hi, plot_images);
+        if (part.i_hi < last) continue;
         // A flat ellipse's loop ends before the bottom row: its tips go on down
         // the last column.
         if (!exit_row) exit_row = quarter.exit_row();
-        for (int64_t j = std::max({*exit_row, j_lo, int64_t{0}});
-             j <= std::min(j_hi, (f.bottom - f.top) / 2); ++j)
-            plot(f.x(flip_x, last), f.y(flip_y, j));
+        for (int64_t j = std::max(*exit_row, part.j_lo); j <= part.j_hi; ++j) plot_images(last, j);
     }
 }
 

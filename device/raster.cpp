@@ -401,9 +401,14 @@ void Raster::ellipse(int16_t kind, double wx1, double wy1, double wx2, double wy
                       });
         return;
     }
+    // The pixels come inside the clip rectangle, on the screen.
+    const int64_t pitch = config_.width;
+    bool drawn = false;
     ellipse_border(box.x1, box.y1, box.x2, box.y2, clip, [&](int64_t x, int64_t y) {
-        plot(static_cast<int>(x) + origin_x_, static_cast<int>(y) + origin_y_);
+        pixels_[static_cast<size_t>((y + origin_y_) * pitch + x + origin_x_)] = colour;
+        drawn = true;
     });
+    dirty_ = dirty_ || drawn;
 }
 
 // The pixels of the ellipse whose direction from its centre lies on the

@@ -16,6 +16,7 @@
 
 #include "ellipse.h"
 #include "raster.h"
+#include "reference_ellipse.h"
 
 namespace {
 
@@ -423,46 +424,6 @@ TEST(RasterEllipses, WindowCoordinatesViewportAndClipping) {
 
 // ---- ellipses of any size ------------------------------------------------------------
 
-using Wide = __int128;
-
-// Zingl's plotEllipseRect as he gives it, walking the whole border in 128-bit
-// arithmetic: the reference the clipped walk must agree with.
-template <class Plot>
-void zingl_ellipse(int64_t x0, int64_t y0, int64_t x1, int64_t y1, Plot&& plot) {
-    if (x0 > x1) std::swap(x0, x1);
-    if (y0 > y1) std::swap(y0, y1);
-    Wide a = x1 - x0, b = y1 - y0, b1 = b & 1;
-    Wide dx = 4 * (1 - a) * b * b, dy = 4 * (b1 + 1) * a * a;
-    Wide err = dx + dy + b1 * a * a, e2;
-    int64_t left = x0, right = x1;
-    int64_t lower = y0 + static_cast<int64_t>((b + 1) / 2), upper = lower - static_cast<int64_t>(b1);
-    a = 8 * a * a;
-    b1 = 8 * b * b;
-    do {
-        plot(right, lower);
-        plot(left, lower);
-        plot(left, upper);
-        plot(right, upper);
-        e2 = 2 * err;
-        if (e2 <= dy) {
-            ++lower;
-            --upper;
-            err += dy += a;
-        }
-        if (e2 >= dx || 2 * err > dy) {
-            ++left;
-            --right;
-            err += dx += b1;
-        }
-    } while (left <= right);
-    while (lower - upper <= b) {
-        plot(left - 1, lower);
-        plot(right + 1, lower++);
-        plot(left - 1, upper);
-        plot(right + 1, upper--);
-    }
-}
-
 using Pixel64 = std::pair<int64_t, int64_t>;
 
 bool inside(const dev::PixelRect& r, int64_t x, int64_t y) {
@@ -472,7 +433,7 @@ bool inside(const dev::PixelRect& r, int64_t x, int64_t y) {
 std::set<Pixel64> reference_border(int64_t x0, int64_t y0, int64_t x1, int64_t y1,
                                    dev::PixelRect clip) {
     std::set<Pixel64> out;
-    zingl_ellipse(x0, y0, x1, y1, [&](int64_t x, int64_t y) {
+    test_support::zingl_ellipse(x0, y0, x1, y1, [&](int64_t x, int64_t y) {
         if (inside(clip, x, y)) out.insert({x, y});
     });
     return out;
@@ -482,7 +443,7 @@ std::set<Pixel64> reference_border(int64_t x0, int64_t y0, int64_t x1, int64_t y
 std::map<int64_t, std::pair<int64_t, int64_t>> reference_spans(int64_t x0, int64_t y0, int64_t x1,
                                                               int64_t y1, dev::PixelRect clip) {
     std::map<int64_t, std::pair<int64_t, int64_t>> rows;
-    zingl_ellipse(x0, y0, x1, y1, [&](int64_t x, int64_t y) {
+    test_support::zingl_ellipse(x0, y0, x1, y1, [&](int64_t x, int64_t y) {
         if (y < clip.top || y > clip.bottom) return;
         auto [it, fresh] = rows.try_emplace(y, x, x);
         it->second.first = std::min(it->second.first, x);
