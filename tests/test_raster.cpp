@@ -664,6 +664,19 @@ TEST(RasterArcs, NothingForAFlatRectangleOrAPointAtTheCentre) {
     EXPECT_TRUE(lit_pixels(raster).empty());
 }
 
+// Only a point at the centre itself gives no direction: one a fraction of a
+// pixel away still sets its ray.
+TEST(RasterArcs, PointsCloseToTheCentreStillSetTheirRays) {
+    const PixelSet circle = ellipse_pixels(100, 100, 140, 140);
+    PixelSet quarter;  // right to top
+    for (auto [x, y] : circle)
+        if (x >= 120 && y <= 120) quarter.insert({x, y});
+    for (double d : {0.5, 0.01, 1e-6}) {
+        SCOPED_TRACE(d);
+        EXPECT_EQ(arc_pixels(-1, 100, 100, 140, 140, 120 + d, 120, 120, 120 - d), quarter);
+    }
+}
+
 TEST(RasterArcs, CoincidentRaysDrawOnlyThePixelsOnTheRay) {
     const PixelSet circle = ellipse_pixels(100, 100, 140, 140);
     // Along an axis: the single pixel at the right, whatever the distance.
