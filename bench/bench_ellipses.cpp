@@ -34,7 +34,8 @@ BENCHMARK(BM_SmallCircle)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    return bench::run_with_ratios(argc, argv,
-                                  {{"circle of radius 10^7 crossing the screen / circle of radius 200",
-                                    "BM_HugeCircleCrossingTheScreen", "BM_SmallCircle"}});
+    return bench::run_with_ratios(
+        argc, argv,
+        {{"circle of radius 10^7 crossing the screen / circle of radius 200",
+          "BM_HugeCircleCrossingTheScreen", "BM_SmallCircle"}});
 }

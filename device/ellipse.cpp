@@ -38,7 +38,11 @@ bool later(Point p, Point q) { return p.j != q.j ? p.j > q.j : p.i > q.i; }
 class Quadrant {
 public:
     Quadrant(int64_t a, int64_t b)
-        : a_(a), b1_(b & 1), a2_(Wide{a} * a), b2_(Wide{b} * b), last_column_(a / 2),
+        : a_(a),
+          b1_(b & 1),
+          a2_(Wide{a} * a),
+          b2_(Wide{b} * b),
+          last_column_(a / 2),
           last_row_(b / 2) {}
 
     int64_t last_column() const { return last_column_; }
@@ -202,7 +206,8 @@ private:
         Point best{0, 0};
         for (int64_t k = 1;; k = k < 8 ? k + 1 : 2 * k) {
             bool found = false;
-            for (const std::optional<Point>& anchor : {row_anchor(near_j - k), column_anchor(near_i - k)}) {
+            for (const std::optional<Point>& anchor :
+                 {row_anchor(near_j - k), column_anchor(near_i - k)}) {
                 if (!anchor || (anchor->i >= i_lo && anchor->j >= j_lo)) continue;
                 if (later(*anchor, best)) best = *anchor;
                 found = true;
@@ -222,7 +227,9 @@ struct Frame {
     int64_t left, top, right, bottom, lower, upper;
 
     Frame(int64_t x1, int64_t y1, int64_t x2, int64_t y2)
-        : left(std::min(x1, x2)), top(std::min(y1, y2)), right(std::max(x1, x2)),
+        : left(std::min(x1, x2)),
+          top(std::min(y1, y2)),
+          right(std::max(x1, x2)),
           bottom(std::max(y1, y2)) {
         const int64_t b = bottom - top;
         lower = top + (b + 1) / 2;
@@ -271,8 +278,7 @@ void ellipse_border(int64_t x1, int64_t y1, int64_t x2, int64_t y2, PixelRect cl
         for (int mirror = first; mirror < 4; ++mirror)
             if (parts[mirror] == part) images[count++] = mirror;
         auto plot_images = [&](int64_t i, int64_t j) {
-            for (int n = 0; n < count; ++n)
-                plot(f.x(images[n] & 1, i), f.y(images[n] & 2, j));
+            for (int n = 0; n < count; ++n) plot(f.x(images[n] & 1, i), f.y(images[n] & 2, j));
         };
         if (const std::optional<Point> p = quarter.entry(part.i_lo, part.j_lo))
             quarter.walk(*p, part.i_hi, part.j_hi, plot_images);

@@ -3,14 +3,14 @@
 // window for text), return early when nothing is left, then one tight loop.
 #include "raster.h"
 
-#include "ellipse.h"
-
 #include <algorithm>
 #include <cassert>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+
+#include "ellipse.h"
 
 namespace dev {
 
@@ -265,9 +265,8 @@ void Raster::set_window(int16_t invert, double wx1, double wy1, double wx2, doub
 }
 
 void Raster::window_point(double wx, double wy, double& vx, double& vy) const {
-    const WindowMap map =
-        make_window_map(window_set_, window_invert_, win_x1_, win_y1_, win_x2_, win_y2_,
-                        view_width_, view_height_);
+    const WindowMap map = make_window_map(window_set_, window_invert_, win_x1_, win_y1_, win_x2_,
+                                          win_y2_, view_width_, view_height_);
     map.apply(wx, wy, vx, vy);
 }
 
@@ -382,7 +381,8 @@ void Raster::ellipse(int16_t kind, double wx1, double wy1, double wx2, double wy
     if (!box.fits || vp_right_ < vp_left_ || vp_bottom_ < vp_top_) return;
     const PixelRect clip = view_clip();
     const uint8_t colour = static_cast<uint8_t>(color_);
-    if (box.x1 == box.x2 || box.y1 == box.y2) {  // a flat rectangle: the ellipse is a line or a point
+    if (box.x1 == box.x2 ||
+        box.y1 == box.y2) {  // a flat rectangle: the ellipse is a line or a point
         auto held = [](int64_t v, int64_t lo, int64_t hi) {
             return static_cast<int>(std::clamp(v, lo - 1, hi + 1));
         };

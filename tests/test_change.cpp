@@ -100,7 +100,8 @@ TEST_F(ChangeTest, HugeScaleDrawsTheRimWhereItCrossesTheWindow) {
         });
         const Pixel origin = device_of(0.0, 0.0);
         int near_origin = 0;
-        for (auto [x, y] : rim) near_origin += std::abs(x - origin.x) <= 3 && std::abs(y - origin.y) <= 3;
+        for (auto [x, y] : rim)
+            near_origin += std::abs(x - origin.x) <= 3 && std::abs(y - origin.y) <= 3;
         ASSERT_GE(near_origin, 3);
 
         // The same window with the empty figure: the origin mark and nothing else.

@@ -441,7 +441,7 @@ std::set<Pixel64> reference_border(int64_t x0, int64_t y0, int64_t x1, int64_t y
 
 // Each row's run from its leftmost to its rightmost border pixel, cut to clip.
 std::map<int64_t, std::pair<int64_t, int64_t>> reference_spans(int64_t x0, int64_t y0, int64_t x1,
-                                                              int64_t y1, dev::PixelRect clip) {
+                                                               int64_t y1, dev::PixelRect clip) {
     std::map<int64_t, std::pair<int64_t, int64_t>> rows;
     test_support::zingl_ellipse(x0, y0, x1, y1, [&](int64_t x, int64_t y) {
         if (y < clip.top || y > clip.bottom) return;
@@ -476,22 +476,28 @@ struct EllipseCase {
 // with clip rectangles on their rim, inside, outside and around them.
 std::vector<EllipseCase> ellipse_cases() {
     std::vector<EllipseCase> cases = {
-        {0, 0, 10, 10, {-5, -5, 20, 20}},          {0, 0, 1, 1, {0, 0, 1, 1}},
-        {0, 0, 1, 40, {-1, -1, 3, 50}},            {0, 0, 40, 1, {-1, -1, 50, 3}},
-        {0, 0, 2, 300, {0, 100, 5, 200}},          {0, 0, 300, 2, {100, 0, 200, 5}},
-        {0, 0, 3000, 7, {1400, -3, 1600, 10}},     {0, 0, 7, 3000, {-3, 1400, 10, 1600}},
-        {0, 0, 9, 4, {0, 0, 9, 4}},                {-100, -100, 100, 100, {0, 0, 639, 479}},
+        {0, 0, 10, 10, {-5, -5, 20, 20}},
+        {0, 0, 1, 1, {0, 0, 1, 1}},
+        {0, 0, 1, 40, {-1, -1, 3, 50}},
+        {0, 0, 40, 1, {-1, -1, 50, 3}},
+        {0, 0, 2, 300, {0, 100, 5, 200}},
+        {0, 0, 300, 2, {100, 0, 200, 5}},
+        {0, 0, 3000, 7, {1400, -3, 1600, 10}},
+        {0, 0, 7, 3000, {-3, 1400, 10, 1600}},
+        {0, 0, 9, 4, {0, 0, 9, 4}},
+        {-100, -100, 100, 100, {0, 0, 639, 479}},
         {0, 0, 100000, 100001, {0, 49000, 30, 51000}},
         {0, 0, 100001, 100000, {49000, 99990, 51000, 100010}},
         {0, 0, 100000, 60000, {14000, 8000, 15000, 9000}},
         {0, 0, 100000, 60000, {-10, -10, 100010, 60010}},
         {0, 0, 100000, 60000, {40000, 20000, 60000, 40000}},  // inside: nothing
-        {0, 0, 100000, 60000, {200000, 0, 200100, 100}},       // outside: nothing
+        {0, 0, 100000, 60000, {200000, 0, 200100, 100}},      // outside: nothing
     };
     std::mt19937_64 rng(20261220);
     std::uniform_real_distribution<double> unit(0.0, 1.0);
     for (int n = 0; n < 300; ++n) {
-        const int64_t a = int64_t(std::exp2(unit(rng) * 17)), b = int64_t(std::exp2(unit(rng) * 17));
+        const int64_t a = int64_t(std::exp2(unit(rng) * 17)),
+                      b = int64_t(std::exp2(unit(rng) * 17));
         const int64_t x0 = int64_t(unit(rng) * 2000) - 1000, y0 = int64_t(unit(rng) * 2000) - 1000;
         // A point of the rim, and a clip rectangle of random size about it.
         const double t = unit(rng) * 2 * M_PI;
@@ -536,7 +542,8 @@ TEST(RasterEllipses, FilledRowsRunBetweenTheBorderPixels) {
     raster.ellipse(dev::RECT_FILL, -20, -20, 80, 80);
     PixelSet expected;
     for (auto [y, span] : reference_spans(-20, -20, 80, 80, {0, 0, 99, 49}))
-        for (int64_t x = span.first; x <= span.second; ++x) expected.insert({int(x) + 100, int(y) + 100});
+        for (int64_t x = span.first; x <= span.second; ++x)
+            expected.insert({int(x) + 100, int(y) + 100});
     EXPECT_EQ(lit_pixels(raster), expected);
 }
 
@@ -760,10 +767,9 @@ TEST(RasterImages, RoundTripsAlsoPartlyOffTheScreen) {
         int16_t x1, y1, x2, y2;
     };
     const Case cases[] = {
-        {10, 20, 110, 70},      {110, 70, 10, 20},      {-10, -5, 20, 30},
-        {600, 450, 700, 500},   {-50, 100, 700, 101},   {5, 5, 5, 5},
-        {0, 0, 639, 479},       {-32768, 3, 40, 9},     {-32768, -32768, 3, 2},
-        {600, -32768, 620, 10},
+        {10, 20, 110, 70},      {110, 70, 10, 20},      {-10, -5, 20, 30}, {600, 450, 700, 500},
+        {-50, 100, 700, 101},   {5, 5, 5, 5},           {0, 0, 639, 479},  {-32768, 3, 40, 9},
+        {-32768, -32768, 3, 2}, {600, -32768, 620, 10},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.x1 << "," << c.y1 << " " << c.x2 << "," << c.y2);
@@ -845,8 +851,7 @@ TEST(RasterViewport, KeepsItsOriginOffTheScreen) {
         raster.set_color(5);
         raster.move_to(int16_t(c.view_x), int16_t(c.view_y));
         raster.line_to(int16_t(c.view_x), int16_t(c.view_y));
-        const PixelSet expected =
-            c.device_x < 0 ? PixelSet{} : PixelSet{{c.device_x, c.device_y}};
+        const PixelSet expected = c.device_x < 0 ? PixelSet{} : PixelSet{{c.device_x, c.device_y}};
         EXPECT_EQ(lit_pixels(raster), expected);
         if (c.device_x >= 0) {
             EXPECT_EQ(raster.read_pixel(int16_t(c.view_x), int16_t(c.view_y)), 5);
@@ -869,9 +874,13 @@ TEST(RasterViewport, ClearingAViewportOffTheScreenPaintsNothing) {
     struct Case {
         int16_t x1, y1, x2, y2;
     };
-    const Case cases[] = {{700, 10, 800, 20},   {10, 500, 20, 600}, {-50, 10, -1, 20},
-                          {10, -50, 20, -1},    {-32768, -32768, -32000, -32000},
-                          {640, 480, 640, 480}, {700, 500, 32767, 32767}};
+    const Case cases[] = {{700, 10, 800, 20},
+                          {10, 500, 20, 600},
+                          {-50, 10, -1, 20},
+                          {10, -50, 20, -1},
+                          {-32768, -32768, -32000, -32000},
+                          {640, 480, 640, 480},
+                          {700, 500, 32767, 32767}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.x1 << "," << c.y1 << " " << c.x2 << "," << c.y2);
         Raster raster = make_screen();

@@ -17,7 +17,8 @@ void zingl_ellipse(int64_t x0, int64_t y0, int64_t x1, int64_t y1, Plot&& plot) 
     __int128 dx = 4 * (1 - a) * b * b, dy = 4 * (b1 + 1) * a * a;
     __int128 err = dx + dy + b1 * a * a, e2;
     int64_t left = x0, right = x1;
-    int64_t lower = y0 + static_cast<int64_t>((b + 1) / 2), upper = lower - static_cast<int64_t>(b1);
+    int64_t lower = y0 + static_cast<int64_t>((b + 1) / 2),
+            upper = lower - static_cast<int64_t>(b1);
     a = 8 * a * a;
     b1 = 8 * b * b;
     do {
