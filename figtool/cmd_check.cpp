@@ -124,6 +124,7 @@ private:
     bool record(figfile::Chain& chain) {
         const FIG_HEADER h = chain.header();
         const int64_t offset = chain.offset();
+        if (h.count < 0) return true;  // the next step reports the count
         std::vector<FIG_DETAIL> slots(static_cast<size_t>(std::max<int16_t>(h.count, 0)));
         const int got = chain.read_details(slots);
         if (got < static_cast<int>(slots.size())) {
