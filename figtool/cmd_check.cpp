@@ -6,9 +6,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "commands.h"
@@ -41,27 +41,26 @@ public:
 
     // The elements in use of a live figure, and its header's numbers.
     void check_figure(int64_t offset, const FIG_HEADER& h, const std::vector<FIG_DETAIL>& slots) {
-        const std::string figure = "figure " + printable(h.name);
+        const auto figure = [&h] { return "figure " + printable(h.name); };
         if (!std::isfinite(h.scale) || !std::isfinite(h.origin_x) || !std::isfinite(h.origin_y))
-            problem(offset, figure + ": scale or origin not finite");
+            problem(offset, figure() + ": scale or origin not finite");
         if (h.count > MAX_DETAILS)
-            problem(offset, figure + ": " + std::to_string(h.count) +
+            problem(offset, figure() + ": " + std::to_string(h.count) +
                                 " slots, more than the editor can load (" +
                                 std::to_string(MAX_DETAILS) + ")");
-        const std::string key = lower(h.name);
-        const auto [first, inserted] = live_names_.emplace(key, offset);
+        const auto [first, inserted] = live_names_.emplace(lower(h.name), offset);
         if (!inserted)
-            problem(offset, figure + ": a second live figure of the name of the one at offset " +
+            problem(offset, figure() + ": a second live figure of the name of the one at offset " +
                                 std::to_string(first->second) + " (names match without case)");
         const int16_t in_use = figfile::elements_in_use(slots);
         for (int16_t i = 0; i < in_use; ++i) {
             const FIG_DETAIL& d = slots[static_cast<size_t>(i)];
-            const int64_t at = offset + figfile::record_size(i);
-            const std::string element = figure + ", element " + std::to_string(i + 1);
-            if (type_name(d.type) == nullptr)
-                problem(at, element + ": unknown element type " + std::to_string(d.type));
-            else if (d.type > 0 && (!std::isfinite(d.x) || !std::isfinite(d.y)))
-                problem(at, element + ": coordinates that are not finite");
+            const bool known = type_name(d.type) != nullptr;
+            if (known && (d.type <= 0 || (std::isfinite(d.x) && std::isfinite(d.y)))) continue;
+            const std::string element = figure() + ", element " + std::to_string(i + 1);
+            problem(offset + figfile::record_size(i),
+                    known ? element + ": coordinates that are not finite"
+                          : element + ": unknown element type " + std::to_string(d.type));
         }
         ++space_.live;
         space_.live_bytes += figfile::record_size(h.count);
@@ -125,7 +124,8 @@ private:
         const FIG_HEADER h = chain.header();
         const int64_t offset = chain.offset();
         if (h.count < 0) return true;  // the next step reports the count
-        std::vector<FIG_DETAIL> slots(static_cast<size_t>(std::max<int16_t>(h.count, 0)));
+        std::vector<FIG_DETAIL>& slots = slots_;
+        slots.resize(static_cast<size_t>(h.count));
         const int got = chain.read_details(slots);
         if (got < static_cast<int>(slots.size())) {
             space_.outside_bytes = file_size_ - offset;
@@ -158,7 +158,8 @@ private:
     int64_t file_size_ = 0;
     int problems_ = 0;
     Space space_;
-    std::map<std::string, int64_t> live_names_;
+    std::unordered_map<std::string, int64_t> live_names_;
+    std::vector<FIG_DETAIL> slots_;  // the slots of the record read last
 };
 
 int run_check(const CheckOptions& o) {

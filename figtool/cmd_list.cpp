@@ -1,8 +1,11 @@
 // figtool list FILE [--json]: the live figures in file order.
+#include <array>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "commands.h"
@@ -19,15 +22,37 @@ struct ListOptions {
     bool json = false;
 };
 
+// Appends text padded to width: on the left (numbers), or on the right.
+void column(std::string& line, std::string_view text, size_t width, bool right_aligned) {
+    const size_t pad = text.size() < width ? width - text.size() : 0;
+    if (right_aligned) line.append(pad, ' ');
+    line.append(text);
+    if (!right_aligned) line.append(pad, ' ');
+}
+
+std::string integer_text(long long value) {
+    std::array<char, 24> text{};
+    return {text.data(), std::to_chars(text.data(), text.data() + text.size(), value).ptr};
+}
+
+// The table, built as one text: a list of many figures is written in one go
+// rather than a formatted call per field.
 void print_table(const std::vector<Figure>& figures) {
-    std::printf("%-16s %8s %6s %10s %10s %10s %10s %6s\n", "NAME", "ELEMENTS", "SLOTS", "SCALE",
-                "ORIGIN_X", "ORIGIN_Y", "OFFSET", "SIZE");
-    for (const Figure& f : figures)
-        std::printf("%-16s %8zu %6d %10g %10g %10g %10lld %6lld\n",
-                    printable(f.header.name).c_str(), f.elements.size(), f.header.count,
-                    static_cast<double>(f.header.scale), static_cast<double>(f.header.origin_x),
-                    static_cast<double>(f.header.origin_y), static_cast<long long>(f.offset),
-                    static_cast<long long>(figfile::record_size(f.header.count)));
+    std::string out =
+        "NAME             ELEMENTS  SLOTS      SCALE   ORIGIN_X   ORIGIN_Y     OFFSET   SIZE\n";
+    out.reserve(out.size() * (figures.size() + 1));
+    for (const Figure& f : figures) {
+        column(out, printable(f.header.name), 16, false);
+        column(out, integer_text(static_cast<long long>(f.elements.size())), 9, true);
+        column(out, integer_text(f.header.count), 7, true);
+        column(out, number_text(f.header.scale), 11, true);
+        column(out, number_text(f.header.origin_x), 11, true);
+        column(out, number_text(f.header.origin_y), 11, true);
+        column(out, integer_text(f.offset), 11, true);
+        column(out, integer_text(figfile::record_size(f.header.count)), 7, true);
+        out += '\n';
+    }
+    std::fwrite(out.data(), 1, out.size(), stdout);
 }
 
 void print_json(const std::string& path, const std::vector<Figure>& figures) {

@@ -5,6 +5,7 @@
 
 #include "commands.h"
 #include "drawing.h"
+#include "json.h"
 #include "report.h"
 #include "stored_figures.h"
 
@@ -23,9 +24,9 @@ int run_show(const ShowOptions& o) {
     Figure f;
     const int status = read_named_figure(file.get(), path, o.name, f);
     if (status != EXIT_OK) return status;
-    std::printf("figure %s\nscale %.9g\norigin %.9g %.9g\noffset %lld\nslots %d\nelements %zu\n",
-                printable(f.header.name).c_str(), static_cast<double>(f.header.scale),
-                static_cast<double>(f.header.origin_x), static_cast<double>(f.header.origin_y),
+    std::printf("figure %s\nscale %s\norigin %s %s\noffset %lld\nslots %d\nelements %zu\n",
+                printable(f.header.name).c_str(), number_text(f.header.scale).c_str(),
+                number_text(f.header.origin_x).c_str(), number_text(f.header.origin_y).c_str(),
                 static_cast<long long>(f.offset), f.header.count, f.elements.size());
     for (const FIG_DETAIL& d : f.elements) {
         const char* name = type_name(d.type);
@@ -33,7 +34,7 @@ int run_show(const ShowOptions& o) {
             std::printf("%s", name);
         else
             std::printf("%d", d.type);
-        std::printf(" %.9g %.9g\n", static_cast<double>(d.x), static_cast<double>(d.y));
+        std::printf(" %s %s\n", number_text(d.x).c_str(), number_text(d.y).c_str());
     }
     return EXIT_OK;
 }

@@ -1,5 +1,7 @@
 #include "json.h"
 
+#include <array>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 
@@ -23,11 +25,12 @@ std::string json_string(std::string_view text) {
     return out + "\"";
 }
 
-std::string json_number(double value) {
-    if (!std::isfinite(value)) return "null";
-    char text[32];
-    std::snprintf(text, sizeof text, "%.9g", value);
-    return text;
+std::string json_number(float value) { return std::isfinite(value) ? number_text(value) : "null"; }
+
+std::string number_text(float value) {
+    std::array<char, 32> text{};
+    const auto end = std::to_chars(text.data(), text.data() + text.size(), value).ptr;
+    return std::string(text.data(), end);
 }
 
 }  // namespace figtool

@@ -73,7 +73,12 @@ figfile::File open_figures_file(const std::string& path, bool for_writing) {
         return nullptr;
     }
     figfile::File file(std::fopen(path.c_str(), for_writing ? "r+b" : "rb"));
-    if (!file) report(path, std::strerror(errno));
+    if (!file) {
+        report(path, std::strerror(errno));
+        return file;
+    }
+    // Whole-file walks read in large blocks rather than the default 4 KB.
+    std::setvbuf(file.get(), nullptr, _IOFBF, 1 << 16);
     return file;
 }
 
