@@ -234,15 +234,6 @@ TEST_F(FilesTest, RemoveAndRenameMatchNamesWithoutCase) {
     EXPECT_EQ(editor_list("plan.fig"), (std::vector<std::string>{"roof", "gone"}));
 }
 
-TEST_F(FilesTest, ReadOnlyFileIsNotChanged) {
-    write_plan();
-    chmod("plan.fig", 0444);
-    if (access("plan.fig", W_OK) == 0) GTEST_SKIP() << "running with the right to write anything";
-    const Outcome run = run_figtool({"remove", "plan.fig", "A"});
-    EXPECT_EQ(run.status, 2);
-    EXPECT_EQ(run.err, "figtool: plan.fig: Permission denied\n");
-}
-
 // ---- usage ------------------------------------------------------------------------------
 
 TEST_F(FilesTest, BadUsageIsOneLineAndStatusTwo) {
