@@ -94,10 +94,10 @@ public:
     }
 
     void summary() const {
-        std::printf("%s: live: %d figures, %lld bytes, %lld of them in free slots\n", path_.c_str(),
+        std::printf("%s: live figures: %d, %lld bytes, %lld of them in free slots\n", path_.c_str(),
                     space_.live, static_cast<long long>(space_.live_bytes),
                     static_cast<long long>(space_.free_slot_bytes));
-        std::printf("%s: superseded: %d records, %lld bytes (free for new figures)\n",
+        std::printf("%s: superseded records: %d, %lld bytes (free for new figures)\n",
                     path_.c_str(), space_.superseded,
                     static_cast<long long>(space_.superseded_bytes));
         std::printf("%s: outside the chain: %lld bytes\n", path_.c_str(),

@@ -127,8 +127,8 @@ TEST_F(CheckTest, CleanFileGivesItsSpace) {
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(lines(run.out),
               (std::vector<std::string>{
-                  "plan.fig: live: 2 figures, 212 bytes, 10 of them in free slots",
-                  "plan.fig: superseded: 1 records, 86 bytes (free for new figures)",
+                  "plan.fig: live figures: 2, 212 bytes, 10 of them in free slots",
+                  "plan.fig: superseded records: 1, 86 bytes (free for new figures)",
                   "plan.fig: outside the chain: 0 bytes", "plan.fig: no problems found"}));
 
     put_bytes("empty.fig", {});
