@@ -99,7 +99,7 @@ BENCHMARK(SequentialRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(Check)->Unit(benchmark::kMillisecond);
 BENCHMARK(List)->Unit(benchmark::kMillisecond);
 BENCHMARK(Compact)->Unit(benchmark::kMillisecond);
-BENCHMARK(ExportAllSvg)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(ExportAllSvg)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 int main(int argc, char** argv) {
     char pattern[] = "/tmp/bench_figtoolXXXXXX";

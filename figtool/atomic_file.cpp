@@ -63,19 +63,19 @@ bool AtomicFile::open(const std::string& target) {
     return true;
 }
 
-bool AtomicFile::commit(std::optional<mode_t> mode) {
+bool AtomicFile::commit(std::optional<mode_t> mode, Sync sync) {
     if (stream_ == nullptr) return false;
     if (std::fflush(stream_) != 0 || std::ferror(stream_)) return fail("write error");
     const int fd = fileno(stream_);
     if (fchmod(fd, mode.value_or(new_file_mode())) != 0) return fail("cannot set the file mode");
-    if (fsync(fd) != 0) return fail("cannot sync");
+    if (sync == Sync::Yes && fsync(fd) != 0) return fail("cannot sync");
     const int closed = std::fclose(stream_);
     stream_ = nullptr;
     if (closed != 0) return fail("write error");
     if (std::rename(temporary_.c_str(), target_.c_str()) != 0)
         return fail("cannot replace the file");
     temporary_.clear();
-    sync_folder(fs::path(target_).parent_path());
+    if (sync == Sync::Yes) sync_folder(fs::path(target_).parent_path());
     return true;
 }
 

@@ -23,10 +23,12 @@ public:
     // that the link stays). False on failure, with error() telling why.
     bool open(const std::string& target);
     FILE* stream() const { return stream_; }
-    // Flushes, syncs and closes the temporary file, gives it the mode (by
-    // default that of a new file under the umask) and renames it over the
-    // target. False on failure, with error() telling why.
-    bool commit(std::optional<mode_t> mode = std::nullopt);
+    enum class Sync { Yes, No };
+    // Flushes, syncs (unless told not to: a picture can be made again, a
+    // figures file cannot) and closes the temporary file, gives it the mode
+    // (by default that of a new file under the umask) and renames it over
+    // the target. False on failure, with error() telling why.
+    bool commit(std::optional<mode_t> mode = std::nullopt, Sync sync = Sync::Yes);
     const std::string& error() const { return error_; }
 
 private:

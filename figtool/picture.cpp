@@ -179,7 +179,7 @@ bool finish(cairo_surface_t* surface, Format format, AtomicFile& file, std::stri
         error = status == CAIRO_STATUS_WRITE_ERROR ? "write error" : cairo_error(status);
         return false;
     }
-    if (!file.commit()) {
+    if (!file.commit(std::nullopt, AtomicFile::Sync::No)) {
         error = file.error();
         return false;
     }
