@@ -38,8 +38,9 @@ test-sanitized: deps
 
 fuzz: deps
 	CXX=clang++ cmake -S . -B $(BUILD_FUZZ) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFIGED_FUZZ=ON
-	cmake --build $(BUILD_FUZZ) -j $(JOBS) --target fuzz_figures_file
-	./scripts/run-fuzz.sh $(BUILD_FUZZ)/tests/fuzz_figures_file $(FUZZ_SECONDS)
+	cmake --build $(BUILD_FUZZ) -j $(JOBS) --target fuzz_figures_file fuzz_figfile
+	./scripts/run-fuzz.sh $(BUILD_FUZZ)/tests/fuzz_figfile $$(( $(FUZZ_SECONDS) / 2 ))
+	./scripts/run-fuzz.sh $(BUILD_FUZZ)/tests/fuzz_figures_file $$(( $(FUZZ_SECONDS) - $(FUZZ_SECONDS) / 2 ))
 
 bench: deps
 	cmake -S . -B $(BUILD_BENCH) -DCMAKE_BUILD_TYPE=Release -DFIGED_BENCH=ON

@@ -1,6 +1,11 @@
 // Reading and writing the records of a figures file.
 #include "figfile.h"
 
+#include <fcntl.h>
+#include <stdio_ext.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -227,6 +232,51 @@ int read_details(FILE* file, int64_t offset, const FIG_HEADER& header, std::span
 bool mark_superseded(FILE* file, int64_t offset) {
     if (!seek(file, offset + offsetof(FIG_HEADER, deleted))) return false;
     return std::fputc(1, file) != EOF;
+}
+
+bool mark_live(FILE* file, int64_t offset) {
+    if (!seek(file, offset + offsetof(FIG_HEADER, deleted))) return false;
+    return std::fputc(0, file) != EOF;
+}
+
+bool place_record(FILE* file, int64_t offset, const FIG_HEADER& header,
+                  std::span<const FIG_DETAIL> slots, int16_t capacity) {
+    FIG_HEADER superseded = header;
+    superseded.deleted = 1;
+    return write_record(file, offset, superseded, slots, capacity) && std::fflush(file) == 0 &&
+           mark_live(file, offset) && std::fflush(file) == 0;
+}
+
+bool take_back(FILE* file, int64_t offset) {
+    __fpurge(file);
+    return mark_superseded(file, offset) && std::fflush(file) == 0;
+}
+
+Read reread_header(FILE* file, int64_t offset, FIG_HEADER& header) {
+    if (file == nullptr || offset < 0 || std::fflush(file) != 0) return Read::Error;
+    const int fd = fileno(file);
+    // A stream without a descriptor of its own (one in memory) has no other
+    // reader: its buffer is the file.
+    if (fd < 0) return read_header_at(file, offset, header);
+    FIG_HEADER raw{};
+    const ssize_t got = pread(fd, &raw, HEADER_SIZE, offset);
+    header = byte_order::in_file_order(raw);
+    header.name[FIG_NAME_SIZE - 1] = 0;
+    if (got == HEADER_SIZE) return Read::Ok;
+    return got < 0 ? Read::Error : Read::End;
+}
+
+bool unlinked(FILE* file) {
+    struct stat status {};
+    const int fd = file == nullptr ? -1 : fileno(file);
+    return fd >= 0 && fstat(fd, &status) == 0 && status.st_nlink == 0;
+}
+
+bool read_only(FILE* file) {
+    const int fd = file == nullptr ? -1 : fileno(file);
+    if (fd < 0) return false;
+    const int flags = fcntl(fd, F_GETFL);
+    return flags >= 0 && (flags & O_ACCMODE) == O_RDONLY;
 }
 
 }  // namespace figfile

@@ -130,4 +130,31 @@ int read_details(FILE* file, int64_t offset, const FIG_HEADER& header, std::span
 // nothing else changes.
 bool mark_superseded(FILE* file, int64_t offset);
 
+// Marks the record at offset live: its deleted byte becomes 0.
+bool mark_live(FILE* file, int64_t offset);
+
+// Writes a record where no live copy of its figure is: first marked
+// superseded and flushed, then made live and flushed. A record torn by a
+// failure or by the end of the process is thus never taken for a figure,
+// and the chain stays whole (a torn record at the end is written over by
+// the next one placed there).
+bool place_record(FILE* file, int64_t offset, const FIG_HEADER& header,
+                  std::span<const FIG_DETAIL> slots, int16_t capacity);
+
+// After a failed write: drops what the stream still held unwritten, then
+// marks the record at offset superseded and flushes.
+bool take_back(FILE* file, int64_t offset);
+
+// Reads the header at offset from the file itself rather than from the
+// stream's buffer (which may hold what another program has since changed);
+// what the stream still has to write is flushed first.
+Read reread_header(FILE* file, int64_t offset, FIG_HEADER& header);
+
+// True when the stream's file has no name left in any folder (deleted by
+// another program while open): what is written to it is lost at close.
+bool unlinked(FILE* file);
+
+// True when the stream was opened for reading only.
+bool read_only(FILE* file);
+
 }  // namespace figfile
