@@ -72,6 +72,9 @@ public:
         struct stat st {};
         if (fstat(fileno(file), &st) != 0) return false;
         file_size_ = st.st_size;
+        // At most one figure per header's worth of bytes: no rehashing.
+        live_names_.reserve(
+            static_cast<size_t>(std::min<int64_t>(file_size_ / figfile::HEADER_SIZE, 1 << 20)));
         figfile::Chain chain(file);
         if (!chain.start()) return false;
         for (;;) {
