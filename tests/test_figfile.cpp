@@ -138,6 +138,12 @@ TEST(Figfile, RereadSeesWhatAnotherProgramChanged) {
         .write(reinterpret_cast<const char*>(two.data.data()),
                static_cast<std::streamsize>(two.data.size()));
     figfile::File file(std::fopen("f.fig", "r+b"));
+    // A walk after another program renamed B finds the new name, not what
+    // the stream's buffer kept from the walk before.
+    EXPECT_EQ(figfile::find_figure(file.get(), "B", figfile::Case::Exact).offset, 56);
+    std::fstream("f.fig", std::ios::binary | std::ios::in | std::ios::out).seekp(56 + 7).put('C');
+    EXPECT_EQ(figfile::find_figure(file.get(), "C", figfile::Case::Exact).offset, 56);
+
     FIG_HEADER header{};
     ASSERT_EQ(figfile::read_header_at(file.get(), 56, header), figfile::Read::Ok);
     std::filesystem::resize_file("f.fig", 60);
