@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string_view>
@@ -262,9 +263,15 @@ void SdlHost::shut_down() {
     video_ = Video::untried;
 }
 
+// SDL wakes its own waits by sending an X event to the window over a second
+// connection; the server may take that request after the window is gone and
+// answer it with an error, which Xlib reports when SDL_Quit closes that
+// connection by ending the process from inside the exit path (a crash). So the
+// way out closes the window and leaves the rest to the end of the process.
 void SdlHost::end_process(int status) {
-    shut_down();
-    std::exit(status);
+    close_window();
+    std::fflush(nullptr);
+    std::_Exit(status);
 }
 
 void SdlHost::present(const Raster& raster) {
