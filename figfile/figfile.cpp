@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstring>
 
 #include "byte_order.h"
@@ -61,70 +62,123 @@ bool same_name(const char* a, const char* b, Case letter_case) {
 
 // ---- the chain walk ----------------------------------------------------------
 
-// A walk reads the file as it is now: the flush drops what the stream's
-// buffer kept from an earlier walk, which another program may have changed
-// since (and writes what is still to be written).
+namespace {
+
+constexpr ssize_t READ_FAILED = -1;
+constexpr ssize_t CANNOT_PLACE = -2;
+
+// Reads up to n bytes at offset from the file itself, or through the stream
+// when it has no descriptor (a stream in memory has no other reader: its
+// buffer is the file). The bytes read, 0 at the end, else READ_FAILED or
+// CANNOT_PLACE.
+ssize_t read_at(FILE* file, int64_t offset, void* out, size_t n) {
+    const int fd = fileno(file);
+    if (fd >= 0) {
+        ssize_t got;
+        do got = pread(fd, out, n, offset);
+        while (got < 0 && errno == EINTR);
+        return got < 0 ? READ_FAILED : got;
+    }
+    if (!seek(file, offset)) {
+        // A stream in memory cannot be placed past its end, as a file can:
+        // there is nothing there.
+        const bool past_end = std::fseek(file, 0, SEEK_END) == 0 && std::ftell(file) <= offset;
+        return past_end ? 0 : CANNOT_PLACE;
+    }
+    const size_t got = std::fread(out, 1, n, file);
+    return std::ferror(file) ? READ_FAILED : static_cast<ssize_t>(got);
+}
+
+}  // namespace
+
+// A walk reads the file as it is now: the flush writes what the stream still
+// holds, and the block is read anew from the file, which another program may
+// have changed since the last walk.
 bool Chain::start() {
     started_ = false;
     offset_ = 0;
-    position_ = 0;
+    block_bytes_ = 0;
+    if (!block_) block_ = std::make_unique_for_overwrite<char[]>(BLOCK_SIZE);
     return file_ != nullptr && std::fflush(file_) == 0 && seek(file_, 0);
 }
 
-// Moves from the stream's position to the record at next. The slots of a
-// record are skipped by reading them when they are few: a seek throws the
-// stream's buffer away and costs a system call per record, which makes a
-// walk over a large file many times slower than reading it. Reading past the
-// end leaves the stream at the end, where the next header read ends the
-// chain, as a seek past the end would.
-bool Chain::move_to(int64_t next) {
-    std::array<char, 1024> skipped;
-    const int64_t gap = next - position_;
-    if (position_ < 0 || gap < 0 || gap > static_cast<int64_t>(skipped.size()))
-        return seek(file_, next);
-    const auto want = static_cast<size_t>(gap);
-    return std::fread(skipped.data(), 1, want, file_) == want || !std::ferror(file_);
+// Reads the block that starts at offset at; false on failure (shortfall_
+// says which).
+bool Chain::load(int64_t at) {
+    block_start_ = at;
+    block_bytes_ = 0;
+    const ssize_t got = read_at(file_, at, block_.get(), BLOCK_SIZE);
+    if (got < 0) {
+        shortfall_ = got == CANNOT_PLACE ? Step::SeekError : Step::ReadError;
+        return false;
+    }
+    block_bytes_ = static_cast<size_t>(got);
+    return true;
+}
+
+// Copies n bytes of the file at offset at into out, through the block; the
+// number copied, fewer when the file ends (shortfall_ End) or a read fails.
+size_t Chain::copy(int64_t at, void* out, size_t n) {
+    auto* to = static_cast<char*>(out);
+    size_t done = 0;
+    shortfall_ = Step::End;
+    while (done < n) {
+        const int64_t from = at + static_cast<int64_t>(done);
+        if (from < block_start_ || from >= block_start_ + static_cast<int64_t>(block_bytes_)) {
+            if (!load(from)) break;
+            if (block_bytes_ == 0) break;  // the end of the file
+        }
+        const auto in_block = static_cast<size_t>(from - block_start_);
+        const size_t take = std::min(n - done, block_bytes_ - in_block);
+        std::memcpy(to + done, block_.get() + in_block, take);
+        done += take;
+    }
+    return done;
 }
 
 Chain::Step Chain::next() {
     if (started_) {
         const int64_t next = next_offset(offset_, header_);
         if (next < 0) return Step::BadCount;
-        if (!move_to(next)) return Step::SeekError;
         offset_ = next;
     }
     started_ = true;
-    position_ = -1;
-    switch (read_header(file_, header_)) {
-        case Read::Ok:
-            position_ = offset_ + HEADER_SIZE;
-            return Step::Record;
-        case Read::End:
-            return Step::End;
-        case Read::Error:
-            break;
-    }
-    return Step::ReadError;
+    // Bytes short of a whole header leave the rest of the last one, as a
+    // short read into it would.
+    const size_t got = copy(offset_, &header_, HEADER_SIZE);
+    header_ = byte_order::in_file_order(header_);
+    header_.name[FIG_NAME_SIZE - 1] = 0;
+    if (got == static_cast<size_t>(HEADER_SIZE)) return Step::Record;
+    return shortfall_;
 }
 
 namespace {
 
+// The number of slots a record of count holds that fit in out.
+size_t slots_wanted(int16_t count, std::span<FIG_DETAIL> out) {
+    return std::min<size_t>(out.size(), static_cast<size_t>(std::max<int16_t>(count, 0)));
+}
+
+// Slots as the file stores them, made the host's.
+void in_host_order(std::span<FIG_DETAIL> slots) {
+    for (FIG_DETAIL& slot : slots) slot = byte_order::in_file_order(slot);
+}
+
 // Reads up to count slots (at most out.size()) at the stream's position; the
 // number of whole slots read.
 size_t read_slots(FILE* file, int16_t count, std::span<FIG_DETAIL> out) {
-    const size_t wanted = std::min<size_t>(out.size(), std::max<int16_t>(count, 0));
-    const size_t got = std::fread(out.data(), DETAIL_SIZE, wanted, file);
-    for (size_t i = 0; i < got; ++i) out[i] = byte_order::in_file_order(out[i]);
+    const size_t got = std::fread(out.data(), DETAIL_SIZE, slots_wanted(count, out), file);
+    in_host_order(out.first(got));
     return got;
 }
 
 }  // namespace
 
 int Chain::read_details(std::span<FIG_DETAIL> out) {
-    const size_t got = read_slots(file_, header_.count, out);
-    const bool whole = got == std::min<size_t>(out.size(), std::max<int16_t>(header_.count, 0));
-    position_ =
-        whole && position_ >= 0 ? position_ + int64_t{DETAIL_SIZE} * static_cast<int64_t>(got) : -1;
+    if (!started_) return 0;
+    const size_t wanted = slots_wanted(header_.count, out);
+    const size_t got = copy(offset_ + HEADER_SIZE, out.data(), wanted * DETAIL_SIZE) / DETAIL_SIZE;
+    in_host_order(out.first(got));
     return static_cast<int>(got);
 }
 
@@ -257,12 +311,8 @@ bool take_back(FILE* file, int64_t offset) {
 
 Read reread_header(FILE* file, int64_t offset, FIG_HEADER& header) {
     if (file == nullptr || offset < 0 || std::fflush(file) != 0) return Read::Error;
-    const int fd = fileno(file);
-    // A stream without a descriptor of its own (one in memory) has no other
-    // reader: its buffer is the file.
-    if (fd < 0) return read_header_at(file, offset, header);
     FIG_HEADER raw{};
-    const ssize_t got = pread(fd, &raw, HEADER_SIZE, offset);
+    const ssize_t got = read_at(file, offset, &raw, HEADER_SIZE);
     header = byte_order::in_file_order(raw);
     header.name[FIG_NAME_SIZE - 1] = 0;
     if (got == HEADER_SIZE) return Read::Ok;

@@ -61,9 +61,18 @@ bool same_name(const char* a, const char* b, Case letter_case);
 // the record; read_details() may read its slots. After BadCount they still
 // describe the record whose count stops the walk; after End, offset() is
 // where the next header would start.
+//
+// A walk reads the file as it is when it starts, in large blocks taken from
+// the file itself rather than through the stream's buffer (a stream without
+// a descriptor, one in memory, is read through the stream). The stream's
+// position is not the walk's: callers place it themselves before they read
+// or write.
 class Chain {
 public:
     enum class Step { Record, End, ReadError, SeekError, BadCount };
+
+    // Bytes read from the file at a time.
+    static constexpr size_t BLOCK_SIZE = 1 << 16;
 
     explicit Chain(FILE* file) : file_(file) {}
     bool start();
@@ -71,18 +80,22 @@ public:
     const FIG_HEADER& header() const { return header_; }
     int64_t offset() const { return offset_; }
     // Reads the slots of the current record into out, at most out.size() of
-    // them; the number of whole slots read (fewer than asked when the file
-    // ends early or fails).
+    // them from its first; the number of whole slots read (fewer than asked
+    // when the file ends early or fails).
     int read_details(std::span<FIG_DETAIL> out);
 
 private:
-    bool move_to(int64_t next);
+    size_t copy(int64_t at, void* out, size_t n);
+    bool load(int64_t at);
 
     FILE* file_;
     FIG_HEADER header_{};
     int64_t offset_ = 0;
-    int64_t position_ = -1;  // the stream's position when known, else -1
     bool started_ = false;
+    std::unique_ptr<char[]> block_;  // the bytes of the file from block_start_
+    int64_t block_start_ = 0;
+    size_t block_bytes_ = 0;
+    Step shortfall_ = Step::End;  // what the last short copy met: End, ReadError or SeekError
 };
 
 // What a search of the chain found.

@@ -8,11 +8,11 @@
 #include <cstring>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "commands.h"
 #include "drawing.h"
+#include "live_names.h"
 #include "report.h"
 #include "stored_figures.h"
 
@@ -48,10 +48,10 @@ public:
             problem(offset, figure() + ": " + std::to_string(h.count) +
                                 " slots, more than the editor can load (" +
                                 std::to_string(MAX_DETAILS) + ")");
-        const auto [first, inserted] = live_names_.emplace(lower(h.name), offset);
-        if (!inserted)
+        const int64_t first = live_names_.first_of(h.name, offset);
+        if (first != offset)
             problem(offset, figure() + ": a second live figure of the name of the one at offset " +
-                                std::to_string(first->second) + " (names match without case)");
+                                std::to_string(first) + " (names match without case)");
         const int16_t in_use = figfile::elements_in_use(slots);
         for (int16_t i = 0; i < in_use; ++i) {
             const FIG_DETAIL& d = slots[static_cast<size_t>(i)];
@@ -72,9 +72,6 @@ public:
         struct stat st {};
         if (fstat(fileno(file), &st) != 0) return false;
         file_size_ = st.st_size;
-        // At most one figure per header's worth of bytes: no rehashing.
-        live_names_.reserve(
-            static_cast<size_t>(std::min<int64_t>(file_size_ / figfile::HEADER_SIZE, 1 << 20)));
         figfile::Chain chain(file);
         if (!chain.start()) return false;
         for (;;) {
@@ -115,13 +112,6 @@ public:
     int problems() const { return problems_; }
 
 private:
-    static std::string lower(const char* name) {
-        std::string text = name;
-        for (char& c : text)
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        return text;
-    }
-
     // One record; false when the walk cannot go on past it.
     bool record(figfile::Chain& chain) {
         const FIG_HEADER h = chain.header();
@@ -161,7 +151,7 @@ private:
     int64_t file_size_ = 0;
     int problems_ = 0;
     Space space_;
-    std::unordered_map<std::string, int64_t> live_names_;
+    LiveNames live_names_;
     std::vector<FIG_DETAIL> slots_;  // the slots of the record read last
 };
 

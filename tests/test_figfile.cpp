@@ -74,6 +74,91 @@ TEST(Figfile, DetailsReadInTheWalkDoNotLoseItsPlace) {
     EXPECT_EQ(chain.offset(), 66 + 46) << "where the next record would start";
 }
 
+// Records of many sizes past several blocks of the walk's reading: headers
+// and slots across block edges, and one record larger than a block. Each
+// record's slots hold its index, so a slot read from the wrong place shows.
+struct BlockFile {
+    Bytes bytes;
+    std::vector<int64_t> offsets;
+};
+
+BlockFile records_past_blocks() {
+    BlockFile file;
+    const int counts[] = {0, 1, 3, 7, 13, 29, 100};
+    for (int i = 0; file.bytes.data.size() < 3 * Chain::BLOCK_SIZE; ++i) {
+        const int16_t count = i == 40 ? 7000 : static_cast<int16_t>(counts[i % 7]);
+        file.offsets.push_back(static_cast<int64_t>(file.bytes.data.size()));
+        file.bytes.header(("R" + std::to_string(i)).c_str(), count);
+        for (int16_t k = 0; k < count; ++k)
+            file.bytes.detail(DETAIL_DRAW, static_cast<float>(i), static_cast<float>(k));
+    }
+    return file;
+}
+
+// The offsets of a walk, each record's slots checked against its index.
+std::vector<int64_t> walked_offsets(FILE* file) {
+    Chain chain(file);
+    EXPECT_TRUE(chain.start());
+    std::vector<int64_t> offsets;
+    std::vector<FIG_DETAIL> slots;
+    while (chain.next() == Chain::Step::Record) {
+        const auto index = static_cast<float>(offsets.size());
+        EXPECT_EQ(chain.header().name, "R" + std::to_string(offsets.size()));
+        slots.assign(static_cast<size_t>(chain.header().count), FIG_DETAIL{});
+        EXPECT_EQ(chain.read_details(slots), chain.header().count);
+        for (size_t k = 0; k < slots.size(); ++k) {
+            const FIG_DETAIL slot = slots[k];
+            if (slot.x != index || slot.y != static_cast<float>(k)) {
+                ADD_FAILURE() << "record " << index << " slot " << k;
+                break;
+            }
+        }
+        offsets.push_back(chain.offset());
+    }
+    return offsets;
+}
+
+TEST(Figfile, ChainWalksAcrossBlockEdgesAndSeesTheFileAsItIsNow) {
+    const BlockFile made = records_past_blocks();
+    const auto block = static_cast<int64_t>(Chain::BLOCK_SIZE);
+    bool straddles = false;  // a header across a block edge: what the walk must join
+    for (const int64_t offset : made.offsets) straddles |= offset / block != (offset + 35) / block;
+    ASSERT_TRUE(straddles);
+
+    // A stream in memory is read through the stream, a file on disk from its
+    // descriptor: both walk alike.
+    const MemoryFile memory(made.bytes);
+    EXPECT_EQ(walked_offsets(memory.get()), made.offsets);
+
+    const test_support::TempDir dir("figfile");
+    std::ofstream("f.fig", std::ios::binary)
+        .write(reinterpret_cast<const char*>(made.bytes.data.data()),
+               static_cast<std::streamsize>(made.bytes.data.size()));
+    figfile::File file(std::fopen("f.fig", "r+b"));
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(walked_offsets(file.get()), made.offsets);
+
+    // Another program cuts the file past the first block, leaving a torn
+    // header: the next walk ends there.
+    size_t kept = 0;
+    while (made.offsets[kept] < block) ++kept;
+    const int64_t cut = made.offsets[kept + 1];
+    std::filesystem::resize_file("f.fig", static_cast<uintmax_t>(cut + 20));
+    std::vector<int64_t> now(made.offsets.begin(), made.offsets.begin() + kept + 1);
+    EXPECT_EQ(walked_offsets(file.get()), now);
+
+    // A record written there through the stream itself, not yet flushed, is
+    // what the next walk finds.
+    FIG_HEADER header{FIG_VERSION, 0, 0, "", 0.1f, 0.0f, 0.0f};
+    const std::string name = "R" + std::to_string(kept + 1);
+    std::memcpy(header.name, name.c_str(), name.size() + 1);
+    const std::array<FIG_DETAIL, 2> slots{{{DETAIL_DRAW, static_cast<float>(kept + 1), 0.0f},
+                                           {DETAIL_DRAW, static_cast<float>(kept + 1), 1.0f}}};
+    ASSERT_TRUE(figfile::write_record(file.get(), cut, header, slots, 2));
+    now.push_back(cut);
+    EXPECT_EQ(walked_offsets(file.get()), now);
+}
+
 TEST(Figfile, SearchesFindByNameAndRoomPassesOverTheFiguresOwnRecord) {
     const MemoryFile file(
         Bytes().figure("plan", draws(3)).figure("OLD", draws(8), 1).figure("PLAN", draws(2)));

@@ -1,0 +1,45 @@
+// The names of the live figures met in a walk, letters A to Z taken without
+// case, each with the offset of the first figure of that name. Names are
+// folded once into 16-byte keys kept in the order met; an open-addressing
+// table of small entries (a key's place and part of its hash) finds them, so
+// that a file of many figures costs a probe or two per name in memory that
+// stays in the cache.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "records.h"
+
+namespace figtool {
+
+// A name's 16 bytes as the table keeps them, in two halves.
+struct NameKey {
+    uint64_t low = 0, high = 0;
+    bool operator==(const NameKey&) const = default;
+};
+
+class LiveNames {
+public:
+    // The offset of the first figure named name (a header's name field):
+    // offset itself when none was met before (it becomes the first).
+    int64_t first_of(const char (&name)[FIG_NAME_SIZE], int64_t offset);
+
+private:
+    struct Named {
+        NameKey key;
+        int64_t offset;
+    };
+    struct Entry {
+        uint32_t place = 0;  // 1 + the index of the name in named_; 0: empty
+        uint32_t tag = 0;    // the high half of the name's hash
+    };
+
+    void grow();
+
+    std::vector<Named> named_;
+    std::vector<Entry> entries_ = std::vector<Entry>(1024);
+};
+
+}  // namespace figtool
