@@ -30,29 +30,40 @@ void column(std::string& line, std::string_view text, size_t width, bool right_a
     if (!right_aligned) line.append(pad, ' ');
 }
 
-std::string integer_text(long long value) {
-    std::array<char, 24> text{};
-    return {text.data(), std::to_chars(text.data(), text.data() + text.size(), value).ptr};
+// A number right-aligned to width, written as number_text and std::to_string
+// would, without a string of its own.
+template <class Number>
+void number_column(std::string& line, Number value, size_t width) {
+    std::array<char, 32> text;
+    const char* end = std::to_chars(text.data(), text.data() + text.size(), value).ptr;
+    column(line, std::string_view(text.data(), static_cast<size_t>(end - text.data())), width,
+           true);
 }
 
-// The table, built as one text: a list of many figures is written in one go
-// rather than a formatted call per field.
-void print_table(const std::vector<Figure>& figures) {
-    std::string out =
-        "NAME             ELEMENTS  SLOTS      SCALE   ORIGIN_X   ORIGIN_Y     OFFSET   SIZE\n";
-    out.reserve(out.size() * (figures.size() + 1));
-    for (const Figure& f : figures) {
-        column(out, printable(f.header.name), 16, false);
-        column(out, integer_text(static_cast<long long>(f.elements.size())), 9, true);
-        column(out, integer_text(f.header.count), 7, true);
-        column(out, number_text(f.header.scale), 11, true);
-        column(out, number_text(f.header.origin_x), 11, true);
-        column(out, number_text(f.header.origin_y), 11, true);
-        column(out, integer_text(f.offset), 11, true);
-        column(out, integer_text(figfile::record_size(f.header.count)), 7, true);
-        out += '\n';
-    }
-    std::fwrite(out.data(), 1, out.size(), stdout);
+constexpr std::string_view TABLE_HEAD =
+    "NAME             ELEMENTS  SLOTS      SCALE   ORIGIN_X   ORIGIN_Y     OFFSET   SIZE\n";
+
+// One row of the table.
+void table_row(std::string& out, const Figure& f) {
+    column(out, printable(f.header.name), 16, false);
+    number_column(out, static_cast<long long>(f.elements.size()), 9);
+    number_column(out, f.header.count, 7);
+    number_column(out, f.header.scale, 11);
+    number_column(out, f.header.origin_x, 11);
+    number_column(out, f.header.origin_y, 11);
+    number_column(out, static_cast<long long>(f.offset), 11);
+    number_column(out, static_cast<long long>(figfile::record_size(f.header.count)), 7);
+    out += '\n';
+}
+
+// The table, built as one text while the file is walked and written in one
+// go when the walk has gone well.
+int print_table(FILE* file, const std::string& path) {
+    std::string out(TABLE_HEAD);
+    const int status =
+        visit_live_figures(file, path, [&out](const Figure& f) { table_row(out, f); });
+    if (status == EXIT_OK) std::fwrite(out.data(), 1, out.size(), stdout);
+    return status;
 }
 
 void print_json(const std::string& path, const std::vector<Figure>& figures) {
@@ -75,14 +86,11 @@ int run_list(const ListOptions& o) {
     const std::string path = figures_file_path(o.file);
     figfile::File file = open_figures_file(path, false);
     if (!file) return EXIT_TROUBLE;
+    if (!o.json) return print_table(file.get(), path);
     std::vector<Figure> figures;
     const int status = read_live_figures(file.get(), path, figures);
-    if (status != EXIT_OK) return status;
-    if (o.json)
-        print_json(path, figures);
-    else
-        print_table(figures);
-    return EXIT_OK;
+    if (status == EXIT_OK) print_json(path, figures);
+    return status;
 }
 
 }  // namespace

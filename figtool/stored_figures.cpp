@@ -44,7 +44,8 @@ void report_version(const std::string& path, int64_t offset, const FIG_HEADER& h
 bool read_current(figfile::Chain& chain, const std::string& path, Figure& out) {
     out.header = chain.header();
     out.offset = chain.offset();
-    std::vector<FIG_DETAIL> slots(static_cast<size_t>(std::max<int16_t>(out.header.count, 0)));
+    std::vector<FIG_DETAIL>& slots = out.elements;  // its room kept from the figure before
+    slots.resize(static_cast<size_t>(std::max<int16_t>(out.header.count, 0)));
     const int got = chain.read_details(slots);
     if (got < static_cast<int>(slots.size())) {
         report_at(path, out.offset,
@@ -52,7 +53,6 @@ bool read_current(figfile::Chain& chain, const std::string& path, Figure& out) {
         return false;
     }
     slots.resize(static_cast<size_t>(figfile::elements_in_use(slots)));
-    out.elements = std::move(slots);
     return true;
 }
 
@@ -110,11 +110,17 @@ int read_named_figure(FILE* file, const std::string& path, const std::string& na
 }
 
 int read_live_figures(FILE* file, const std::string& path, std::vector<Figure>& out) {
+    return visit_live_figures(file, path, [&out](const Figure& figure) { out.push_back(figure); });
+}
+
+int visit_live_figures(FILE* file, const std::string& path,
+                       const std::function<void(const Figure&)>& visit) {
     figfile::Chain chain(file);
     if (!chain.start()) {
         report(path, "cannot read the file");
         return EXIT_TROUBLE;
     }
+    Figure figure;
     for (;;) {
         const figfile::Chain::Step step = chain.next();
         if (step == figfile::Chain::Step::End) return EXIT_OK;
@@ -127,9 +133,8 @@ int read_live_figures(FILE* file, const std::string& path, std::vector<Figure>& 
             return EXIT_TROUBLE;
         }
         if (chain.header().deleted != 0) continue;
-        Figure figure;
         if (!read_current(chain, path, figure)) return EXIT_TROUBLE;
-        out.push_back(std::move(figure));
+        visit(figure);
     }
 }
 

@@ -4,6 +4,7 @@
 // exit status they call for.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,12 @@ int read_named_figure(FILE* file, const std::string& path, const std::string& na
 // Every live figure in file order. EXIT_OK, or EXIT_TROUBLE when the chain
 // breaks (the figures before the break are in out).
 int read_live_figures(FILE* file, const std::string& path, std::vector<Figure>& out);
+
+// Calls visit with each live figure in file order, one Figure reused for all
+// (so that a walk over many figures allocates nothing per figure). EXIT_OK,
+// or EXIT_TROUBLE when the chain breaks (after the figures before it).
+int visit_live_figures(FILE* file, const std::string& path,
+                       const std::function<void(const Figure&)>& visit);
 
 // Syncs the stream's data to the disk and closes it; reports failure.
 bool close_written(figfile::File file, const std::string& path);
