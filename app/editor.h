@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <limits>
 
 #include "winlib.h"
@@ -142,3 +143,47 @@ int32_t find_figure_space(int16_t* capacity);
 void save_figure();
 // The allotment of slots for a figure of n elements placed anew.
 int16_t figure_allotment(int16_t n);
+
+// ---- undo, unsaved work, recovery ------------------------------------------------
+
+// One undo step is what one pick inserted. A step closes when the editor next
+// waits for the pointer with detail_count grown since the last look.
+void note_insertions();
+// Takes back the last step or brings back the last one taken back: the
+// figure is drawn again as the screen showed it and the status line shows
+// the new count. False when there was nothing to take or bring back.
+bool undo_step();
+bool redo_step();
+// The figure starts here for undo: nothing to take back or bring back.
+void forget_undo_history();
+// Reads the queued keys; Ctrl+Z undoes, Ctrl+Y redoes, others are dropped.
+// True when the screen changed.
+bool take_undo_keys();
+// The next line segment starts a new polyline (the figure's end moved).
+void forget_line_end();
+// Draws the figure again with the scale and offset of the last redraw,
+// leaving the menu bar and the status line as they stand.
+void redraw_in_last_view();
+
+// Starts undo, the unsaved-work tracking with the window title, the close
+// guard and, with a non-empty folder, the recovery file there (recovering
+// the work an editor left behind). Replaces the machine's on_quit and on_end.
+void begin_editing_session(const std::filesystem::path& recovery_folder);
+// The figure differs from what it was when last saved, loaded or started.
+bool figure_has_unsaved_changes();
+// The figure as it stands is its saved state (after a save or a load).
+void note_figure_saved();
+// Looks at the figure: closes undo steps, updates the title, writes or
+// removes the recovery file. Run at every wait for the pointer.
+void track_changes();
+// The window's close button: with unsaved changes the first close warns,
+// the next ends the program.
+void close_requested();
+
+// "FIGURES EDITOR - HOUSE* (plan.fig)": the name, a mark for unsaved
+// changes and the figures file; "FIGURES EDITOR" alone for an empty start.
+void format_window_title(char* out, size_t size, const char* name, const char* file,
+                         bool unsaved);
+
+// $XDG_STATE_HOME/figed, or ~/.local/state/figed; empty when neither is known.
+std::filesystem::path default_recovery_folder();

@@ -336,5 +336,8 @@ void save_figure() {
     // Flushed before the command returns, so a saved figure survives the end
     // of the process; a failed flush is a failed save.
     const bool flushed = std::fflush(figures_file) == 0;
-    if (!written || !flushed) report_io_error();
+    if (!written || !flushed)
+        report_io_error();
+    else
+        note_figure_saved();
 }

@@ -51,7 +51,11 @@ void edit_command() {
     if (ask_figure_name() == 1) return;
     if (!file_is_open() && ask_figures_file(1) != 0) return;
     figure_offset = load_figure(current_figure.name);
-    if (figure_offset >= 0) redraw_figure(1.0, current_figure.origin_x, current_figure.origin_y);
+    // A figure not found (-2) keeps its elements, and so its undo steps.
+    if (figure_offset != -2) forget_undo_history();
+    if (figure_offset < 0) return;
+    note_figure_saved();
+    redraw_figure(1.0, current_figure.origin_x, current_figure.origin_y);
 }
 
 }  // namespace
@@ -101,6 +105,8 @@ int16_t figures_command() {
             break;
         case 803:
             reset_figure();
+            forget_undo_history();
+            note_figure_saved();
             redraw_figure(1.0, current_figure.origin_x, current_figure.origin_y);
             break;
         case 804:

@@ -115,6 +115,7 @@ void start_editor(int argc, char** argv) {
 
 void run_editor(int argc, char** argv) {
     start_editor(argc, argv);
+    begin_editing_session(default_recovery_folder());
     for (;;) {
         c_menu(main_menu);
         show_status();

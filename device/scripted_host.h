@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "host.h"
@@ -59,6 +60,8 @@ public:
     void set_pointer_visible(bool visible) override { pointer_visible_ = visible; }
     void set_pointer_shape(const PointerShape& shape) override { shape_ = shape; }
     void set_pointer_position(int16_t, int16_t) override {}
+    void set_title(const char* title) override { title_ = title; }
+    const std::string& title() const { return title_; }
     [[noreturn]] void end_process(int status) override { throw ProcessEnded{status}; }
 
 private:
@@ -75,6 +78,7 @@ private:
     bool pointer_visible_ = false;
     bool mode_restored_ = false;
     PointerShape shape_{};
+    std::string title_;
 };
 
 }  // namespace dev

@@ -148,14 +148,20 @@ class Image:
 class Editor:
     """The real program in a window of the private X server."""
 
-    def __init__(self, server, figed, args=(), cwd=None):
+    def __init__(self, server, figed, args=(), cwd=None, state=None):
+        """state: the folder that holds the recovery files (XDG_STATE_HOME);
+        by default one of this editor's own, so that no test sees the work
+        another one left behind."""
         self.server = server
         self.cwd = cwd or tempfile.mkdtemp(prefix="figed-e2e-")
+        self.state = state or os.path.join(self.cwd, ".state")
+        env = dict(server.env, XDG_STATE_HOME=self.state)
         self.proc = subprocess.Popen(
-            [figed, *args], cwd=self.cwd, env=server.env,
+            [figed, *args], cwd=self.cwd, env=env,
             stdout=subprocess.PIPE, stderr=subprocess.PIPE,
         )
-        out = server.xdotool("search", "--sync", "--onlyvisible", "--name", "^FIGURES EDITOR$")
+        # The title names the figure and its file after "FIGURES EDITOR".
+        out = server.xdotool("search", "--sync", "--onlyvisible", "--name", "^FIGURES EDITOR")
         self.window = out.split()[0]
         self.settle()
         geometry = server.xdotool("getwindowgeometry", "--shell", self.window)

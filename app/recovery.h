@@ -1,0 +1,18 @@
+// The recovery file of this editor, in the user's state folder.
+#pragma once
+
+#include <filesystem>
+
+// Takes this editor's recovery file in the folder (created when missing).
+// The file of an editor that is gone is loaded as the current figure, drawn
+// and reported (true), or put aside when damaged. Failures are reported;
+// without a folder no recovery file is kept.
+bool open_recovery(const std::filesystem::path& folder);
+// Writes the current figure and its figures file into the recovery file.
+void write_recovery();
+// Removes the recovery file: nothing unsaved is left.
+void remove_recovery();
+// Removes the recovery file and gives up its lock; the end of the editor.
+void close_recovery();
+// Where this editor's recovery file is; empty when none is kept.
+std::filesystem::path recovery_file_path();
