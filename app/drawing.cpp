@@ -135,12 +135,12 @@ void redraw_figure(double scale, double offset_x, double offset_y) {
     show_status();
 }
 
+// The viewport goes back on the figure window first: a picker that waits
+// has it on the whole screen.
 void redraw_in_last_view() {
     c_restore_gstate();
-    c_clear_window(1, GRAPHICS);
-    draw_origin_mark(1);
-    draw_details(detail_array, detail_count, current_figure.origin_x + last_view.dx,
-                 current_figure.origin_y + last_view.dy, last_view.scale, last_view.scale);
+    redraw_figure(last_view.scale, current_figure.origin_x + last_view.dx,
+                  current_figure.origin_y + last_view.dy);
 }
 
 void reset_drawing_state() {

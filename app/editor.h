@@ -161,14 +161,15 @@ void forget_undo_history();
 bool take_undo_keys();
 // The next line segment starts a new polyline (the figure's end moved).
 void forget_line_end();
-// Draws the figure again with the scale and offset of the last redraw,
-// leaving the menu bar and the status line as they stand.
+// Redraws the figure with the scale and offset of the last redraw.
 void redraw_in_last_view();
 
 // Starts undo, the unsaved-work tracking with the window title, the close
 // guard and, with a non-empty folder, the recovery file there (recovering
 // the work an editor left behind). Replaces the machine's on_quit and on_end.
 void begin_editing_session(const std::filesystem::path& recovery_folder);
+// Ends the session as a killed process would: the recovery file stays.
+void drop_editing_session();
 // The figure differs from what it was when last saved, loaded or started.
 bool figure_has_unsaved_changes();
 // The figure as it stands is its saved state (after a save or a load).

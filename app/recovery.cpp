@@ -369,6 +369,11 @@ void close_recovery() {
     recovery = Recovery{};
 }
 
+void abandon_recovery() {
+    if (recovery.lock_fd >= 0) ::close(recovery.lock_fd);
+    recovery = Recovery{};
+}
+
 fs::path recovery_file_path() {
     if (recovery.lock_fd < 0) return {};
     return path_of(recovery.id, ".fig");

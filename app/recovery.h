@@ -14,5 +14,7 @@ void write_recovery();
 void remove_recovery();
 // Removes the recovery file and gives up its lock; the end of the editor.
 void close_recovery();
+// Gives up the lock and leaves the file, as a process that was killed.
+void abandon_recovery();
 // Where this editor's recovery file is; empty when none is kept.
 std::filesystem::path recovery_file_path();

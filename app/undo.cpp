@@ -29,10 +29,15 @@ History history;
 
 constexpr FIG_DETAIL EMPTY_SLOT{DETAIL_EMPTY, 0.0f, 0.0f};
 
+// The redraw reopens the menu-bar buttons, which wipes their labels; they
+// are written again at once, since the menu bar may go on waiting.
 void show_step() {
     forget_line_end();
     redraw_in_last_view();
-    show_status();
+    for (const MENU_ITEM* item = main_menu; item->window != MENU_END; ++item) {
+        c_set_tposition(item->window, 1, item->row);
+        c_write(item->window, item->label);
+    }
 }
 
 }  // namespace

@@ -113,6 +113,12 @@ void begin_editing_session(const std::filesystem::path& recovery_folder) {
     track_changes();
 }
 
+void drop_editing_session() {
+    abandon_recovery();
+    session = Session{};
+    forget_undo_history();
+}
+
 bool figure_has_unsaved_changes() {
     return session.active && (!session.saved_known || !same_content(current(), session.saved));
 }
