@@ -148,7 +148,9 @@ void track_changes() {
     show_title_for(unsaved);
 }
 
+// A change made since the last wait counts: it is looked at first.
 void close_requested() {
+    track_changes();
     if (figure_has_unsaved_changes() && !session.close_warned) {
         session.close_pending = true;
         return;
