@@ -183,8 +183,7 @@ void close_requested();
 
 // "FIGURES EDITOR - HOUSE* (plan.fig)": the name, a mark for unsaved
 // changes and the figures file; "FIGURES EDITOR" alone for an empty start.
-void format_window_title(char* out, size_t size, const char* name, const char* file,
-                         bool unsaved);
+void format_window_title(char* out, size_t size, const char* name, const char* file, bool unsaved);
 
 // $XDG_STATE_HOME/figed, or ~/.local/state/figed; empty when neither is known.
 std::filesystem::path default_recovery_folder();

@@ -12,6 +12,8 @@
 // superseded record, which every reader of figures files skips, whose slots
 // hold the editor's own note: the figure's offset in its figures file
 // (4 bytes, little-endian) and the figures file's name with its NUL.
+#include "recovery.h"
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -29,7 +31,6 @@
 
 #include "byte_order.h"
 #include "editor.h"
-#include "recovery.h"
 
 namespace fs = std::filesystem;
 
@@ -197,8 +198,7 @@ void load_recovered(const Recovered& r) {
     redraw_figure(1.0, current_figure.origin_x, current_figure.origin_y);
     const char* name = current_figure.name[0] != 0 ? current_figure.name : "(no name)";
     if (!had_file)
-        c_error_format("Recovered unsaved figure %s (no figures file). It is not saved yet.",
-                       name);
+        c_error_format("Recovered unsaved figure %s (no figures file). It is not saved yet.", name);
     else if (figures_file_name[0] == 0)
         c_error_format("Recovered unsaved figure %s; its file %s cannot be opened. Not saved yet.",
                        name, file.data());
@@ -220,8 +220,8 @@ bool recover(const std::string& id) {
     const fs::path aside = path_of(id, ".fig.damaged");
     std::error_code error;
     fs::rename(path, aside, error);
-    c_error_format("Recovery file %s is damaged; it was put aside as %s.",
-                   path.filename().c_str(), aside.c_str());
+    c_error_format("Recovery file %s is damaged; it was put aside as %s.", path.filename().c_str(),
+                   aside.c_str());
     c_restore_gstate();
     return false;
 }
@@ -275,8 +275,7 @@ bool take_own_id() {
 void report_write_failure(const char* what) {
     if (recovery.write_failed) return;
     recovery.write_failed = true;
-    c_error_format("Recovery file %s not written: %s.", path_of(recovery.id, ".fig").c_str(),
-                   what);
+    c_error_format("Recovery file %s not written: %s.", path_of(recovery.id, ".fig").c_str(), what);
     c_restore_gstate();
 }
 

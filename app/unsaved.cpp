@@ -51,10 +51,10 @@ bool same_everything(const Figure& a, const Figure& b) {
 
 struct Session {
     bool active = false;
-    Figure saved;               // the figure when last saved, loaded or started
-    bool saved_known = false;   // false after a recovery: nothing of it is saved
-    Figure seen;                // the figure when last looked at
-    bool seen_unsaved = false;  // and whether it had unsaved changes then
+    Figure saved;                // the figure when last saved, loaded or started
+    bool saved_known = false;    // false after a recovery: nothing of it is saved
+    Figure seen;                 // the figure when last looked at
+    bool seen_unsaved = false;   // and whether it had unsaved changes then
     bool close_pending = false;  // a close came while unsaved: warn at the next wait
     bool close_warned = false;   // warned, and nothing changed since
     std::array<char, 128> title{};

@@ -89,9 +89,7 @@ protected:
             drawn.push_back(figure_ink() > 0);
         };
     }
-    std::vector<FIG_DETAIL> records() const {
-        return {detail_array, detail_array + detail_count};
-    }
+    std::vector<FIG_DETAIL> records() const { return {detail_array, detail_array + detail_count}; }
     std::vector<int> counts;
     std::vector<bool> drawn;
 };
@@ -140,7 +138,8 @@ TEST_P(UndoKindTest, EachPickIsOneStepBackAndForth) {
 
 INSTANTIATE_TEST_SUITE_P(Kinds, UndoKindTest,
                          ::testing::Values(KindCase{"line", LINE, {0, 2, 4, 2, 0, 2, 4}},
-                                           KindCase{"rectangle", RECTANGLE, {0, 5, 10, 5, 0, 5, 10}},
+                                           KindCase{
+                                               "rectangle", RECTANGLE, {0, 5, 10, 5, 0, 5, 10}},
                                            // the arc's centre records stand while its
                                            // angles are picked
                                            KindCase{"arc", ARC, {0, 3, 5, 8, 10, 5, 0, 5, 10}},

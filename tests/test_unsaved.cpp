@@ -70,8 +70,8 @@ public:
                    Step::idle(), Step::move(entry.x, entry.y), Step::idle(), Step::release()});
     }
     void click(Pixel p) {
-        host->add({Step::idle(), Step::move(p.x, p.y), Step::press(), Step::idle(),
-                   Step::release()});
+        host->add(
+            {Step::idle(), Step::move(p.x, p.y), Step::press(), Step::idle(), Step::release()});
     }
     void type(const char* text) {
         host->add(Step::idle());
@@ -85,6 +85,7 @@ public:
         EXPECT_EQ(c_menu(main_menu), 0);
         EXPECT_EQ(host->steps_left(), 0u);
     }
+
 private:
     const test_support::TempDir dir_{"unsaved"};
 };
@@ -97,8 +98,7 @@ struct CommandCase {
     bool unsaved;
 };
 
-class UnsavedCommandTest : public UnsavedTest,
-                           public ::testing::WithParamInterface<CommandCase> {};
+class UnsavedCommandTest : public UnsavedTest, public ::testing::WithParamInterface<CommandCase> {};
 
 TEST_P(UnsavedCommandTest, MarksTheFigureOnlyWhenItChanged) {
     start_saved();
@@ -112,8 +112,8 @@ TEST_P(UnsavedCommandTest, MarksTheFigureOnlyWhenItChanged) {
 
 void insert_circle(UnsavedTest& t) {
     t.choose(INSERT, 4);
-    t.scripted().add({Step::idle(), Step::move(300, 200), Step::press(), Step::move(340, 230),
-                      Step::release()});
+    t.scripted().add(
+        {Step::idle(), Step::move(300, 200), Step::press(), Step::move(340, 230), Step::release()});
     t.click({600, 420});
 }
 
@@ -215,8 +215,7 @@ TEST_F(UnsavedTest, CloseWithChangesWarnsAndTheSecondCloseEnds) {
     host->add({Step::quit()});  // while the warning is shown
     EXPECT_EQ(status_of([] { c_menu(main_menu); }), 1);
     ASSERT_EQ(host->messages.size(), 1u);
-    EXPECT_EQ(host->messages[0],
-              "The figure has unsaved changes. Closing again discards them.");
+    EXPECT_EQ(host->messages[0], "The figure has unsaved changes. Closing again discards them.");
 }
 
 TEST_F(UnsavedTest, AChangeAfterTheWarningWarnsAgain) {
@@ -232,10 +231,10 @@ TEST_F(UnsavedTest, AChangeAfterTheWarningWarnsAgain) {
                Step::release()});
     EXPECT_EQ(c_menu(main_menu), 0);
     EXPECT_EQ(detail_count, 2);
-    EXPECT_EQ(host->messages,
-              (test_support::Messages{
-                  "Figure HOUSE has unsaved changes. Closing again discards them.",
-                  "Figure HOUSE has unsaved changes. Closing again discards them."}));
+    EXPECT_EQ(
+        host->messages,
+        (test_support::Messages{"Figure HOUSE has unsaved changes. Closing again discards them.",
+                                "Figure HOUSE has unsaved changes. Closing again discards them."}));
 }
 
 }  // namespace
