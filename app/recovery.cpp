@@ -47,7 +47,8 @@ struct Recovery {
     fs::path folder;  // empty: no recovery file is kept
     std::string id;
     int lock_fd = -1;
-    bool write_failed = false;  // reported once, until a write succeeds again
+    bool write_failed = false;                      // reported once, until a write succeeds again
+    std::array<char, ERROR_TEXT_SIZE> recovered{};  // what was recovered, still to be told
 };
 
 Recovery recovery;
@@ -197,15 +198,18 @@ void load_recovered(const Recovered& r) {
     figure_offset = checked_offset(r.offset);
     redraw_figure(1.0, current_figure.origin_x, current_figure.origin_y);
     const char* name = current_figure.name[0] != 0 ? current_figure.name : "(no name)";
+    char* out = recovery.recovered.data();
+    const size_t size = recovery.recovered.size();
     if (!had_file)
-        c_error_format("Recovered unsaved figure %s (no figures file). It is not saved yet.", name);
+        std::snprintf(out, size,
+                      "Recovered unsaved figure %s (no figures file). It is not saved yet.", name);
     else if (figures_file_name[0] == 0)
-        c_error_format("Recovered unsaved figure %s; its file %s cannot be opened. Not saved yet.",
-                       name, file.data());
+        std::snprintf(out, size,
+                      "Recovered unsaved figure %s; its file %s cannot be opened. Not saved yet.",
+                      name, file.data());
     else
-        c_error_format("Recovered unsaved figure %s of %s. It is not saved yet.", name,
-                       figures_file_name);
-    c_restore_gstate();
+        std::snprintf(out, size, "Recovered unsaved figure %s of %s. It is not saved yet.", name,
+                      figures_file_name);
 }
 
 // Loads the file of an editor that is gone; a damaged one is put aside.
@@ -366,6 +370,13 @@ void close_recovery() {
         ::close(recovery.lock_fd);
     }
     recovery = Recovery{};
+}
+
+void report_recovered() {
+    if (recovery.recovered[0] == 0) return;
+    c_error(recovery.recovered.data());
+    c_restore_gstate();
+    recovery.recovered[0] = 0;
 }
 
 void abandon_recovery() {

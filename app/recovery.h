@@ -4,10 +4,12 @@
 #include <filesystem>
 
 // Takes this editor's recovery file in the folder (created when missing).
-// The file of an editor that is gone is loaded as the current figure, drawn
-// and reported (true), or put aside when damaged. Failures are reported;
-// without a folder no recovery file is kept.
+// The file of an editor that is gone is loaded as the current figure and
+// drawn (true), or put aside and reported when damaged. Failures are
+// reported; without a folder no recovery file is kept.
 bool open_recovery(const std::filesystem::path& folder);
+// Tells in the error window what open_recovery brought back, if anything.
+void report_recovered();
 // Writes the current figure and its figures file into the recovery file.
 void write_recovery();
 // Removes the recovery file: nothing unsaved is left.

@@ -111,6 +111,7 @@ void begin_editing_session(const std::filesystem::path& recovery_folder) {
     session.saved_known = !recovered;
     session.seen = current();
     track_changes();
+    report_recovered();  // with the title already naming the recovered figure
 }
 
 void drop_editing_session() {
