@@ -1,9 +1,13 @@
 // The figures editor on the desktop: the SDL host, the ways out, the editor.
+#include <cstdio>
+
 #include "device.h"
 #include "editor.h"
 #include "sdl_host.h"
 
 int main(int argc, char** argv) {
+    const int status = command_line_status(argc, argv, stdout, stderr);
+    if (status >= 0) return status;
     dev::install_host(dev::make_sdl_host());
     dev::machine().on_end = close_figures_file;
     // Closing the window ends the program like a confirmed EXIT.

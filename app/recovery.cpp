@@ -9,9 +9,9 @@
 //
 // The file is a figures file of two records: the figure itself (header
 // with name, scale and origin, then its detail_count records), and a
-// superseded record, which every reader of figures files skips, whose slots
-// hold the editor's own note: the figure's offset in its figures file
-// (4 bytes, little-endian) and the figures file's name with its NUL.
+// superseded record named "FIGED RECOVERY", which every reader of figures
+// files skips, whose slots hold the editor's own note: the figure's offset
+// in its figures file and the figures file's name.
 #include "recovery.h"
 
 #include <fcntl.h>
@@ -20,7 +20,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -29,19 +28,18 @@
 #include <system_error>
 #include <vector>
 
-#include "byte_order.h"
 #include "editor.h"
+#include "figfile.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 constexpr char NOTE_NAME[] = "FIGED RECOVERY";
-constexpr size_t HEADER_SIZE = sizeof(FIG_HEADER);
-constexpr size_t DETAIL_SIZE = sizeof(FIG_DETAIL);
-constexpr size_t NOTE_FIXED = 4;  // the figure's offset
-constexpr size_t LARGEST_FILE =
-    2 * HEADER_SIZE + MAX_DETAILS * DETAIL_SIZE + NOTE_FIXED + FILE_NAME_SIZE + DETAIL_SIZE;
+// The note's first slot holds the figure's offset as two 16-bit halves in x
+// and y (exact as floats); each further slot one character of the file name.
+constexpr int16_t NOTE_OFFSET = 0;
+constexpr int16_t NOTE_CHARACTER = 1;
 
 struct Recovery {
     fs::path folder;  // empty: no recovery file is kept
@@ -68,52 +66,34 @@ int take_lock(const std::string& id) {
     return -1;
 }
 
-// ---- the file's bytes ----------------------------------------------------------------
+// ---- the file's records --------------------------------------------------------------
 
-// A 32-bit number in the file's byte order (little-endian), either way.
-int32_t in_file_order(int32_t value) {
-    if constexpr (std::endian::native == std::endian::little) return value;
-    return byte_order::swapped(value);
+FIG_DETAIL note_slot(int16_t type, double x, double y) {
+    return {type, static_cast<float>(x), static_cast<float>(y)};
 }
 
-template <class Record>
-void put(std::vector<unsigned char>& bytes, const Record& record) {
-    const Record out = byte_order::in_file_order(record);
-    const auto* p = reinterpret_cast<const unsigned char*>(&out);
-    bytes.insert(bytes.end(), p, p + sizeof out);
+std::vector<FIG_DETAIL> note_slots() {
+    std::vector<FIG_DETAIL> note{
+        note_slot(NOTE_OFFSET, figure_offset / 65536, figure_offset % 65536)};
+    for (const char* c = figures_file_name; *c != 0; ++c)
+        note.push_back(note_slot(NOTE_CHARACTER, static_cast<unsigned char>(*c), 0.0));
+    return note;
 }
 
-template <class Record>
-Record get(const unsigned char* bytes) {
-    Record record;
-    std::memcpy(&record, bytes, sizeof record);
-    return byte_order::in_file_order(record);
-}
-
-std::vector<unsigned char> figure_bytes() {
-    std::vector<unsigned char> bytes;
+// The figure as a live record, then the note as a superseded one.
+bool write_records(FILE* file) {
     FIG_HEADER header = current_figure;
     header.version = FIG_VERSION;
     header.deleted = 0;
-    header.count = detail_count;
-    put(bytes, header);
-    for (int16_t i = 0; i < detail_count; ++i) put(bytes, detail_array[i]);
-
-    std::vector<unsigned char> note(NOTE_FIXED);
-    const int32_t offset = in_file_order(figure_offset);
-    std::memcpy(note.data(), &offset, NOTE_FIXED);
-    const size_t name_length = strnlen(figures_file_name, FILE_NAME_SIZE - 1);
-    note.insert(note.end(), figures_file_name, figures_file_name + name_length);
-    note.push_back(0);
-    note.resize((note.size() + DETAIL_SIZE - 1) / DETAIL_SIZE * DETAIL_SIZE, 0);
+    const std::vector<FIG_DETAIL> note = note_slots();
     FIG_HEADER note_header{};
     note_header.version = FIG_VERSION;
-    note_header.count = static_cast<int16_t>(note.size() / DETAIL_SIZE);
     note_header.deleted = 1;
     std::memcpy(note_header.name, NOTE_NAME, sizeof NOTE_NAME);
-    put(bytes, note_header);
-    bytes.insert(bytes.end(), note.begin(), note.end());
-    return bytes;
+    return figfile::write_record(file, 0, header, {detail_array, size_t(detail_count)},
+                                 detail_count) &&
+           figfile::write_record(file, figfile::record_size(detail_count), note_header, note,
+                                 static_cast<int16_t>(note.size()));
 }
 
 // What a whole, sound recovery file holds.
@@ -121,50 +101,50 @@ struct Recovered {
     FIG_HEADER header{};
     std::array<FIG_DETAIL, MAX_DETAILS> details{};
     int32_t offset = -1;
-    std::array<char, FILE_NAME_SIZE> file{};
+    std::string file;
 };
 
-bool terminated(const char* text, size_t size) { return std::memchr(text, 0, size) != nullptr; }
+bool sound_figure(const FIG_HEADER& h) {
+    return h.version == FIG_VERSION && h.deleted == 0 && h.count >= 0 && h.count <= MAX_DETAILS &&
+           std::memchr(h.name, 0, sizeof h.name) != nullptr;
+}
 
-// The file's bytes read back; false for anything the editor did not write
-// whole, so that nothing of a damaged file is loaded.
-bool parse(const std::vector<unsigned char>& bytes, Recovered& out) {
-    if (bytes.size() < 2 * HEADER_SIZE) return false;
-    out.header = get<FIG_HEADER>(bytes.data());
-    const FIG_HEADER& h = out.header;
-    if (h.version != FIG_VERSION || h.deleted != 0 || h.count < 0 || h.count > MAX_DETAILS ||
-        !terminated(h.name, sizeof h.name))
-        return false;
-    const size_t note_at = HEADER_SIZE + DETAIL_SIZE * static_cast<size_t>(h.count);
-    if (bytes.size() < note_at + HEADER_SIZE) return false;
-    const auto note = get<FIG_HEADER>(bytes.data() + note_at);
-    if (note.version != FIG_VERSION || note.deleted == 0 ||
-        std::strncmp(note.name, NOTE_NAME, sizeof note.name) != 0 || note.count < 1)
-        return false;
-    const size_t note_size = DETAIL_SIZE * static_cast<size_t>(note.count);
-    if (bytes.size() != note_at + HEADER_SIZE + note_size) return false;
-    for (int16_t i = 0; i < h.count; ++i)
-        out.details[i] = get<FIG_DETAIL>(bytes.data() + HEADER_SIZE + DETAIL_SIZE * i);
-    const unsigned char* text = bytes.data() + note_at + HEADER_SIZE;
-    int32_t offset = 0;
-    std::memcpy(&offset, text, NOTE_FIXED);
-    out.offset = in_file_order(offset);
-    const char* name = reinterpret_cast<const char*>(text + NOTE_FIXED);
-    const size_t room = std::min(note_size - NOTE_FIXED, out.file.size());
-    if (!terminated(name, room)) return false;
-    std::memcpy(out.file.data(), name, strnlen(name, room));
+bool sound_note(const FIG_HEADER& h) {
+    return h.version == FIG_VERSION && h.deleted != 0 && h.count >= 1 &&
+           h.count <= FILE_NAME_SIZE && std::strncmp(h.name, NOTE_NAME, sizeof h.name) == 0;
+}
+
+// The note read back into the offset and the file name.
+bool read_note(const std::vector<FIG_DETAIL>& note, Recovered& out) {
+    const FIG_DETAIL& first = note[0];
+    if (first.type != NOTE_OFFSET) return false;
+    out.offset = static_cast<int32_t>(first.x) * 65536 + static_cast<int32_t>(first.y);
+    for (size_t i = 1; i < note.size(); ++i) {
+        const float code = note[i].x;
+        if (note[i].type != NOTE_CHARACTER || !(code >= 1.0f && code <= 255.0f)) return false;
+        out.file.push_back(static_cast<char>(static_cast<unsigned char>(code)));
+    }
     return true;
 }
 
-bool read_file(const fs::path& path, std::vector<unsigned char>& bytes) {
-    FILE* in = std::fopen(path.c_str(), "rb");
-    if (in == nullptr) return false;
-    bytes.resize(LARGEST_FILE + 1);
-    const size_t got = std::fread(bytes.data(), 1, bytes.size(), in);
-    const bool failed = std::ferror(in) != 0;
-    std::fclose(in);
-    bytes.resize(got);
-    return !failed && got <= LARGEST_FILE;
+// The file walked as a figures file: exactly the two records, read whole;
+// anything else is damage, and nothing of it is loaded.
+bool read_records(const fs::path& path, Recovered& out) {
+    const figfile::File file(std::fopen(path.c_str(), "rb"));
+    if (!file) return false;
+    figfile::Chain chain(file.get());
+    if (!chain.start() || chain.next() != figfile::Chain::Step::Record) return false;
+    out.header = chain.header();
+    const int16_t count = out.header.count;
+    if (!sound_figure(out.header) ||
+        chain.read_details({out.details.data(), size_t(count)}) != count)
+        return false;
+    if (chain.next() != figfile::Chain::Step::Record || !sound_note(chain.header())) return false;
+    std::vector<FIG_DETAIL> note(static_cast<size_t>(chain.header().count));
+    if (chain.read_details(note) != chain.header().count || !read_note(note, out)) return false;
+    std::error_code error;
+    return chain.next() == figfile::Chain::Step::End &&
+           fs::file_size(path, error) == static_cast<uintmax_t>(chain.offset()) && !error;
 }
 
 // ---- taking the work back --------------------------------------------------------------
@@ -174,11 +154,7 @@ bool read_file(const fs::path& path, std::vector<unsigned char>& bytes) {
 int32_t checked_offset(int32_t offset) {
     if (offset < 0 || figures_file == nullptr) return -1;
     FIG_HEADER stored{};
-    if (std::fseek(figures_file, offset, SEEK_SET) != 0 ||
-        std::fread(&stored, sizeof stored, 1, figures_file) != 1)
-        return -1;
-    stored = byte_order::in_file_order(stored);
-    stored.name[FIG_NAME_SIZE - 1] = 0;
+    if (figfile::read_header_at(figures_file, offset, stored) != figfile::Read::Ok) return -1;
     const bool same = stored.version == FIG_VERSION && stored.deleted == 0 &&
                       std::strcmp(stored.name, current_figure.name) == 0;
     return same ? offset : -1;
@@ -189,35 +165,35 @@ void load_recovered(const Recovered& r) {
     for (FIG_DETAIL& d : detail_array) d = FIG_DETAIL{DETAIL_EMPTY, 0.0f, 0.0f};
     std::copy(r.details.begin(), r.details.begin() + r.header.count, detail_array);
     detail_count = r.header.count;
-    std::memcpy(figures_file_name, r.file.data(), FILE_NAME_SIZE);
-    figures_file_name[FILE_NAME_SIZE - 1] = 0;
-    const bool had_file = figures_file_name[0] != 0;
-    std::array<char, FILE_NAME_SIZE> file{};
-    std::memcpy(file.data(), figures_file_name, FILE_NAME_SIZE);
-    if (had_file) open_figures_file(0);
+    std::snprintf(figures_file_name, FILE_NAME_SIZE, "%s", r.file.c_str());
+    const bool had_file = !r.file.empty();
+    if (had_file) open_figures_file(0);  // empties the name when it fails
     figure_offset = checked_offset(r.offset);
     redraw_figure(1.0, current_figure.origin_x, current_figure.origin_y);
     const char* name = current_figure.name[0] != 0 ? current_figure.name : "(no name)";
     char* out = recovery.recovered.data();
     const size_t size = recovery.recovered.size();
+    // A long path is told by its end, as the status line shows it.
+    constexpr size_t room = 100;
+    const std::string file =
+        r.file.size() <= room ? r.file : "..." + r.file.substr(r.file.size() - room);
     if (!had_file)
         std::snprintf(out, size,
                       "Recovered unsaved figure %s (no figures file). It is not saved yet.", name);
     else if (figures_file_name[0] == 0)
         std::snprintf(out, size,
                       "Recovered unsaved figure %s; its file %s cannot be opened. Not saved yet.",
-                      name, file.data());
+                      name, file.c_str());
     else
         std::snprintf(out, size, "Recovered unsaved figure %s of %s. It is not saved yet.", name,
-                      figures_file_name);
+                      file.c_str());
 }
 
 // Loads the file of an editor that is gone; a damaged one is put aside.
 bool recover(const std::string& id) {
     const fs::path path = path_of(id, ".fig");
-    std::vector<unsigned char> bytes;
     Recovered r;
-    if (read_file(path, bytes) && parse(bytes, r)) {
+    if (read_records(path, r)) {
         load_recovered(r);
         return true;
     }
@@ -283,17 +259,6 @@ void report_write_failure(const char* what) {
     c_restore_gstate();
 }
 
-bool write_all(int fd, const std::vector<unsigned char>& bytes) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
 }  // namespace
 
 fs::path default_recovery_folder() {
@@ -342,13 +307,16 @@ void write_recovery() {
     const fs::path target = path_of(recovery.id, ".fig");
     const fs::path temporary = path_of(recovery.id, ".fig.tmp");
     const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) {
+    FILE* file = fd < 0 ? nullptr : ::fdopen(fd, "wb");
+    if (file == nullptr) {
         report_write_failure(std::strerror(errno));
+        if (fd >= 0) ::close(fd);
         return;
     }
-    const bool written = write_all(fd, figure_bytes()) && ::fsync(fd) == 0;
+    // Synced before the rename, so that a power cut leaves a whole file.
+    const bool written = write_records(file) && std::fflush(file) == 0 && ::fsync(fd) == 0;
     const int saved_errno = errno;
-    const bool closed = ::close(fd) == 0;
+    const bool closed = std::fclose(file) == 0;
     if (!written || !closed || ::rename(temporary.c_str(), target.c_str()) != 0) {
         const int reason = !written ? saved_errno : errno;
         ::unlink(temporary.c_str());

@@ -5,6 +5,7 @@
 // close button.
 #include <array>
 #include <cstring>
+#include <string>
 
 #include "device.h"
 #include "editor.h"
@@ -20,7 +21,7 @@ struct Figure {
     std::array<FIG_DETAIL, MAX_DETAILS> details{};
     // Not part of the figure's content, but of what the recovery file and
     // the title show.
-    std::array<char, FILE_NAME_SIZE> file{};
+    std::string file;
     int32_t offset = -1;
 };
 
@@ -31,7 +32,7 @@ Figure current() {
     f.scale_origin = {current_figure.scale, current_figure.origin_x, current_figure.origin_y};
     f.count = detail_count;
     std::copy(detail_array, detail_array + detail_count, f.details.begin());
-    std::memcpy(f.file.data(), figures_file_name, FILE_NAME_SIZE);
+    f.file = figures_file_name;
     f.offset = figure_offset;
     return f;
 }
@@ -45,9 +46,10 @@ bool same_content(const Figure& a, const Figure& b) {
 }
 
 bool same_everything(const Figure& a, const Figure& b) {
-    return same_content(a, b) && std::strcmp(a.file.data(), b.file.data()) == 0 &&
-           a.offset == b.offset;
+    return same_content(a, b) && a.file == b.file && a.offset == b.offset;
 }
+
+constexpr size_t TITLE_FILE_ROOM = 60;
 
 struct Session {
     bool active = false;
@@ -64,8 +66,9 @@ Session session;
 
 void show_title_for(bool unsaved) {
     std::array<char, 128> title{};
-    format_window_title(title.data(), title.size(), current_figure.name, figures_file_name,
-                        unsaved);
+    // A long path is shown by its end, as in the status line.
+    format_window_title(title.data(), title.size(), current_figure.name,
+                        file_name_end(TITLE_FILE_ROOM).c_str(), unsaved);
     if (title == session.title) return;
     session.title = title;
     if (dev::machine().host) dev::machine().host->set_title(title.data());

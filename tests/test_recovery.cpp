@@ -108,12 +108,18 @@ TEST_F(RecoveryTest, WrittenAfterEveryChangeAsAFiguresFile) {
     EXPECT_STREQ(figure.name, "HOUSE");
     EXPECT_EQ(int16_t{figure.count}, 4);
     EXPECT_EQ(std::memcmp(records[0].slots.data(), detail_array, 4 * sizeof(FIG_DETAIL)), 0);
-    // The note: a superseded record, with the offset and the file's name.
+    // The note: a superseded record, with the offset (0: high and low
+    // halves) and the file's name, a character a slot.
     EXPECT_EQ(int{records[1].header.deleted}, 1);
-    int32_t offset = -1;
-    std::memcpy(&offset, records[1].slots.data(), 4);
-    EXPECT_EQ(offset, 0);
-    EXPECT_STREQ(reinterpret_cast<const char*>(records[1].slots.data() + 4), "PLAN.fig");
+    EXPECT_STREQ(records[1].header.name, "FIGED RECOVERY");
+    std::vector<FIG_DETAIL> note(records[1].slots.size() / sizeof(FIG_DETAIL));
+    std::memcpy(note.data(), records[1].slots.data(), records[1].slots.size());
+    ASSERT_EQ(note.size(), 1 + std::strlen("PLAN.fig"));
+    EXPECT_EQ(float{note[0].x}, 0.0f);
+    EXPECT_EQ(float{note[0].y}, 0.0f);
+    std::string file;
+    for (size_t i = 1; i < note.size(); ++i) file.push_back(static_cast<char>(float{note[i].x}));
+    EXPECT_EQ(file, "PLAN.fig");
 
     current_figure.scale = 2.0f;  // the next change is written too
     track_changes();
@@ -198,23 +204,24 @@ TEST_P(DamagedTest, IsReportedOnceAndPutAsideNeverLoadedHalf) {
 
 INSTANTIATE_TEST_SUITE_P(
     Damages, DamagedTest,
-    ::testing::Values(Damage{"cut_short", [](std::vector<unsigned char>& b) { b.pop_back(); }},
-                      Damage{"longer", [](std::vector<unsigned char>& b) { b.push_back(0); }},
-                      Damage{"empty", [](std::vector<unsigned char>& b) { b.clear(); }},
-                      Damage{"wrong_version", [](std::vector<unsigned char>& b) { b[0] ^= 1; }},
-                      Damage{"too_many_details",
-                             [](std::vector<unsigned char>& b) {
-                                 const int16_t count = 101;
-                                 std::memcpy(b.data() + 4, &count, 2);
-                             }},
-                      Damage{"no_note",
-                             [](std::vector<unsigned char>& b) {
-                                 b.resize(sizeof(FIG_HEADER) + 4 * sizeof(FIG_DETAIL));
-                             }},
-                      Damage{"name_unterminated",
-                             [](std::vector<unsigned char>& b) {
-                                 std::memset(b.data() + 7, 'A', 17);
-                             }}),
+    ::testing::Values(
+        Damage{"cut_short", [](std::vector<unsigned char>& b) { b.pop_back(); }},
+        Damage{"longer", [](std::vector<unsigned char>& b) { b.push_back(0); }},
+        Damage{"empty", [](std::vector<unsigned char>& b) { b.clear(); }},
+        Damage{"wrong_version", [](std::vector<unsigned char>& b) { b[0] ^= 1; }},
+        Damage{"too_many_details",
+               [](std::vector<unsigned char>& b) {
+                   const int16_t count = 101;
+                   std::memcpy(b.data() + 4, &count, 2);
+               }},
+        Damage{"no_note",
+               [](std::vector<unsigned char>& b) {
+                   b.resize(sizeof(FIG_HEADER) + 4 * sizeof(FIG_DETAIL));
+               }},
+        Damage{"bad_note_slot", [](std::vector<unsigned char>& b) { b[b.size() - 10] = 9; }},
+        Damage{"note_not_superseded",
+               [](std::vector<unsigned char>&
+                      b) { b[sizeof(FIG_HEADER) + 4 * sizeof(FIG_DETAIL) + 6] = 0; }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RecoveryTest, TheFileOfARunningEditorIsLeftAlone) {
