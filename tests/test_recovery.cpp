@@ -67,9 +67,7 @@ protected:
 
     // A figure HOUSE of two elements saved in PLAN.fig, then a circle more.
     void draw_unsaved() {
-        std::snprintf(figures_file_name, sizeof figures_file_name, "PLAN.fig");
-        std::snprintf(current_figure.name, sizeof current_figure.name, "HOUSE");
-        ASSERT_EQ(open_figures_file(1), 0);
+        test_support::open_named_figure("PLAN.fig", "HOUSE");
         append_detail(DETAIL_MOVE, 0.1, 0.1);
         append_detail(DETAIL_DRAW, 0.2, 0.1);
         save_figure();

@@ -221,9 +221,7 @@ TEST_F(UndoTest, TheRedrawKeepsTheViewOfTheScreen) {
 
 TEST_F(UndoTest, SavingAfterAnUndoWritesWhatTheScreenShows) {
     const test_support::TempDir dir("undo_save");
-    std::snprintf(figures_file_name, sizeof figures_file_name, "UNDO.fig");
-    std::snprintf(current_figure.name, sizeof current_figure.name, "HOUSE");
-    ASSERT_EQ(open_figures_file(1), 0);
+    test_support::open_named_figure("UNDO.fig", "HOUSE");
     choose_insert(CIRCLE);
     pick(CIRCLE, 0);
     pick(CIRCLE, 1);

@@ -52,9 +52,7 @@ public:
     }
     // A stored figure HOUSE of two elements in SAVED.fig, just saved.
     void start_saved() {
-        std::snprintf(figures_file_name, sizeof figures_file_name, "SAVED.fig");
-        std::snprintf(current_figure.name, sizeof current_figure.name, "HOUSE");
-        ASSERT_EQ(open_figures_file(1), 0);
+        test_support::open_named_figure("SAVED.fig", "HOUSE");
         append_detail(DETAIL_MOVE, 0.1, 0.1);
         append_detail(DETAIL_CIRCLE, 0.05, 0.0);
         save_figure();
@@ -166,9 +164,7 @@ TEST_F(UnsavedTest, UndoAfterASaveIsAChange) {
     append_detail(DETAIL_MOVE, 0.1, 0.1);
     append_detail(DETAIL_CIRCLE, 0.05, 0.0);
     note_insertions();  // an undo step of this editing
-    std::snprintf(figures_file_name, sizeof figures_file_name, "UNDO.fig");
-    std::snprintf(current_figure.name, sizeof current_figure.name, "HOUSE");
-    ASSERT_EQ(open_figures_file(1), 0);
+    test_support::open_named_figure("UNDO.fig", "HOUSE");
     save_figure();
     host->add({Step::idle(), Step::key(dev::KEY_UNDO), Step::idle()});
     run_menu_bar();

@@ -52,6 +52,13 @@ def recovery_files(state):
     return sorted(name for name in os.listdir(folder) if name.endswith(".fig"))
 
 
+def close_and_expect_end(editor, what):
+    """The close button ends the editor with status 1."""
+    editor.close_window()
+    status, _, err = editor.wait()
+    check(status == 1, f"{what} ended with status {status}: {err}")
+
+
 def test_undo_keys_title_and_close(server, figed):
     editor = e2e.Editor(server, figed, args=["plan"])
     try:
@@ -73,9 +80,7 @@ def test_undo_keys_title_and_close(server, figed):
         editor.settle(1.0)
         check(editor.proc.poll() is None, "the first close ended the editor with unsaved work")
         check(error_window_shown(editor.screen()), "the first close showed no warning")
-        editor.close_window()
-        status, _, err = editor.wait()
-        check(status == 1, f"the second close ended with status {status}: {err}")
+        close_and_expect_end(editor, "the second close")
         check(recovery_files(editor.state) == [], "a discarded figure left a recovery file")
     finally:
         editor.kill()
@@ -109,9 +114,7 @@ def test_killed_editor_comes_back(server, figed):
             check(saved.read()[7:12] == b"HOUSE", "the saved figure is not HOUSE")
         wait_title(again, "FIGURES EDITOR - HOUSE (plan.fig)")
         e2e.wait_for(lambda: recovery_files(again.state) == [], "the recovery file removed")
-        again.close_window()
-        status, _, err = again.wait()
-        check(status == 1, f"closing a saved figure ended with status {status}: {err}")
+        close_and_expect_end(again, "closing a saved figure")
     finally:
         again.kill()
 
@@ -129,9 +132,7 @@ def test_damaged_recovery_file(server, figed):
               f"the damaged file was not put aside: {os.listdir(recovery_folder(state))}")
         wait_title(editor, "FIGURES EDITOR")
         editor.key("Return")
-        editor.close_window()
-        status, _, _ = editor.wait()
-        check(status == 1, f"closing ended with status {status}")
+        close_and_expect_end(editor, "closing")
     finally:
         editor.kill()
 
