@@ -61,11 +61,14 @@ bool same_name(const char* a, const char* b, Case letter_case) {
 
 // ---- the chain walk ----------------------------------------------------------
 
+// A walk reads the file as it is now: the flush drops what the stream's
+// buffer kept from an earlier walk, which another program may have changed
+// since (and writes what is still to be written).
 bool Chain::start() {
     started_ = false;
     offset_ = 0;
     position_ = 0;
-    return seek(file_, 0);
+    return file_ != nullptr && std::fflush(file_) == 0 && seek(file_, 0);
 }
 
 // Moves from the stream's position to the record at next. The slots of a
