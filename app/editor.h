@@ -145,8 +145,7 @@ bool redo_step();
 // The figure starts here for undo: nothing to take back or bring back.
 void forget_undo_history();
 // Reads the queued keys; Ctrl+Z undoes, Ctrl+Y redoes, others are dropped.
-// True when the screen changed.
-bool take_undo_keys();
+void take_undo_keys();
 // The next line segment starts a new polyline (the figure's end moved).
 void forget_line_end();
 // Redraws the figure with the scale and offset of the last redraw.

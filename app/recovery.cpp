@@ -16,6 +16,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -57,11 +58,19 @@ fs::path path_of(const std::string& id, const char* ending) {
 
 // ---- the lock ------------------------------------------------------------------------
 
-// The lock of an id, when no running editor holds it; -1 otherwise.
+// The lock of an id, when no running editor holds it; -1 otherwise. A lock
+// file removed (as stale) between the open and the lock no longer guards
+// its id: the lock then counts only while its file is still the one opened.
 int take_lock(const std::string& id) {
-    const int fd = ::open(path_of(id, ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    const fs::path path = path_of(id, ".lock");
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0) return -1;
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return fd;
+    struct stat opened {
+    }, named{};
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &opened) == 0 &&
+        ::stat(path.c_str(), &named) == 0 && opened.st_ino == named.st_ino &&
+        opened.st_dev == named.st_dev)
+        return fd;
     ::close(fd);
     return -1;
 }

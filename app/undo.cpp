@@ -94,14 +94,12 @@ bool redo_step() {
 }
 
 // The queue is not empty when read, so reading never waits or polls.
-bool take_undo_keys() {
+void take_undo_keys() {
     dev::Keyboard& keyboard = dev::machine().keyboard;
-    bool changed = false;
     while (!keyboard.empty()) {
         const int16_t code = keyboard.read_key();
         if (code == 0 && !keyboard.empty()) keyboard.read_key();  // an extended key
-        if (code == dev::KEY_UNDO) changed = undo_step() || changed;
-        if (code == dev::KEY_REDO) changed = redo_step() || changed;
+        if (code == dev::KEY_UNDO) undo_step();
+        if (code == dev::KEY_REDO) redo_step();
     }
-    return changed;
 }

@@ -92,12 +92,10 @@ void end_session() {
     session = Session{};
 }
 
-bool editor_wait_hook() {
-    const bool keys = take_undo_keys();
+void editor_wait_hook() {
+    take_undo_keys();
     track_changes();
-    if (!session.close_pending) return keys;
-    warn_before_close();
-    return true;
+    if (session.close_pending) warn_before_close();
 }
 
 }  // namespace

@@ -163,7 +163,26 @@ TEST_F(UndoTest, KeysWorkWhileAPickIsAwaitedAndTheCommandGoesOn) {
     double x = 0.0, y = 0.0;
     c_device_to_world(1, 150 + 240, 200, &x, &y);
     EXPECT_EQ(float{detail_array[2].x}, static_cast<float>(x)) << "the third circle's centre";
-    EXPECT_EQ(int16_t{detail_array[4].type}, DETAIL_EMPTY) << "the slot taken back is empty";
+}
+
+TEST_F(UndoTest, ThePickAfterAnUndoShowsItsCrossHairAtThePress) {
+    choose_insert(CIRCLE);
+    pick(CIRCLE, 0);
+    keys({UNDO});
+    const Pixel press{390, 250};
+    host->add({Step::idle(), Step::move(press.x, press.y), Step::press(), Step::idle(2)});
+    int cross_hair = -1;
+    host->on_poll = [&] {
+        int16_t buttons = 0, x = 0, y = 0;
+        dev::machine().mouse.get_state(buttons, x, y);
+        const bool pressed_there = buttons != 0 && x == press.x && y == press.y;
+        if (pressed_there && cross_hair < 0) cross_hair = test_support::pixel(5, press.y);
+    };
+    host->add({Step::move(430, 280), Step::release()});
+    end_command();
+    EXPECT_EQ(run_menu_bar(), 0);
+    EXPECT_EQ(cross_hair, pick_color);
+    EXPECT_EQ(detail_count, 2);
 }
 
 TEST_F(UndoTest, ALineSegmentAfterAnUndoStartsANewPolyline) {
@@ -230,6 +249,8 @@ TEST_F(UndoTest, SavingAfterAnUndoWritesWhatTheScreenShows) {
     save_figure();  // four slots: two circles
     host->add({UNDO, Step::idle()});
     EXPECT_EQ(run_menu_bar(), 0);
+    EXPECT_EQ(int16_t{detail_array[2].type}, DETAIL_EMPTY) << "the slots taken back are empty";
+    EXPECT_EQ(int16_t{detail_array[3].type}, DETAIL_EMPTY);
     save_figure();  // in place: the second circle's slots are written empty
     close_figures_file();
 

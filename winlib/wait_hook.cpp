@@ -7,4 +7,6 @@
 
 WaitHook wait_hook = nullptr;
 
-bool c_run_wait_hook() { return wait_hook != nullptr && wait_hook(); }
+void c_run_wait_hook() {
+    if (wait_hook != nullptr) wait_hook();
+}
