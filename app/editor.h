@@ -57,7 +57,9 @@ constexpr int16_t TITLE_WINDOW = 12;
 int command_line_status(int argc, char** argv, FILE* out, FILE* err);
 
 // Start-up and the menu loop; returns only by ending the process.
-[[noreturn]] void run_editor(int argc, char** argv);
+// With a recovery folder, the work is kept there (see begin_editing_session).
+[[noreturn]] void run_editor(int argc, char** argv,
+                             const std::filesystem::path& recovery_folder = {});
 // The start-up steps before the menu loop (screen, mouse, state, argument,
 // windows, mapping, title, origin mark).
 void start_editor(int argc, char** argv);
