@@ -22,6 +22,16 @@ def near(screen, x, y, colour=LINE_COLOUR, reach=1):
                for dx in range(-reach, reach + 1) for dy in range(-reach, reach + 1))
 
 
+def wait_circle(editor, shown, what):
+    """Waits until the circle through (300, 280) is shown (or gone): a key
+    may take a moment to reach a loaded machine's editor."""
+    e2e.wait_for(lambda: near(editor.screen(timeout=1.0), 300, 280) == shown, what)
+
+
+def wait_error_window(editor, what):
+    e2e.wait_for(lambda: error_window_shown(editor.screen(timeout=1.0)), what)
+
+
 def title(editor):
     return editor.server.xdotool("getwindowname", editor.window).strip()
 
@@ -65,21 +75,22 @@ def test_undo_keys_title_and_close(server, figed):
         wait_title(editor, "FIGURES EDITOR - untitled (plan.fig)")
         insert_circle(editor, (280, 280), (300, 280))
         wait_title(editor, "FIGURES EDITOR - untitled* (plan.fig)")
-        check(near(editor.screen(), 300, 280), "the circle is not drawn")
+        wait_circle(editor, True, "the circle drawn")
 
         editor.key("ctrl+z")
-        check(not near(editor.screen(), 300, 280), "Ctrl+Z did not take the circle back")
+        wait_circle(editor, False, "Ctrl+Z taking the circle back")
         wait_title(editor, "FIGURES EDITOR - untitled (plan.fig)")
         editor.key("ctrl+shift+z")
-        check(near(editor.screen(), 300, 280), "Ctrl+Shift+Z did not bring the circle back")
+        wait_circle(editor, True, "Ctrl+Shift+Z bringing the circle back")
         editor.key("ctrl+z")
+        wait_circle(editor, False, "Ctrl+Z taking it back again")
         editor.key("ctrl+y")
-        check(near(editor.screen(), 300, 280), "Ctrl+Y did not bring the circle back")
+        wait_circle(editor, True, "Ctrl+Y bringing the circle back")
 
         editor.close_window()
         editor.settle(1.0)
         check(editor.proc.poll() is None, "the first close ended the editor with unsaved work")
-        check(error_window_shown(editor.screen()), "the first close showed no warning")
+        wait_error_window(editor, "the warning of the first close")
         close_and_expect_end(editor, "the second close")
         check(recovery_files(editor.state) == [], "a discarded figure left a recovery file")
     finally:
@@ -100,9 +111,8 @@ def test_killed_editor_comes_back(server, figed):
 
     again = e2e.Editor(server, figed, cwd=editor.cwd, state=editor.state)
     try:
-        screen = again.screen()
-        check(error_window_shown(screen), "no message about the recovered figure")
-        check(near(screen, 300, 280), "the recovered circle is not drawn")
+        wait_error_window(again, "the message about the recovered figure")
+        wait_circle(again, True, "the recovered circle drawn")
         wait_title(again, "FIGURES EDITOR - HOUSE* (plan.fig)")
         again.key("Return")  # the message goes
 
@@ -127,7 +137,7 @@ def test_damaged_recovery_file(server, figed):
         out.write(b"not a figures file")
     editor = e2e.Editor(server, figed, state=state)
     try:
-        check(error_window_shown(editor.screen()), "the damaged file was not reported")
+        wait_error_window(editor, "the report of the damaged file")
         check(os.path.exists(damaged + ".damaged") and not os.path.exists(damaged),
               f"the damaged file was not put aside: {os.listdir(recovery_folder(state))}")
         wait_title(editor, "FIGURES EDITOR")
@@ -159,7 +169,7 @@ def test_two_editors(server, figed):
         first.proc.wait()
         third = e2e.Editor(server, figed, state=state)
         third.place(0, 500)
-        check(near(third.screen(), 300, 280), "the first editor's circle did not come back")
+        wait_circle(third, True, "the first editor's circle back")
         wait_title(third, "FIGURES EDITOR - untitled*")
         second_file = [name for name in files
                        if os.path.exists(os.path.join(folder, name))
