@@ -162,7 +162,7 @@ class Editor:
         another one left behind."""
         self.server = server
         self.cwd = cwd or tempfile.mkdtemp(prefix="figed-e2e-")
-        self.state = state or os.path.join(self.cwd, ".state")
+        self.state = state or tempfile.mkdtemp(prefix="figed-state-")
         env = dict(server.env, XDG_STATE_HOME=self.state)
         self.proc = subprocess.Popen(
             [figed, *args], cwd=self.cwd, env=env,
