@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -22,38 +23,66 @@ struct ListOptions {
     bool json = false;
 };
 
-// Appends text padded to width: on the left (numbers), or on the right.
-void column(std::string& line, std::string_view text, size_t width, bool right_aligned) {
-    const size_t pad = text.size() < width ? width - text.size() : 0;
-    if (right_aligned) line.append(pad, ' ');
-    line.append(text);
-    if (!right_aligned) line.append(pad, ' ');
-}
+// A row of the table in a buffer of its own: fields placed by hand, so that
+// a list of many figures costs no string per field. A field wider than its
+// column pushes the rest to the right, as padding to a minimum width does.
+class Row {
+public:
+    // Text padded to width on the right.
+    void left(std::string_view text, size_t width) {
+        put(text);
+        pad(width, text.size());
+    }
+    // A number padded to width on the left, written as std::to_chars does
+    // (as number_text and std::to_string write it).
+    template <class Number>
+    void right(Number value, size_t width) {
+        std::array<char, 32> text;
+        const char* end = std::to_chars(text.data(), text.data() + text.size(), value).ptr;
+        const auto size = static_cast<size_t>(end - text.data());
+        pad(width, size);
+        put({text.data(), size});
+    }
+    void end_into(std::string& out) {
+        text_[size_++] = '\n';
+        out.append(text_.data(), size_);
+    }
 
-// A number right-aligned to width, written as number_text and std::to_string
-// would, without a string of its own.
-template <class Number>
-void number_column(std::string& line, Number value, size_t width) {
-    std::array<char, 32> text;
-    const char* end = std::to_chars(text.data(), text.data() + text.size(), value).ptr;
-    column(line, std::string_view(text.data(), static_cast<size_t>(end - text.data())), width,
-           true);
-}
+private:
+    void put(std::string_view text) {
+        std::memcpy(text_.data() + size_, text.data(), text.size());
+        size_ += text.size();
+    }
+    void pad(size_t width, size_t used) {
+        if (used >= width) return;
+        std::memset(text_.data() + size_, ' ', width - used);
+        size_ += width - used;
+    }
+
+    // Room for the widest row: a 16-byte name and seven numbers of at most
+    // 32 characters each, the padding included, and the newline.
+    std::array<char, 16 + 7 * 32 + 1> text_;
+    size_t size_ = 0;
+};
 
 constexpr std::string_view TABLE_HEAD =
     "NAME             ELEMENTS  SLOTS      SCALE   ORIGIN_X   ORIGIN_Y     OFFSET   SIZE\n";
 
 // One row of the table.
 void table_row(std::string& out, const Figure& f) {
-    column(out, printable(f.header.name), 16, false);
-    number_column(out, static_cast<long long>(f.elements.size()), 9);
-    number_column(out, f.header.count, 7);
-    number_column(out, f.header.scale, 11);
-    number_column(out, f.header.origin_x, 11);
-    number_column(out, f.header.origin_y, 11);
-    number_column(out, static_cast<long long>(f.offset), 11);
-    number_column(out, static_cast<long long>(figfile::record_size(f.header.count)), 7);
-    out += '\n';
+    std::array<char, FIG_NAME_SIZE> name;
+    const size_t length = strnlen(f.header.name, FIG_NAME_SIZE - 1);
+    for (size_t i = 0; i < length; ++i) name[i] = printable_char(f.header.name[i]);
+    Row row;
+    row.left({name.data(), length}, 16);
+    row.right(static_cast<long long>(f.elements.size()), 9);
+    row.right(f.header.count, 7);
+    row.right(f.header.scale, 11);
+    row.right(f.header.origin_x, 11);
+    row.right(f.header.origin_y, 11);
+    row.right(static_cast<long long>(f.offset), 11);
+    row.right(static_cast<long long>(figfile::record_size(f.header.count)), 7);
+    row.end_into(out);
 }
 
 // The table, built as one text while the file is walked and written in one

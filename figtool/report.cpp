@@ -21,8 +21,7 @@ void report_usage(std::string_view message) {
 
 std::string printable(std::string_view name) {
     std::string out(name);
-    for (char& c : out)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+    for (char& c : out) c = printable_char(c);
     return out;
 }
 

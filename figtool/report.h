@@ -22,5 +22,9 @@ void report_usage(std::string_view message);
 
 // The name as text safe for a terminal: control characters as '?'.
 std::string printable(std::string_view name);
+// One character of it.
+inline char printable_char(char c) {
+    return static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? '?' : c;
+}
 
 }  // namespace figtool
