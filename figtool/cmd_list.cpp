@@ -1,4 +1,7 @@
 // figtool list FILE [--json]: the live figures in file order.
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -89,6 +92,11 @@ void table_row(std::string& out, const Figure& f) {
 // go when the walk has gone well.
 int print_table(FILE* file, const std::string& path) {
     std::string out(TABLE_HEAD);
+    // A row is about as long as a record of a few elements: room for the
+    // file's size saves copying the text as it grows.
+    struct stat st {};
+    if (fstat(fileno(file), &st) == 0 && st.st_size > 0)
+        out.reserve(static_cast<size_t>(std::min<off_t>(st.st_size, off_t{1} << 30)));
     const int status =
         visit_live_figures(file, path, [&out](const Figure& f) { table_row(out, f); });
     if (status == EXIT_OK) std::fwrite(out.data(), 1, out.size(), stdout);
