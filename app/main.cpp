@@ -1,10 +1,17 @@
-// The figures editor on the desktop: the SDL host, the ways out, the editor.
+// The figures editor: its host (the desktop window, or the web page in the
+// browser build), the ways out, the editor.
 #include "device.h"
 #include "editor.h"
+#ifdef __EMSCRIPTEN__
+#include "web_host.h"
+static std::unique_ptr<dev::Host> make_host() { return dev::make_web_host(); }
+#else
 #include "sdl_host.h"
+static std::unique_ptr<dev::Host> make_host() { return dev::make_sdl_host(); }
+#endif
 
 int main(int argc, char** argv) {
-    dev::install_host(dev::make_sdl_host());
+    dev::install_host(make_host());
     dev::machine().on_end = close_figures_file;
     // Closing the window ends the program like a confirmed EXIT.
     dev::machine().on_quit = [] {
