@@ -25,7 +25,7 @@ build: deps $(BUILD)/CMakeCache.txt
 run: build
 	./$(BUILD)/figed $(FILE) || [ $$? -eq 1 ]
 
-test: deps test-plain test-sanitized fuzz
+test: deps test-plain test-web test-sanitized fuzz
 
 test-plain: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
@@ -46,5 +46,24 @@ bench: deps
 	cmake --build $(BUILD_BENCH) -j $(JOBS)
 	./scripts/run-bench.sh $(BUILD_BENCH)
 
+# The editor in a web page: static files in $(BUILD_WEB)/site, built with
+# Debian's emscripten (whose JavaScript tools find acorn through NODE_PATH).
+BUILD_WEB  := build-web
+WEB_PORT   ?= 8000
+WEB_PYTHON ?= /usr/bin/python3
+EMSCRIPTEN_ENV := NODE_PATH=/usr/share/nodejs
+
+.PHONY: web web-run test-web
+web: deps
+	$(EMSCRIPTEN_ENV) emcmake cmake -S . -B $(BUILD_WEB) -DCMAKE_BUILD_TYPE=Release
+	$(EMSCRIPTEN_ENV) cmake --build $(BUILD_WEB) -j $(JOBS)
+
+web-run: web
+	$(WEB_PYTHON) scripts/serve_web.py $(BUILD_WEB)/site $(WEB_PORT)
+
+# In headless Chromium, beside the desktop build for the same picks.
+test-web: build web
+	$(WEB_PYTHON) tests/web/test_page.py $(BUILD_WEB)/site $(BUILD)/figed $(BUILD)/tests/wm_close
+
 clean:
-	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_FUZZ) $(BUILD_BENCH)
+	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_FUZZ) $(BUILD_BENCH) $(BUILD_WEB)

@@ -40,7 +40,7 @@ namespace {
 
 constexpr const char* canvas_selector = "#figed-screen";
 // A poll with nothing queued sleeps until an event wakes it, or this long.
-constexpr int idle_wait_ms = 100;
+constexpr int idle_wait_ms = 500;
 
 int16_t button_code(unsigned short button) {
     switch (button) {
@@ -119,6 +119,7 @@ private:
     std::vector<uint32_t> frame_;
     std::vector<InputEvent> queue_;
     int16_t last_x_ = -1, last_y_ = -1;
+    bool delivered_ = false;  // the last poll brought events
     int16_t held_ = 0;  // buttons pressed on the canvas and not yet released
     bool pointer_visible_ = false;
     PointerShape shape_{};
@@ -164,10 +165,14 @@ void WebHost::push(const InputEvent& event) {
 }
 
 // Stores the figures files when they changed, then waits for input unless
-// some is queued already.
+// some is queued already. The poll right after one that brought events does
+// not wait: the library's waits take the state of their first poll as the
+// one to see change from, and an event that arrived during that first poll
+// would be taken for the state before it.
 void WebHost::poll(std::vector<InputEvent>& events) {
     if (figed_storage_changed()) figed_store();
-    if (queue_.empty()) figed_wait_input(idle_wait_ms);
+    if (queue_.empty() && !delivered_) figed_wait_input(idle_wait_ms);
+    delivered_ = !queue_.empty();
     events.insert(events.end(), queue_.begin(), queue_.end());
     queue_.clear();
 }

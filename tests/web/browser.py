@@ -304,9 +304,12 @@ class WebEditor:
 
 def run(test_functions):
     """Runs each test with a fresh browser on the served site folder; exits
-    non-zero on a failure. Arguments: SITE-FOLDER [FIGED WM_CLOSE]."""
-    check(len(sys.argv) >= 2, "usage: test.py SITE-FOLDER [PATH-TO-FIGED PATH-TO-WM_CLOSE]")
+    non-zero on a failure. Arguments: SITE-FOLDER FIGED WM_CLOSE (the
+    desktop build, for tests that compare with it)."""
+    check(len(sys.argv) >= 4, "usage: test.py SITE-FOLDER PATH-TO-FIGED PATH-TO-WM_CLOSE")
     site = os.path.abspath(sys.argv[1])
+    figed = os.path.abspath(sys.argv[2])
+    e2e.WM_CLOSE = os.path.abspath(sys.argv[3])
     server, address = serve_web.start(site)
     failures = 0
     try:
@@ -314,7 +317,7 @@ def run(test_functions):
             browser = None
             try:
                 browser = Browser(downloads=tempfile.mkdtemp(prefix="figed-downloads-"))
-                test(browser, address)
+                test(browser, address, figed)
                 print(f"PASS {test.__name__}", flush=True)
             except Exception as error:  # report and go on with the next test
                 failures += 1
