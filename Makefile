@@ -41,7 +41,7 @@ fuzz: deps
 	cmake --build $(BUILD_FUZZ) -j $(JOBS) --target fuzz_figures_file
 	./scripts/run-fuzz.sh $(BUILD_FUZZ)/tests/fuzz_figures_file $(FUZZ_SECONDS)
 
-bench: deps
+bench: deps web
 	cmake -S . -B $(BUILD_BENCH) -DCMAKE_BUILD_TYPE=Release -DFIGED_BENCH=ON
 	cmake --build $(BUILD_BENCH) -j $(JOBS)
 	./scripts/run-bench.sh $(BUILD_BENCH)

@@ -133,7 +133,6 @@ bool WebHost::set_mode(int16_t mode, VideoConfig& config) {
     height_ = config.height;
     colours_ = rgba_table(mode);
     frame_.assign(static_cast<size_t>(width_) * static_cast<size_t>(height_), 0xFF000000u);
-    figed_show_frame(frame_.data(), static_cast<int>(frame_.size() * 4));
     last_x_ = last_y_ = -1;
     listen();
     apply_cursor();

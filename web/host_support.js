@@ -15,8 +15,8 @@ var figedHost = {
   storageDirty: false,
   storing: Promise.resolve(),
   cursors: new Map(),
-  frames: 0,
-  lastFrame: 0,
+  frames: 0,           // frames shown
+  firstFrameAt: null,  // when the first was, in ms from the start of the page's load
 
   open(width, height) {
     const canvas = document.getElementById('figed-screen');
@@ -65,8 +65,7 @@ var figedHost = {
   show(pointer, bytes) {
     this.image.data.set(HEAPU8.subarray(pointer, pointer + bytes));
     this.context.putImageData(this.image, 0, 0);
-    this.frames++;
-    this.lastFrame = performance.now();
+    if (this.frames++ === 0) this.firstFrameAt = performance.now();
   },
 
   // Page coordinates to screen pixels, clamped, packed as x << 16 | y.

@@ -209,7 +209,7 @@ class WebEditor:
         self.wait_first_frame()
 
     def wait_first_frame(self):
-        self.browser.wait_until("window.Module && Module.figedHost && Module.figedHost.frames > 1"
+        self.browser.wait_until("window.Module && Module.figedHost && Module.figedHost.frames > 0"
                                 " && document.getElementById('loading').hidden",
                                 "the editor's first frames")
         self.settle()
