@@ -29,21 +29,33 @@ SITE = os.path.join(ROOT, "build-web", "site")
 LOADS = 10
 BROWSES = 5
 
-# Times, in the page, from a pointer event to the frame it caused being
-# shown (putImageData) and painted (the next animation frame).
+# Pointer events as the page receives them (registered before the page's
+# own scripts, so ahead of the host's callbacks): when the browser made the
+# event, and when it reached the page.
+LISTEN = """
+window.figedInput = null;
+window.figedForgetInput = () => { window.figedInput = null; };
+for (const kind of ['mousedown', 'mousemove', 'mouseup'])
+  window.addEventListener(kind, (event) => {
+    window.figedInput = {made: event.timeStamp, reached: performance.now()};
+  }, true);
+"""
+
+# From those to the frame the input caused being shown (putImageData) and
+# painted (the next animation frame).
 INSTRUMENT = """(() => {
   const host = Module.figedHost, show = host.show.bind(host);
-  window.figedSamples = {shown: [], painted: []};
-  let input = null;
-  for (const kind of ['mousedown', 'mousemove', 'mouseup'])
-    window.addEventListener(kind, (event) => { input = event.timeStamp; }, true);
+  window.figedSamples = {shown: [], painted: [], made: []};
   host.show = (...args) => {
     show(...args);
+    const input = window.figedInput;
     if (input === null) return;
-    const from = input;
-    input = null;
-    figedSamples.shown.push(performance.now() - from);
-    requestAnimationFrame(() => figedSamples.painted.push(performance.now() - from));
+    window.figedInput = null;
+    figedSamples.shown.push(performance.now() - input.reached);
+    requestAnimationFrame(() => {
+      figedSamples.painted.push(performance.now() - input.reached);
+      figedSamples.made.push(performance.now() - input.made);
+    });
   };
   return 0;
 })()"""
@@ -85,24 +97,30 @@ def browse(editor):
     step(editor, editor.press)
     for row in range(3, 11):
         step(editor, editor.move, 30, (row - 1) * 16 + 8)
-    step(editor, editor.move, 190, 8)
+    for x in range(30, 191, 40):  # across the bar: a frame where the menu changes
+        editor.move(x, 8)
+        editor.settle()
+        editor.browser.evaluate("figedForgetInput()")
     for row in range(3, 10):
         step(editor, editor.move, 190, (row - 1) * 16 + 8)
     editor.move(400, 300)
     step(editor, editor.release)
+    editor.browser.evaluate("figedForgetInput()")
 
 
 def page_latency(browser, address):
+    browser.page("Page.addScriptToEvaluateOnNewDocument", source=LISTEN)
     editor = web.WebEditor(browser, address)
     browser.evaluate(INSTRUMENT)
     for _ in range(BROWSES):
         browse(editor)
         editor.settle()
     samples = browser.evaluate("figedSamples")
-    shown, painted = statistics.median(samples["shown"]), statistics.median(samples["painted"])
-    print(f"page: input to shown frame over {len(samples['shown'])} frames: median {shown:.2f} ms;"
-          f" to painted frame: median {painted:.2f} ms")
-    return painted
+    median = {kind: statistics.median(values) for kind, values in samples.items()}
+    print(f"page, over {len(samples['shown'])} frames, median: input reaching the page to frame"
+          f" shown {median['shown']:.2f} ms, to frame painted {median['painted']:.2f} ms;"
+          f" input made by the browser to frame painted {median['made']:.2f} ms")
+    return median["painted"]
 
 
 def desktop_latency(figed):
@@ -126,7 +144,7 @@ def main():
         server.shutdown()
     desktop = desktop_latency(figed)
     if desktop:
-        print(f"input to painted frame, page over desktop host: {page / desktop:.1f}")
+        print(f"input to frame, page (painted) over desktop host (presented): {page / desktop:.1f}")
 
 
 if __name__ == "__main__":
