@@ -64,14 +64,14 @@ struct KeyCode {
 };
 
 constexpr std::array<KeyCode, 24> key_codes = {{
-    {"Enter", 13, false},    {"Backspace", 8, false}, {"Tab", 9, false},
-    {"Escape", 27, false},   {"F1", 59, true},        {"F2", 60, true},
-    {"F3", 61, true},        {"F4", 62, true},        {"F5", 63, true},
-    {"F6", 64, true},        {"F7", 65, true},        {"F8", 66, true},
-    {"F9", 67, true},        {"F10", 68, true},       {"Home", 71, true},
-    {"ArrowUp", 72, true},   {"PageUp", 73, true},    {"ArrowLeft", 75, true},
-    {"ArrowRight", 77, true}, {"End", 79, true},      {"ArrowDown", 80, true},
-    {"PageDown", 81, true},  {"Insert", 82, true},    {"Delete", 83, true},
+    {"Enter", 13, false},     {"Backspace", 8, false}, {"Tab", 9, false},
+    {"Escape", 27, false},    {"F1", 59, true},        {"F2", 60, true},
+    {"F3", 61, true},         {"F4", 62, true},        {"F5", 63, true},
+    {"F6", 64, true},         {"F7", 65, true},        {"F8", 66, true},
+    {"F9", 67, true},         {"F10", 68, true},       {"Home", 71, true},
+    {"ArrowUp", 72, true},    {"PageUp", 73, true},    {"ArrowLeft", 75, true},
+    {"ArrowRight", 77, true}, {"End", 79, true},       {"ArrowDown", 80, true},
+    {"PageDown", 81, true},   {"Insert", 82, true},    {"Delete", 83, true},
 }};
 
 const KeyCode* find_key(std::string_view key) {
@@ -120,7 +120,7 @@ private:
     std::vector<InputEvent> queue_;
     int16_t last_x_ = -1, last_y_ = -1;
     bool delivered_ = false;  // the last poll brought events
-    int16_t held_ = 0;  // buttons pressed on the canvas and not yet released
+    int16_t held_ = 0;        // buttons pressed on the canvas and not yet released
     bool pointer_visible_ = false;
     PointerShape shape_{};
 };
