@@ -192,10 +192,13 @@ KEYS = {"Return": ("Enter", 13), "BackSpace": ("Backspace", 8), "Escape": ("Esca
         "Tab": ("Tab", 9)}
 
 
-class WebEditor:
-    """The editor's page in the browser, addressed in device pixels."""
+class WebEditor(e2e.Editor):
+    """The editor's page in the browser, addressed in device pixels. Its
+    clicks and drags are the desktop Editor's, made of move, press and
+    release."""
 
-    def __init__(self, browser, address):
+    def __init__(self, browser, address):  # the desktop Editor's starts a program
+
         self.browser = browser
         self.address = address
         self.buttons = 0
@@ -263,19 +266,6 @@ class WebEditor:
         self.buttons = 0
         self._mouse("mouseReleased", self.x, self.y, "left")
         self.settle(0.1)
-
-    def click(self, x, y):
-        self.move(x, y)
-        self.press()
-        self.release()
-
-    def drag(self, start, end, steps=4):
-        self.move(*start)
-        self.press()
-        for i in range(1, steps + 1):
-            self.move(start[0] + (end[0] - start[0]) * i // steps,
-                      start[1] + (end[1] - start[1]) * i // steps)
-        self.release()
 
     def type(self, text):
         for c in text:
