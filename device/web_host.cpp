@@ -2,8 +2,9 @@
 // browser's pointer and key events into our events in a queue that poll
 // hands to the device; frames go into the page's canvas through a colour
 // table. A poll that finds the queue empty gives the browser its turn
-// (Asyncify) until an event wakes it, so an idle editor costs nothing. The
-// browser side (canvas scale, cursors, storage) is in web/host_support.js.
+// (Asyncify) until an event wakes it (or half a second has passed), so an
+// idle editor costs next to nothing. The browser side (canvas scale,
+// cursors, storage) is in web/host_support.js.
 #include "web_host.h"
 
 #include <emscripten.h>
@@ -12,7 +13,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
-#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -41,6 +41,11 @@ namespace {
 constexpr const char* canvas_selector = "#figed-screen";
 // A poll with nothing queued sleeps until an event wakes it, or this long.
 constexpr int idle_wait_ms = 500;
+
+bool same_shape(const PointerShape& a, const PointerShape& b) {
+    return a.screen_mask == b.screen_mask && a.cursor_mask == b.cursor_mask && a.hot_x == b.hot_x &&
+           a.hot_y == b.hot_y;
+}
 
 int16_t button_code(unsigned short button) {
     switch (button) {
@@ -184,11 +189,13 @@ void WebHost::present(const Raster& raster) {
 }
 
 void WebHost::set_pointer_visible(bool visible) {
+    if (visible == pointer_visible_) return;
     pointer_visible_ = visible;
     apply_cursor();
 }
 
 void WebHost::set_pointer_shape(const PointerShape& shape) {
+    if (same_shape(shape, shape_)) return;
     shape_ = shape;
     apply_cursor();
 }

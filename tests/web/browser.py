@@ -142,8 +142,17 @@ class Browser:
         return decode_png(base64.b64decode(data))
 
 
-def decode_png(data):
-    """An 8-bit RGB or RGBA PNG as an e2e_support.Image (RGB rows)."""
+class RgbaImage:
+    def __init__(self, width, height, rows):
+        self.width, self.height, self.rows = width, height, rows
+
+    def rgba(self, x, y):
+        return tuple(self.rows[y][4 * x:4 * x + 4])
+
+
+def decode_png(data, keep_alpha=False):
+    """An 8-bit RGB or RGBA PNG as an e2e_support.Image (RGB rows), or with
+    keep_alpha an RgbaImage of an RGBA one."""
     check(data[:8] == b"\x89PNG\r\n\x1a\n", "not a PNG")
     at, idat, width, height, channels = 8, b"", 0, 0, 0
     while at < len(data):
@@ -179,11 +188,14 @@ def decode_png(data):
                 best = left if pa <= pb and pa <= pc else up if pb <= pc else corner
                 line[i] = (line[i] + best) & 0xFF
         previous = line
-        if channels == 4:
+        if channels == 4 and not keep_alpha:
             rgb = bytearray(width * 3)
             rgb[0::3], rgb[1::3], rgb[2::3] = line[0::4], line[1::4], line[2::4]
             line = rgb
         rows.append(bytes(line))
+    if keep_alpha:
+        check(channels == 4, "the PNG has no alpha channel")
+        return RgbaImage(width, height, rows)
     return e2e.Image(width, height, rows)
 
 

@@ -7,6 +7,7 @@ processor time.
 Arguments: SITE-FOLDER PATH-TO-FIGED PATH-TO-WM_CLOSE (the desktop build,
 for the same picks under Xvfb)."""
 
+import base64
 import os
 import struct
 import sys
@@ -80,9 +81,25 @@ def check_start_screen(editor):
     return screen
 
 
+def check_pointer(browser):
+    """The driver's arrow as the canvas's CSS cursor: a 16 x 16 picture of
+    its masks, hot spot (1, 1)."""
+    cursor = browser.evaluate("document.getElementById('figed-screen').style.cursor")
+    check(cursor.startswith('url("data:image/png;base64,') and cursor.endswith('") 1 1, default'),
+          f"the pointer is not the arrow's picture: {cursor[:60]}...{cursor[-30:]}")
+    picture = web.decode_png(base64.b64decode(cursor.split(",", 1)[1].split('"')[0]),
+                             keep_alpha=True)
+    check(picture.width == 16 and picture.height == 16, "the pointer picture is not 16 x 16")
+    for x, y, rgba, what in [(0, 0, (0, 0, 0, 255), "black outline"),
+                             (1, 1, (255, 255, 255, 255), "white inside"),
+                             (15, 0, (0, 0, 0, 0), "transparent around")]:
+        check(picture.rgba(x, y) == rgba, f"pointer ({x},{y}) is {picture.rgba(x, y)}, not {what}")
+
+
 def test_start_screen_circle_and_idle(browser, address, figed):
     editor = web.WebEditor(browser, address)
     check_start_screen(editor)
+    check_pointer(browser)
 
     draw_circle(editor)
     screen = editor.screen()
