@@ -96,10 +96,23 @@ def check_pointer(browser):
         check(picture.rgba(x, y) == rgba, f"pointer ({x},{y}) is {picture.rgba(x, y)}, not {what}")
 
 
+def check_fit(browser):
+    """The canvas follows the page's size at whole scales."""
+    width = "document.getElementById('figed-screen').getBoundingClientRect().width"
+    for page_width, page_height, scale in [(900, 700, 1), (2500, 1600, 3), (300, 200, 1),
+                                           (1600, 1013, 2)]:
+        browser.page("Emulation.setDeviceMetricsOverride", width=page_width, height=page_height,
+                     deviceScaleFactor=1, mobile=False)
+        e2e.wait_for(lambda: browser.evaluate(width) == 640 * scale,
+                     f"scale {scale} in a page of {page_width} x {page_height}")
+    browser.page("Emulation.clearDeviceMetricsOverride")
+
+
 def test_start_screen_circle_and_idle(browser, address, figed):
     editor = web.WebEditor(browser, address)
     check_start_screen(editor)
     check_pointer(browser)
+    check_fit(browser)
 
     draw_circle(editor)
     screen = editor.screen()
@@ -173,6 +186,25 @@ def test_save_reload_list_download(browser, address, figed):
           "FIGURES > list does not show HOUSE after the reload")
 
 
+def test_typed_text(browser, address, figed):
+    """Characters come from the key's meaning in the user's layout: AltGr
+    (Ctrl with Alt) gives them too, Ctrl alone is the browser's; Backspace
+    takes one back."""
+    editor = web.WebEditor(browser, address)
+    e2e.choose(editor, FIGURES_X, SAVE)
+    alt, ctrl = 1, 2
+    for key, modifiers in [("h", 0), ("@", ctrl | alt), ("x", ctrl), ("q", 0), ("z", 0)]:
+        browser.page("Input.dispatchKeyEvent", type="keyDown", key=key, text=key,
+                     modifiers=modifiers)
+        browser.page("Input.dispatchKeyEvent", type="keyUp", key=key, modifiers=modifiers)
+    editor.key("BackSpace")
+    editor.key("Return")
+    e2e.answer(editor, "keys")
+    e2e.wait_for(lambda: "KEYS.fig" in editor.stored_files(), "KEYS.fig stored")
+    stored = bytes(browser.evaluate("Array.from(Module.figedHost.read('KEYS.fig'))"))
+    check(stored[7:24].rstrip(b"\0") == b"H@Q", f"the typed name was stored as {stored[7:24]!r}")
+
+
 def test_open_from_computer(browser, address, figed):
     editor = web.WebEditor(browser, address)
     name = b"TOWER".ljust(17, b"\0")
@@ -231,5 +263,5 @@ def test_exit_confirm_and_no_display(browser, address, figed):
 
 
 if __name__ == "__main__":
-    web.run([test_start_screen_circle_and_idle, test_save_reload_list_download,
+    web.run([test_start_screen_circle_and_idle, test_save_reload_list_download, test_typed_text,
              test_open_from_computer, test_exit_confirm_and_no_display])
