@@ -15,7 +15,7 @@ target_link_options(figed PRIVATE
   "SHELL:--pre-js ${CMAKE_SOURCE_DIR}/web/host_support.js")
 set_property(TARGET figed APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/web/host_support.js)
 
+# The page's own files, copied again whenever they change.
 foreach(page_file ${FIGED_PAGE_FILES})
-  add_custom_command(TARGET figed POST_BUILD
-    COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/web/${page_file} ${FIGED_SITE}/${page_file})
+  configure_file(${CMAKE_SOURCE_DIR}/web/${page_file} ${FIGED_SITE}/${page_file} COPYONLY)
 endforeach()
