@@ -35,7 +35,12 @@ def main():
         sys.exit("usage: serve_web.py FOLDER [PORT]")
     port = int(sys.argv[2]) if len(sys.argv) > 2 else 8000
     handler = functools.partial(Handler, directory=sys.argv[1])
-    with http.server.ThreadingHTTPServer(("127.0.0.1", port), handler) as server:
+    try:
+        server = http.server.ThreadingHTTPServer(("127.0.0.1", port), handler)
+    except OSError as error:  # the port is taken: any free one will do
+        print(f"port {port}: {error.strerror}; taking a free one", file=sys.stderr)
+        server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+    with server:
         print(f"The figures editor: open http://127.0.0.1:{server.server_address[1]}/"
               " (Ctrl+C stops the server)", flush=True)
         try:
