@@ -24,6 +24,11 @@ CIRCLE, LIST, SAVE = 6, 3, 7  # screen rows of the drop-down entries
 FIG_VERSION = 321091
 
 
+# Whether an element of the page is laid out inside the window.
+SHOWN = """(() => {{ const box = document.getElementById('{}').getBoundingClientRect();
+  return box.width > 0 && box.height > 0 && box.top >= 0 && box.bottom <= innerHeight; }})()"""
+
+
 def near(screen, x, y, colour):
     return any(screen.colour(x + dx, y + dy) == colour for dx in (-1, 0, 1) for dy in (-1, 0, 1))
 
@@ -247,8 +252,8 @@ def test_exit_confirm_and_no_display(browser, address, figed):
     editor.release()
     e2e.wait_for(lambda: "ended (exit status 1)" in editor.page_text("ending-text"),
                  "the page's message after EXIT Confirm")
-    check(browser.evaluate("document.getElementById('figed-screen').hidden"),
-          "the screen is still shown after EXIT")
+    check(browser.evaluate(SHOWN.format("ending-text")), "the message after EXIT is not in view")
+    check(not browser.evaluate(SHOWN.format("figed-screen")), "the screen is still shown after EXIT")
 
     # A page whose canvas gives no drawing context: no graphics mode.
     browser.page("Page.addScriptToEvaluateOnNewDocument",
@@ -260,6 +265,7 @@ def test_exit_confirm_and_no_display(browser, address, figed):
     check(editor.page_text("program-output").strip() == "Unable to set graphics mode.",
           f"no screen printed {editor.page_text('program-output')!r}")
     check("has ended" in editor.page_text("ending-text"), "no message that the editor ended")
+    check(browser.evaluate(SHOWN.format("program-output")), "the output is not in view")
 
 
 if __name__ == "__main__":
