@@ -1,5 +1,5 @@
 # The two commands a newcomer needs: `make run` and `make test`.
-.PHONY: all deps build run test test-plain test-sanitized fuzz bench clean
+.PHONY: all deps build run test test-plain test-sanitized fuzz bench clean install deb docs
 
 BUILD       := build
 BUILD_ASAN  := build-asan
@@ -38,8 +38,9 @@ test-sanitized: deps
 
 fuzz: deps
 	CXX=clang++ cmake -S . -B $(BUILD_FUZZ) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFIGED_FUZZ=ON
-	cmake --build $(BUILD_FUZZ) -j $(JOBS) --target fuzz_figures_file
-	./scripts/run-fuzz.sh $(BUILD_FUZZ)/tests/fuzz_figures_file $(FUZZ_SECONDS)
+	cmake --build $(BUILD_FUZZ) -j $(JOBS) --target fuzz_figures_file fuzz_figfile
+	./scripts/run-fuzz.sh $(BUILD_FUZZ)/tests/fuzz_figfile $$(( $(FUZZ_SECONDS) / 2 ))
+	./scripts/run-fuzz.sh $(BUILD_FUZZ)/tests/fuzz_figures_file $$(( $(FUZZ_SECONDS) - $(FUZZ_SECONDS) / 2 ))
 
 bench: deps web
 	cmake -S . -B $(BUILD_BENCH) -DCMAKE_BUILD_TYPE=Release -DFIGED_BENCH=ON
@@ -64,6 +65,23 @@ web-run: web
 # In headless Chromium, beside the desktop build for the same picks.
 test-web: build web
 	$(WEB_PYTHON) tests/web/test_page.py $(BUILD_WEB)/site $(BUILD)/figed $(BUILD)/tests/wm_close
+
+# Installs into $(DESTDIR)$(PREFIX): bin/, share/applications, share/icons,
+# share/mime, share/man.
+PREFIX  ?= /usr/local
+DESTDIR ?=
+DEB_DIR ?= $(BUILD)
+
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+# The Debian package (the install above under /usr) into $(DEB_DIR).
+deb: build
+	cd $(BUILD) && cpack -G DEB -B "$(abspath $(DEB_DIR))"
+
+# The README's screenshot (and figtool's export beside it) into docs/.
+docs: build
+	cmake --build $(BUILD) --target docs
 
 clean:
 	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_FUZZ) $(BUILD_BENCH) $(BUILD_WEB)

@@ -47,7 +47,33 @@ void draw_circle(const FIG_DETAIL& d, const Transform& t) {
                                   move_point.x + rx, move_point.y - ry);
 }
 
-void draw_one(const FIG_DETAIL& d, const Transform& t, std::array<Point, 4>& arc) {
+// Records of types the editor does not know, reported once per drawing:
+// a damaged figure of many of them would otherwise ask for a key for each.
+class UnknownTypes {
+public:
+    void note(int16_t type) {
+        if (count_ == 0) first_ = type;
+        ++count_;
+    }
+    void report() const {
+        if (count_ == 0) return;
+        if (count_ == 1)
+            c_error_format("Unknown FIG_DETAIL type %d", first_);
+        else
+            c_error_format("Unknown FIG_DETAIL type %d: %d records of unknown types", first_,
+                           count_);
+        // The error window leaves the viewport on the whole screen; what is
+        // drawn next belongs in the figure window.
+        c_restore_gstate();
+    }
+
+private:
+    int16_t first_ = 0;
+    int count_ = 0;
+};
+
+void draw_one(const FIG_DETAIL& d, const Transform& t, std::array<Point, 4>& arc,
+              UnknownTypes& unknown) {
     switch (d.type) {
         case DETAIL_EMPTY:
         case 0:
@@ -86,10 +112,7 @@ void draw_one(const FIG_DETAIL& d, const Transform& t, std::array<Point, 4>& arc
             return;
         }
         default:
-            c_error_format("Unknown FIG_DETAIL type %d", d.type);
-            // The error window leaves the viewport on the whole screen; the
-            // records after this one belong in the figure window.
-            c_restore_gstate();
+            unknown.note(d.type);
             return;
     }
 }
@@ -101,7 +124,9 @@ void draw_details(const FIG_DETAIL* records, int16_t n, double offset_x, double 
     const Transform t{
         current_figure.origin_x, current_figure.origin_y, offset_x, offset_y, scale_x, scale_y};
     std::array<Point, 4> arc{};  // points of an arc not yet given are zero
-    for (int16_t i = 0; i < n; ++i) draw_one(records[i], t, arc);
+    UnknownTypes unknown;
+    for (int16_t i = 0; i < n; ++i) draw_one(records[i], t, arc, unknown);
+    unknown.report();
 }
 
 void draw_origin_mark(int16_t colour) {

@@ -2,60 +2,24 @@
 // the figures file.
 #pragma once
 
-#include <cstddef>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
-#include <limits>
+#include <string>
+#include <string_view>
+#include <vector>
 
+#include "records.h"
 #include "winlib.h"
 
 // ---- figure model --------------------------------------------------------------
 
-constexpr int16_t DETAIL_EMPTY = -1;
-constexpr int16_t DETAIL_MOVE = 1;
-constexpr int16_t DETAIL_DRAW = 2;
-constexpr int16_t DETAIL_CIRCLE = 3;
-constexpr int16_t DETAIL_ARC_CORNER1 = 4;
-constexpr int16_t DETAIL_ARC_CORNER2 = 5;
-constexpr int16_t DETAIL_ARC_START = 6;
-constexpr int16_t DETAIL_ARC_END = 7;
-constexpr int16_t DETAIL_ELLIPSE_CORNER1 = 8;
-constexpr int16_t DETAIL_ELLIPSE_CORNER2 = 9;
-
-constexpr int MAX_DETAILS = 100;
-constexpr int32_t FIG_VERSION = 321091;
-
-constexpr int FIG_NAME_SIZE = 17;   // 16 characters and the NUL
-constexpr int FILE_NAME_SIZE = 30;  // figures_file_name: 29 characters and the NUL
+// FIG_HEADER, FIG_DETAIL, the element kinds, MAX_DETAILS and FIG_VERSION are
+// the records of the figures file (records.h).
+// figures_file_name holds any path the system takes (a command-line name);
+// a name typed at the file prompt has at most 23 characters.
+constexpr int FILE_NAME_SIZE = PATH_MAX;
 constexpr int MESSAGE_BUFFER_SIZE = 120;
-
-// Records as they are stored in the figures file: packed, IEEE single
-// floats; the file is little-endian on every host (byte_order.h).
-#pragma pack(push, 1)
-struct FIG_DETAIL {
-    int16_t type;
-    float x;
-    float y;
-};
-
-struct FIG_HEADER {
-    int32_t version;
-    int16_t count;
-    uint8_t deleted;
-    char name[FIG_NAME_SIZE];
-    float scale;
-    float origin_x;
-    float origin_y;
-};
-#pragma pack(pop)
-
-static_assert(sizeof(FIG_DETAIL) == 10);
-static_assert(offsetof(FIG_DETAIL, x) == 2 && offsetof(FIG_DETAIL, y) == 6);
-static_assert(sizeof(FIG_HEADER) == 36);
-static_assert(offsetof(FIG_HEADER, count) == 4 && offsetof(FIG_HEADER, deleted) == 6 &&
-              offsetof(FIG_HEADER, name) == 7 && offsetof(FIG_HEADER, scale) == 24 &&
-              offsetof(FIG_HEADER, origin_x) == 28 && offsetof(FIG_HEADER, origin_y) == 32);
-static_assert(sizeof(float) == 4 && std::numeric_limits<float>::is_iec559);
 
 // ---- editor state ----------------------------------------------------------------
 
@@ -84,6 +48,12 @@ constexpr int16_t PROMPT_WINDOW = 9;  // prompts and the version banner
 constexpr int16_t LIST_WINDOW = 10;
 constexpr int16_t STATUS_WINDOW = 11;
 constexpr int16_t TITLE_WINDOW = 12;
+
+// Checks the command line before anything is shown: --help and --version
+// are answered on out (status 0); an unknown option, a name that names no
+// file or a second name is a one-line usage error on err (status 2). -1:
+// the editor starts.
+int command_line_status(int argc, char** argv, FILE* out, FILE* err);
 
 // Start-up and the menu loop; returns only by ending the process.
 [[noreturn]] void run_editor(int argc, char** argv);
@@ -126,6 +96,18 @@ int16_t version_command();
 int16_t exit_command();
 
 int16_t ask_figure_name();
+// A name typed at a prompt, looked for part by part as a system whose names
+// ignore case finds it: a part is the entry of that name if there is one,
+// else the one entry whose name differs only in case, else, among several,
+// the one whose name is the part upper-cased. path is the name as found
+// (Missing: the parts found, then the rest as typed); Ambiguous names the
+// candidates of the part that several entries match.
+struct FoundFile {
+    enum Result { Found, Missing, Ambiguous } result;
+    std::string path;
+    std::vector<std::string> candidates;
+};
+FoundFile find_file_ignoring_case(std::string_view typed);
 int16_t ask_figures_file(int16_t create);
 void save_command();
 
@@ -133,8 +115,8 @@ extern const char version_banner[];
 
 // ---- figures file ------------------------------------------------------------------
 
-// Opens figures_file_name ("r+b", or "w+b" when create is 1 and it is
-// missing): 0 opened, 2 failed.
+// Opens figures_file_name ("r+b"; "rb" when it may not be written; created
+// when create is 1 and it is missing): 0 opened, 2 failed.
 int16_t open_figures_file(int16_t create);
 int16_t list_figures();
 int32_t load_figure(const char* name);
@@ -142,3 +124,9 @@ int32_t find_figure_space(int16_t* capacity);
 void save_figure();
 // The allotment of slots for a figure of n elements placed anew.
 int16_t figure_allotment(int16_t n);
+void report_bad_count(int16_t count, int64_t offset);
+void report_io_error();
+
+// figures_file_name as shown where room characters are left: a longer
+// path is shown by its end, after "...".
+std::string file_name_end(size_t room);

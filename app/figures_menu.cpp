@@ -1,8 +1,10 @@
 // The FIGURES and FILES commands and the figure-name and file-name prompts.
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <span>
+#include <string>
 
 #include "editor.h"
 
@@ -47,11 +49,29 @@ void list_command() {
     list_figures();
 }
 
+// A load that fails (and says why) leaves the figure in memory as it was,
+// its name and stored place included.
 void edit_command() {
+    const FIG_HEADER kept = current_figure;
+    const int32_t kept_offset = figure_offset;
+    const bool same_file = file_is_open();
     if (ask_figure_name() == 1) return;
     if (!file_is_open() && ask_figures_file(1) != 0) return;
     figure_offset = load_figure(current_figure.name);
     if (figure_offset >= 0) redraw_figure(1.0, current_figure.origin_x, current_figure.origin_y);
+    if (figure_offset != -1) return;
+    current_figure = kept;
+    if (same_file) figure_offset = kept_offset;
+}
+
+// Several entries that differ only in case match the typed name: none is
+// opened.
+void report_ambiguous(const FoundFile& found) {
+    std::string names;
+    for (const std::string& name : found.candidates) names += (names.empty() ? "" : ", ") + name;
+    std::snprintf(message_buffer, sizeof message_buffer, "Several files match %s: %s. None opened.",
+                  found.path.c_str(), names.c_str());
+    c_error(message_buffer);
 }
 
 }  // namespace
@@ -78,8 +98,14 @@ int16_t ask_figures_file(int16_t create) {
         c_error("File name too long.");
         return 1;
     }
-    static_assert(LONGEST_FILE_NAME < FILE_NAME_SIZE);
-    std::strcpy(figures_file_name, buffer.data());
+    // An existing file is found whatever the case of its letters; a new one
+    // is created under the name as composed.
+    const FoundFile found = find_file_ignoring_case(buffer.data());
+    if (found.result == FoundFile::Ambiguous) {
+        report_ambiguous(found);
+        return 1;
+    }
+    std::snprintf(figures_file_name, sizeof figures_file_name, "%s", found.path.c_str());
     return open_figures_file(create);
 }
 

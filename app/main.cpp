@@ -1,5 +1,7 @@
 // The figures editor: its host (the desktop window, or the web page in the
 // browser build), the ways out, the editor.
+#include <cstdio>
+
 #include "device.h"
 #include "editor.h"
 #ifdef __EMSCRIPTEN__
@@ -11,6 +13,8 @@ static std::unique_ptr<dev::Host> make_host() { return dev::make_sdl_host(); }
 #endif
 
 int main(int argc, char** argv) {
+    const int status = command_line_status(argc, argv, stdout, stderr);
+    if (status >= 0) return status;
     dev::install_host(make_host());
     dev::machine().on_end = close_figures_file;
     // Closing the window ends the program like a confirmed EXIT.

@@ -1,8 +1,11 @@
 // Start-up, screen layout and the main loop, with the status line, the
 // title and the reset of the figure that the commands share.
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <string_view>
 
 #include "device.h"
 #include "editor.h"
@@ -30,13 +33,15 @@ constexpr std::array<ButtonPlace, 7> top_row{{
 constexpr std::array<int16_t, 7> reopened{2, 3, 4, 5, 6, 7, STATUS_WINDOW};
 
 // Takes the command-line name into figures_file_name; true when there is a
-// file to open once the screen is laid out.
+// file to open once the screen is laid out. Any path the system takes is
+// taken.
 bool take_file_argument(int argc, char** argv) {
     if (argc < 2) return false;
-    std::array<char, 256> name{};
+    std::array<char, FILE_NAME_SIZE + 8> name{};
     c_make_file_name(argv[1], ".fig", ".", name.data(), message_buffer, name.size(),
                      sizeof message_buffer);
-    if (std::strlen(name.data()) >= sizeof figures_file_name) {
+    if (std::strlen(argv[1]) >= sizeof figures_file_name ||
+        std::strlen(name.data()) >= sizeof figures_file_name) {
         c_error_format("File name too long.");
         return false;
     }
@@ -85,16 +90,14 @@ void map_figure_window() {
     c_setgwin(1, "2D");
 }
 
-// A command-line name may be longer than the room left in the status line;
-// it is cut there, since wrapping would scroll the whole line away.
+// A long path is shown by its end, which names the file; wrapping would
+// scroll the whole line away.
 void write_file_name() {
     constexpr int16_t column = 55;
     const TWINDOW& status = twindows[STATUS_WINDOW];
     const int room = status.right - status.left + 1 - (column - 1);
     c_set_tposition(STATUS_WINDOW, column, 1);
-    std::snprintf(message_buffer, sizeof message_buffer, "%.*s", room > 0 ? room : 0,
-                  figures_file_name);
-    c_write(STATUS_WINDOW, message_buffer);
+    c_write(STATUS_WINDOW, file_name_end(static_cast<size_t>(std::max(room, 0))).c_str());
 }
 
 }  // namespace
@@ -126,6 +129,14 @@ void show_title() {
     c_set_tposition(TITLE_WINDOW, 3, 1);
     c_write(TITLE_WINDOW, "FIGURES EDITOR");
     for (int16_t window : reopened) c_set_twindow(window, 1, 0);
+}
+
+std::string file_name_end(size_t room) {
+    const std::string_view name(figures_file_name);
+    if (name.size() <= room) return std::string(name);
+    constexpr std::string_view cut = "...";
+    if (room <= cut.size()) return std::string(name.substr(name.size() - room));
+    return std::string(cut) + std::string(name.substr(name.size() - (room - cut.size())));
 }
 
 void show_status() {

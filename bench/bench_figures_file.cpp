@@ -7,10 +7,13 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "device.h"
 #include "editor.h"
+#include "scripted_host.h"
 #include "test_support.h"
 
 namespace {
@@ -42,8 +45,21 @@ void write_file() {
     std::fclose(out);
 }
 
+// Turns each page of the long list at once, as a key held down would: a
+// key at every second poll.
+class KeyHeldHost : public dev::ScriptedHost {
+public:
+    void poll(std::vector<dev::InputEvent>& events) override {
+        held_ = !held_;
+        if (held_) events.push_back({.kind = dev::InputEvent::KEY, .code = ' '});
+    }
+
+private:
+    bool held_ = false;
+};
+
 void open_editor_on_file() {
-    test_support::install_scripted_host();
+    dev::install_host(std::make_unique<KeyHeldHost>());
     c_open_screen();
     mouse_reset();
     reset_editor_state_for_start();

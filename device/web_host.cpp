@@ -32,7 +32,7 @@ EM_JS(void, figed_wake, (), { figedHost.wakeUp(); });
 EM_JS(int, figed_storage_changed, (), { return figedHost.storageDirty ? 1 : 0; });
 EM_ASYNC_JS(void, figed_store, (), { await figedHost.store(); });
 EM_ASYNC_JS(void, figed_wait_input, (int timeout_ms), { await figedHost.waitInput(timeout_ms); });
-EM_ASYNC_JS(void, figed_finish, (int status), { await figedHost.finish(status); });
+EM_ASYNC_JS(void, figed_finish, (), { await figedHost.finish(); });
 
 namespace dev {
 
@@ -209,11 +209,11 @@ void WebHost::apply_cursor() {
                      std::clamp<int>(shape_.hot_y, 0, 15));
 }
 
-// The figures files are stored and the page says that the editor ended;
-// then the runtime ends, which flushes standard output onto the page.
+// The figures files are stored, then the runtime ends: standard output is
+// flushed onto the page, which then says that the editor ended.
 void WebHost::end_process(int status) {
     restore_mode();
-    figed_finish(status);
+    figed_finish();
     emscripten_force_exit(status);
     std::abort();  // not reached: the forced exit does not come back
 }

@@ -2,6 +2,7 @@
 // and ellipse corner, arcs, unknown elements and the origin mark.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <initializer_list>
 #include <string>
 #include <utility>
@@ -27,9 +28,8 @@ protected:
         for (const FIG_DETAIL& d : records) detail_array[detail_count++] = d;
     }
     // Draws records on a cleared figure window.
-    void draw_alone(std::initializer_list<FIG_DETAIL> records, double scale = 1.0) {
+    void draw_alone(const std::vector<FIG_DETAIL>& v, double scale = 1.0) {
         c_clear_window(1, GRAPHICS);
-        const std::vector<FIG_DETAIL> v(records);
         draw_details(v.data(), static_cast<int16_t>(v.size()), current_figure.origin_x,
                      current_figure.origin_y, scale, scale);
     }
@@ -89,6 +89,23 @@ TEST_F(DrawingTest, UnknownTypeIsReportedAndTheDrawingGoesOn) {
     EXPECT_EQ(host->steps_left(), 0u);
     EXPECT_GE(ink_near(0.0, 0.1), 1);
     EXPECT_GE(ink_near(0.29, 0.1), 1);
+}
+
+// A damaged figure full of unknown types asks for one key per drawing, not
+// one per record: the report names the first type and how many there were.
+TEST_F(DrawingTest, UnknownTypesAreReportedOncePerDrawing) {
+    std::vector<FIG_DETAIL> records{{DETAIL_MOVE, -0.3f, -0.1f}};
+    for (int i = 0; i < 98; ++i) records.push_back({static_cast<int16_t>(i % 2 ? 40 : 13), 0, 0});
+    records.push_back({DETAIL_DRAW, 0.3f, -0.1f});
+    for (int drawing = 0; drawing < 2; ++drawing) {
+        SCOPED_TRACE(drawing);
+        std::memset(error_text, 0, sizeof error_text);
+        answer_error(*host);
+        draw_alone(records);
+        EXPECT_STREQ(error_text, "Unknown FIG_DETAIL type 13: 98 records of unknown types");
+        EXPECT_EQ(host->steps_left(), 0u) << "one key answers the drawing";
+        EXPECT_GE(ink_near(0.29, -0.1), 1) << "the records after them are drawn";
+    }
 }
 
 TEST_F(DrawingTest, EmptyAndZeroTypesAreSkippedSilently) {

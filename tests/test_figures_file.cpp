@@ -1,50 +1,34 @@
 // The figures file: its layout byte for byte, placing and reusing records,
 // loading, listing, and what corrupt files and failing streams do.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <array>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "editor_support.h"
+#include "figfile.h"
+#include "figure_bytes.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using figfile::Outcome;
+using test_support::Bytes;
 using test_support::Messages;
-
-// Little-endian bytes of hand-made records.
-struct Bytes {
-    std::vector<uint8_t> data;
-
-    Bytes& raw(const void* p, size_t n) {
-        const auto* b = static_cast<const uint8_t*>(p);
-        data.insert(data.end(), b, b + n);
-        return *this;
-    }
-    Bytes& i16(int16_t v) { return raw(&v, 2); }
-    Bytes& i32(int32_t v) { return raw(&v, 4); }
-    Bytes& f32(float v) { return raw(&v, 4); }
-    Bytes& header(const char* name, int16_t count, uint8_t deleted = 0,
-                  int32_t version = FIG_VERSION) {
-        char field[FIG_NAME_SIZE] = {};
-        std::strncpy(field, name, FIG_NAME_SIZE - 1);
-        i32(version).i16(count).raw(&deleted, 1).raw(field, sizeof field);
-        return f32(0.1f).f32(0.0f).f32(0.0f);
-    }
-    Bytes& detail(int16_t type, float x = 0.0f, float y = 0.0f) { return i16(type).f32(x).f32(y); }
-    // A figure whose slots have these types.
-    Bytes& figure(const char* name, const std::vector<int16_t>& types, uint8_t deleted = 0) {
-        header(name, static_cast<int16_t>(types.size()), deleted);
-        for (int16_t t : types) detail(t, 0.5f, 0.5f);
-        return *this;
-    }
-};
 
 std::vector<int16_t> draws(int n) { return std::vector<int16_t>(n, DETAIL_DRAW); }
 
@@ -318,6 +302,56 @@ TEST_F(FiguresFileTest, ElementsInUseEndAtTheLastPositiveSlot) {
     }
 }
 
+// A list longer than the window comes a page at a time: the last row says
+// more follow and waits; a key or a left click shows the next page on a
+// cleared window, Escape or the right button ends the list.
+TEST_F(FiguresFileTest, LongListComesAPageAtATime) {
+    Bytes many;
+    for (int i = 0; i < 250; ++i) many.header(("F" + std::to_string(i)).c_str(), 0);
+    const std::string more = "More follow: a key or click shows them, Escape or right button ends.";
+    using dev::Step;
+    struct Case {
+        const char* label;
+        // The input at the page breaks, in order, each after the polls in
+        // which a wait drops what came before it.
+        std::vector<Step> answers;
+        int last_page;  // the page left on the screen
+    };
+    const Case cases[] = {
+        {"Escape ends", {Step::idle(6), Step::key(27)}, 0},
+        {"right button ends", {Step::idle(6), Step::press(2), Step::release(2)}, 0},
+        {"a key, then Escape", {Step::idle(6), Step::key(' '), Step::idle(6), Step::key(27)}, 1},
+        {"clicks to the end",
+         {Step::idle(6), Step::press(), Step::release(), Step::idle(6), Step::press(),
+          Step::release()},
+         2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        open_with("many.fig", many);
+        for (const Step& step : c.answers) host->add(step);
+        EXPECT_EQ(list_figures(), 0);
+        EXPECT_EQ(twindows[10].hidden, 1);
+        const TWINDOW& w = twindows[10];
+        const int rows = w.bottom - w.top + 1;
+        const int per_page = (rows - 1) * 4;
+        ASSERT_LT(2 * per_page, 250);
+        const int first = c.last_page * per_page;
+        EXPECT_EQ(listed(1).front(), "F" + std::to_string(first));
+        const std::vector<std::string> last_row = listed(rows - 1);
+        if (c.last_page < 2) {
+            EXPECT_EQ(last_row.back(), "F" + std::to_string(first + per_page - 1));
+            const std::string bottom = test_support::screen_text(
+                w.top + rows - 1, w.left, static_cast<int>(more.size()), w.text_color);
+            EXPECT_EQ(bottom, more);
+        } else {
+            EXPECT_TRUE(last_row.empty()) << "the last page is cleared below its names";
+            EXPECT_EQ(listed((250 - first - 1) / 4 + 1).back(), "F249");
+        }
+        close_figures_file();
+    }
+}
+
 TEST_F(FiguresFileTest, EmptyFileListsNothingAndFindsNothing) {
     open_file("plan.fig");
     EXPECT_EQ(list_figures(), 0);
@@ -406,7 +440,15 @@ const std::vector<CorruptCase>& corrupt_cases() {
          86 + 36 + 1010,
          {}},
         {"truncated header", good_then(torn_header()), 0, {}, "TORN", -2, {}, 86, {}},
-        {"truncated details", good_then(torn_details()), 0, {}, "TORN", -1, {}, 86 + 86, {}},
+        {"truncated details",
+         good_then(torn_details()),
+         0,
+         {},
+         "TORN",
+         -1,
+         {"Figure TORN is cut short: 2 of its 5 details could be read. Not loaded."},
+         86 + 86,
+         {}},
         {"wrong version at the start",
          Bytes().header("GOOD", 0, 0, 1234),
          -1,
@@ -474,11 +516,40 @@ TEST_F(FiguresFileTest, CorruptFilesAreReportedAndLeftIntact) {
     }
 }
 
-TEST_F(FiguresFileTest, TruncatedDetailsLeaveTheElementsRead) {
-    open_with("bad.fig", good_then(torn_details()));
-    EXPECT_EQ(load_figure("TORN"), -1);
-    EXPECT_EQ(detail_count, 2);
-    EXPECT_STREQ(current_figure.name, "TORN");
+// A load that cannot read the whole figure leaves the one in memory as it
+// was, to the byte, and says why.
+TEST_F(FiguresFileTest, FailedLoadLeavesTheFigureAsItWas) {
+    Bytes count_past_the_end = Bytes().header("LONG", 100);
+    for (int i = 0; i < 40; ++i) count_past_the_end.detail(DETAIL_DRAW, 1.0f, 1.0f);
+    struct Case {
+        const char* label;
+        Bytes bytes;
+        const char* name;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"torn details", good_then(torn_details()), "TORN",
+         "Figure TORN is cut short: 2 of its 5 details could be read. Not loaded."},
+        {"count past the end", good_then(count_past_the_end), "LONG",
+         "Figure LONG is cut short: 40 of its 100 details could be read. Not loaded."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        open_with("bad.fig", c.bytes);
+        make_figure("MINE", 7);
+        detail_array[20] = {DETAIL_DRAW, 3.0f, 4.0f};  // past the figure: kept too
+        current_figure.origin_x = 0.25f;
+        std::vector<FIG_DETAIL> details_before(detail_array, detail_array + MAX_DETAILS);
+        const FIG_HEADER header_before = current_figure;
+        host->messages.clear();
+        answer_errors(1);
+        EXPECT_EQ(load_figure(c.name), -1);
+        EXPECT_EQ(host->messages, Messages{c.message});
+        EXPECT_EQ(detail_count, 7);
+        EXPECT_EQ(std::memcmp(&current_figure, &header_before, sizeof header_before), 0);
+        EXPECT_EQ(std::memcmp(detail_array, details_before.data(), sizeof detail_array), 0);
+        close_figures_file();
+    }
 }
 
 TEST_F(FiguresFileTest, LongFileNameFitsTheLoadVersionMessage) {
@@ -581,6 +652,319 @@ TEST_F(FiguresFileTest, FailedFlushIsAnIOErrorAndKeepsWhatWasSaved) {
     EXPECT_EQ(detail_count, 5);
     EXPECT_EQ(load_figure("NEW"), 86);
     EXPECT_EQ(detail_count, 3);
+}
+
+// ---- no saved figure lost ----------------------------------------------------------------
+
+namespace {
+
+// A stream over a real file whose writes fail wherever they would touch one
+// chosen byte, as a failing disk would there; everything else reaches the
+// file.
+class FaultyFile {
+public:
+    int64_t failing_byte = -1;
+
+    static FILE* open(const char* name, FaultyFile* fault) {
+        fault->fd_ = ::open(name, O_RDWR);
+        if (fault->fd_ < 0) return nullptr;
+        const cookie_io_functions_t functions{read, write, seek, close};
+        return fopencookie(fault, "r+", functions);
+    }
+
+private:
+    static ssize_t read(void* cookie, char* buffer, size_t size) {
+        auto* f = static_cast<FaultyFile*>(cookie);
+        const ssize_t got = pread(f->fd_, buffer, size, f->position_);
+        if (got > 0) f->position_ += got;
+        return got;
+    }
+    static ssize_t write(void* cookie, const char* buffer, size_t size) {
+        auto* f = static_cast<FaultyFile*>(cookie);
+        const auto end = f->position_ + static_cast<int64_t>(size);
+        if (f->failing_byte >= f->position_ && f->failing_byte < end) {
+            errno = EIO;
+            return -1;
+        }
+        const ssize_t put = pwrite(f->fd_, buffer, size, f->position_);
+        if (put > 0) f->position_ += put;
+        return put;
+    }
+    static int seek(void* cookie, off64_t* offset, int whence) {
+        auto* f = static_cast<FaultyFile*>(cookie);
+        const off64_t base = whence == SEEK_SET   ? 0
+                             : whence == SEEK_CUR ? f->position_
+                                                  : lseek(f->fd_, 0, SEEK_END);
+        f->position_ = base + *offset;
+        *offset = f->position_;
+        return 0;
+    }
+    static int close(void* cookie) { return ::close(static_cast<FaultyFile*>(cookie)->fd_); }
+
+    int fd_ = -1;
+    int64_t position_ = 0;
+};
+
+// A, 5 elements in 5 slots at 0; B, 5 at 86; then what the case puts behind.
+Bytes two_figures_then(const Bytes& rest = Bytes()) {
+    const std::vector<int16_t> five{DETAIL_MOVE, DETAIL_DRAW, DETAIL_DRAW, DETAIL_DRAW,
+                                    DETAIL_DRAW};
+    Bytes b = Bytes().figure("A", five).figure("B", five);
+    b.data.insert(b.data.end(), rest.data.begin(), rest.data.end());
+    return b;
+}
+
+}  // namespace
+
+// A figure that outgrows its record is written anew while the old copy
+// stays live; whichever step fails, the file still holds a whole copy
+// (old or new) that a load finds, and saving again once the fault is gone
+// stores the grown figure.
+TEST_F(FiguresFileTest, OutgrownFigureKeepsAWholeCopyWhereverTheSaveFails) {
+    struct Case {
+        const char* label;
+        Bytes bytes;
+        int64_t failing_byte;  // -1: none
+        Messages messages;
+        int32_t offset_after;  // figure_offset after the failed save
+    };
+    const Case cases[] = {
+        {"no room: a wrong version further on",
+         two_figures_then(Bytes().header("X", 0, 1, 7)),
+         -1,
+         {"Figures File version error:  version should be 321091 but is 7: file plan.fig",
+          "I/O error on file plan.fig"},
+         0},
+        {"no room: a damaged count further on",
+         two_figures_then(Bytes().header("X", -5)),
+         -1,
+         {"Figures File error:  bad record count -5 at offset 172: file plan.fig",
+          "I/O error on file plan.fig"},
+         0},
+        {"the new copy's write fails",
+         two_figures_then(),
+         172 + 36 + 20,
+         {"I/O error on file plan.fig"},
+         0},
+        {"the new copy's header write fails",
+         two_figures_then(),
+         172,
+         {"I/O error on file plan.fig"},
+         0},
+        {"marking the old copy fails", two_figures_then(), 6, {"I/O error on file plan.fig"}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        open_with("plan.fig", c.bytes);
+        close_figures_file();
+        FaultyFile fault;
+        figures_file = FaultyFile::open("plan.fig", &fault);
+        ASSERT_NE(figures_file, nullptr);
+        ASSERT_EQ(load_figure("A"), 0);
+        figure_offset = 0;
+        append_detail(DETAIL_DRAW, 0.75, 0.75);
+        fault.failing_byte = c.failing_byte;
+        host->messages.clear();
+        answer_errors(static_cast<int>(c.messages.size()));
+        save_figure();
+        EXPECT_EQ(host->messages, c.messages);
+        EXPECT_EQ(figure_offset, c.offset_after);
+
+        // What another reader finds: the old copy, whole and live.
+        const std::vector<uint8_t> bytes = file_bytes();
+        EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 172),
+                  std::vector<uint8_t>(c.bytes.data.begin(), c.bytes.data.begin() + 172));
+        if (bytes.size() >= 172 + 36 && c.bytes.data.size() == 172) {
+            EXPECT_NE(header_at(bytes, 172).deleted, 0) << "no live copy but the old one";
+        }
+
+        // The fault mended, the same save goes through.
+        if (c.failing_byte >= 0) {
+            fault.failing_byte = -1;
+            host->messages.clear();
+            save_figure();
+            EXPECT_TRUE(host->messages.empty());
+            EXPECT_EQ(figure_offset, 172);
+            const std::vector<uint8_t> after = file_bytes();
+            EXPECT_EQ(after[6], 1) << "the old copy superseded";
+            EXPECT_EQ(header_at(after, 172).deleted, 0);
+            EXPECT_EQ(load_figure("A"), 172);
+            EXPECT_EQ(detail_count, 6);
+        }
+        close_figures_file();
+    }
+}
+
+// The process is killed at random moments while it grows a figure and saves
+// after each element: afterwards the file always holds a whole live copy of
+// the figure, and the figure before it is untouched.
+TEST_F(FiguresFileTest, KilledSavesNeverLoseTheFigure) {
+    std::mt19937 random(9);
+    int lost = 0;
+    for (int round = 0; round < 200; ++round) {
+        open_with("kill.fig", Bytes().figure("OTHER", draws(3)).figure("GROW", {DETAIL_MOVE}));
+        close_figures_file();
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            std::snprintf(figures_file_name, sizeof figures_file_name, "kill.fig");
+            figures_file = std::fopen(figures_file_name, "r+b");
+            figure_offset = load_figure("GROW");
+            while (figure_offset >= 0 && detail_count < MAX_DETAILS - 1) {
+                append_detail(DETAIL_DRAW, 0.01 * detail_count, 0.0);
+                save_figure();
+            }
+            _exit(0);
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(random() % 4000));
+        kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+
+        figfile::File file(std::fopen("kill.fig", "rb"));
+        ASSERT_NE(file, nullptr);
+        const figfile::Search other =
+            figfile::find_figure(file.get(), "OTHER", figfile::Case::Exact);
+        EXPECT_EQ(other.offset, 0);
+        const figfile::Search grow = figfile::find_figure(file.get(), "GROW", figfile::Case::Exact);
+        std::array<FIG_DETAIL, MAX_DETAILS> slots{};
+        if (grow.outcome != Outcome::Found ||
+            figfile::read_details(file.get(), grow.offset, grow.header, slots) != grow.header.count)
+            ++lost;
+    }
+    EXPECT_EQ(lost, 0) << "of 200 killed saves";
+}
+
+// Slots past the figure's elements are written empty, whatever detail_array
+// still holds there (the corners of a cancelled arc), both in a new place
+// and in a stored one.
+TEST_F(FiguresFileTest, SpareSlotsAreWrittenEmpty) {
+    const FIG_DETAIL empty{DETAIL_EMPTY, 0.0f, 0.0f};
+    struct Case {
+        const char* label;
+        bool stored;  // saved in place over a record of 11 slots
+    };
+    for (const Case c : {Case{"new place", false}, Case{"in place", true}}) {
+        SCOPED_TRACE(c.label);
+        open_file("spare.fig");
+        if (c.stored) save_new("ARC", 10);
+        make_figure("ARC", 7);
+        detail_array[7] = {DETAIL_ARC_CORNER1, 0.3f, 0.3f};
+        detail_array[8] = {DETAIL_ARC_CORNER2, 0.4f, 0.2f};
+        figure_offset = c.stored ? 0 : -1;
+        save_figure();
+        ASSERT_EQ(figure_offset, 0);
+        const std::vector<uint8_t> bytes = file_bytes("spare.fig");
+        const int16_t slots = header_at(bytes, 0).count;
+        EXPECT_EQ(slots, c.stored ? 11 : 8);
+        for (int i = 7; i < slots; ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(std::memcmp(bytes.data() + 36 + 10 * i, &empty, sizeof empty), 0);
+        }
+        EXPECT_EQ(load_figure("ARC"), 0);
+        EXPECT_EQ(detail_count, 7);
+        close_figures_file();
+        fs::remove("spare.fig");
+    }
+}
+
+// Before a save writes into the figure's stored record, the record is read
+// afresh from the file: when another program has changed or removed it,
+// nothing is written there, and the next save places the figure anew.
+TEST_F(FiguresFileTest, SaveInPlaceChecksTheRecordIsStillTheFigures) {
+    struct Case {
+        const char* label;
+        std::function<void()> change;
+        const char* message;
+    };
+    const auto poke = [](size_t offset, uint8_t byte) {
+        std::fstream out("plan.fig", std::ios::binary | std::ios::in | std::ios::out);
+        out.seekp(static_cast<std::streamoff>(offset));
+        out.put(static_cast<char>(byte));
+    };
+    const Case cases[] = {
+        {"truncated", [] { fs::resize_file("plan.fig", 0); },
+         "File plan.fig was changed by another program: figure not saved."},
+        {"cut within the record", [] { fs::resize_file("plan.fig", 86 + 20); },
+         "File plan.fig was changed by another program: figure not saved."},
+        {"superseded", [&] { poke(86 + 6, 1); },
+         "File plan.fig was changed by another program: figure not saved."},
+        {"another version", [&] { poke(86, 0x44); },
+         "File plan.fig was changed by another program: figure not saved."},
+        {"deleted", [] { fs::remove("plan.fig"); },
+         "File plan.fig was deleted by another program: figure not saved."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        fs::remove("plan.fig");
+        open_file("plan.fig");
+        save_new("A", 5);
+        save_new("B", 5);
+        // The stream's buffer holds the file as it was.
+        ASSERT_EQ(list_figures(), 0);
+        ASSERT_EQ(load_figure("B"), 86);
+        figure_offset = 86;
+        c.change();
+        const bool exists = fs::exists("plan.fig");
+        const std::vector<uint8_t> before = exists ? file_bytes() : std::vector<uint8_t>{};
+        host->messages.clear();
+        answer_errors(1);
+        save_figure();
+        EXPECT_EQ(host->messages, Messages{c.message});
+        if (exists) {
+            EXPECT_EQ(file_bytes(), before);
+        }
+        close_figures_file();
+    }
+
+    // Saving again after the report places the figure in the file as it is.
+    fs::remove("plan.fig");
+    open_file("plan.fig");
+    save_new("B", 5);
+    fs::resize_file("plan.fig", 0);
+    answer_errors(1);
+    save_figure();
+    host->messages.clear();
+    save_figure();
+    EXPECT_TRUE(host->messages.empty());
+    EXPECT_EQ(figure_offset, 0);
+    EXPECT_EQ(file_bytes().size(), 86u);
+}
+
+// A file that may be read but not written opens for reading: list, load
+// and display work, and a save says why it writes nothing. Run as a user
+// without privileges, to whom the file's mode applies.
+TEST_F(FiguresFileTest, ReadOnlyFileOpensForReadingAndRefusesSaves) {
+    open_with("plan.fig",
+              Bytes().figure("ONE", draws(2)).figure("TWO", {DETAIL_MOVE, DETAIL_DRAW}));
+    close_figures_file();
+    const std::vector<uint8_t> before = file_bytes();
+    fs::permissions(".", fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions("plan.fig", fs::perms::owner_read | fs::perms::others_read);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
+        std::snprintf(figures_file_name, sizeof figures_file_name, "plan.fig");
+        EXPECT_EQ(open_figures_file(1), 0);
+        EXPECT_TRUE(figfile::read_only(figures_file));
+        EXPECT_EQ(list_figures(), 0);
+        EXPECT_EQ(listed(1), (std::vector<std::string>{"ONE", "TWO"}));
+        EXPECT_EQ(load_figure("TWO"), 56);
+        EXPECT_EQ(detail_count, 2);
+        figure_offset = 56;
+        append_detail(DETAIL_DRAW, 0.5, 0.5);
+        answer_errors(1);
+        save_figure();
+        EXPECT_EQ(host->messages, Messages{"File plan.fig is read-only: figure not saved."});
+        _exit(::testing::Test::HasFailure() ? 1 : 0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 3) GTEST_SKIP() << "no unprivileged user to run as";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "see the child's failures above";
+    EXPECT_EQ(file_bytes(), before);
 }
 
 }  // namespace

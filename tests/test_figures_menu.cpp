@@ -4,11 +4,13 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "editor_support.h"
+#include "figure_bytes.h"
 
 namespace {
 
@@ -337,6 +339,153 @@ TEST_F(FiguresMenuTest, NameWithoutAStreamCountsAsNoFile) {
     EXPECT_STREQ(figures_file_name, "WORK.fig");
     EXPECT_EQ(figure_offset, 0);
     EXPECT_FALSE(fs::exists("GHOST.fig"));
+}
+
+}  // namespace
+
+namespace {
+
+// ---- names found on a file system that keeps case ----------------------------------------
+
+void make_file(const std::string& name, const std::string& bytes = "") {
+    fs::create_directories(fs::path(name).parent_path().empty() ? "."
+                                                                : fs::path(name).parent_path());
+    std::ofstream(name, std::ios::binary) << bytes;
+}
+
+// A typed name opens an existing file whose name differs only in case: the
+// exact name first, else the one match, else among several the upper-cased
+// name; several others are ambiguous and open nothing. A missing file is
+// created under the name as composed, in the folder as found.
+TEST_F(FiguresMenuTest, FilePromptFindsExistingFilesWhateverTheirCase) {
+    struct Case {
+        const char* label;
+        std::vector<std::string> files;  // made before the prompt
+        const char* typed;
+        int16_t create;
+        int16_t result;
+        const char* opened;  // figures_file_name afterwards
+        Messages messages;
+    };
+    const Case cases[] = {
+        {"lower-case file", {"house.fig"}, "house", 0, 0, "house.fig", {}},
+        {"mixed case", {"House.Fig"}, "HOUSE", 1, 0, "House.Fig", {}},
+        {"exact name first", {"PLAN.fig", "plan.fig"}, "plan", 0, 0, "PLAN.fig", {}},
+        {"several: the upper-cased one", {"plan.fig", "PLAN.FIG"}, "plan", 0, 0, "PLAN.FIG", {}},
+        {"several others",
+         {"plan.fig", "Plan.fig"},
+         "plan",
+         1,
+         1,
+         "",
+         {"Several files match PLAN.fig: Plan.fig, plan.fig. None opened."}},
+        {"folder found too",
+         {"drawings/house.fig"},
+         "Drawings/House",
+         0,
+         0,
+         "drawings/house.fig",
+         {}},
+        {"new file in a folder found",
+         {"drawings/other.fig"},
+         "DRAWINGS/new",
+         1,
+         0,
+         "drawings/NEW.fig",
+         {}},
+        {"new file", {}, "plan", 1, 0, "PLAN.fig", {}},
+        {"missing, not created", {}, "plan", 0, 2, "", {}},
+        {"slash as separator", {"figs.d/plan.fig"}, "./figs.d/plan", 0, 0, "./figs.d/plan.fig", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const test_support::TempDir dir("case_blind");
+        for (const std::string& file : c.files) make_file(file, "");
+        const bool existed = fs::exists(c.opened);
+        reset_figure();
+        host->messages.clear();
+        enter(c.typed, 24);
+        if (!c.messages.empty()) answer_message();
+        for (const dev::Step& step : script_) host->add(step);
+        script_.clear();
+        EXPECT_EQ(ask_figures_file(c.create), c.result);
+        EXPECT_STREQ(figures_file_name, c.opened);
+        EXPECT_EQ(figures_file != nullptr, c.result == 0);
+        EXPECT_EQ(host->messages, c.messages);
+        // Nothing but the files made, and a created one.
+        size_t files = 0;
+        for (const auto& entry : fs::recursive_directory_iterator("."))
+            files += entry.is_regular_file() ? 1 : 0;
+        EXPECT_EQ(files, c.files.size() + (c.result == 0 && !existed ? 1 : 0));
+        if (c.result == 0) {
+            EXPECT_TRUE(fs::exists(c.opened));
+            EXPECT_EQ(test_support::screen_text(test_support::STATUS_ROW, 56, 24,
+                                                test_support::TEXT_COLOUR)
+                          .substr(0, std::strlen(c.opened)),
+                      c.opened)
+                << "the status line shows the name as found";
+        }
+        close_figures_file();
+    }
+}
+
+// list and edit reach a file whose name is in lower case, and edit does not
+// create a second file beside it.
+TEST_F(FiguresMenuTest, ListAndEditReachALowerCaseFile) {
+    std::strcpy(figures_file_name, "house.fig");
+    ASSERT_EQ(open_figures_file(1), 0);
+    draw_elements(3);
+    std::strcpy(current_figure.name, "ROOF");
+    save_figure();
+    reset_figure();
+
+    enter("house");
+    figures(LIST);
+    EXPECT_EQ(listed(), "ROOF");
+    reset_figure();
+    enter("roof");
+    enter("house");
+    figures(EDIT);
+    EXPECT_EQ(figure_offset, 0);
+    EXPECT_EQ(detail_count, 3);
+    EXPECT_STREQ(figures_file_name, "house.fig");
+    EXPECT_FALSE(fs::exists("HOUSE.fig"));
+    EXPECT_TRUE(host->messages.empty());
+}
+
+// An edit whose load fails says why and leaves the figure being edited as it
+// was: its elements, its name and its stored place, so that a save still
+// knows its record.
+TEST_F(FiguresMenuTest, FailedEditLeavesTheFigureAsItWas) {
+    draw_elements(4);
+    enter("mine");
+    enter("work");
+    figures(SAVE);
+    ASSERT_EQ(figure_offset, 0);
+    // A damaged figure behind it: its count runs past the end of the file.
+    test_support::Bytes damaged = test_support::Bytes().header("TORN", 9);
+    damaged.detail(DETAIL_MOVE);
+    std::ofstream("WORK.fig", std::ios::binary | std::ios::app)
+        .write(reinterpret_cast<const char*>(damaged.data.data()),
+               static_cast<std::streamsize>(damaged.data.size()));
+
+    enter("torn");
+    answer_message();
+    figures(EDIT);
+    EXPECT_EQ(host->messages,
+              Messages{"Figure TORN is cut short: 1 of its 9 details could be read. Not loaded."});
+    EXPECT_STREQ(current_figure.name, "MINE");
+    EXPECT_EQ(detail_count, 4);
+    EXPECT_EQ(figure_offset, 0);
+
+    append_detail(DETAIL_DRAW, 0.2, 0.2);
+    figures(SAVE);
+    EXPECT_EQ(host->messages.size(), 1u);
+    // Grown past its record, it moves to the end; its own record, still
+    // known, is no duplicate.
+    EXPECT_EQ(figure_offset, 202);
+    EXPECT_EQ(load_figure("MINE"), 202);
+    EXPECT_EQ(detail_count, 5);
 }
 
 }  // namespace

@@ -27,15 +27,19 @@ TEST_P(FileNameCases, ComposesBothNames) {
     EXPECT_STREQ(alt.data(), c.alt_out);
 }
 
-INSTANTIATE_TEST_SUITE_P(Names, FileNameCases,
-                         ::testing::Values(NameCase{"PLAN", "PLAN.fig", "PLAN."},
-                                           NameCase{"PLAN.DAT", "PLAN.DAT", "PLAN."},
-                                           NameCase{"PLAN.", "PLAN.", "PLAN."},
-                                           NameCase{"..\\PLAN", "..\\PLAN.fig", "..\\PLAN."},
-                                           NameCase{".\\PLAN", ".\\PLAN.fig", ".\\PLAN."},
-                                           NameCase{"DIR.X\\PLAN", "DIR.X\\PLAN", "DIR."},
-                                           NameCase{"", ".fig", "."},
-                                           NameCase{"A.B.C", "A.B.C", "A.B."}));
+INSTANTIATE_TEST_SUITE_P(
+    Names, FileNameCases,
+    ::testing::Values(
+        NameCase{"PLAN", "PLAN.fig", "PLAN."}, NameCase{"PLAN.DAT", "PLAN.DAT", "PLAN."},
+        NameCase{"PLAN.", "PLAN.", "PLAN."}, NameCase{"..\\PLAN", "..\\PLAN.fig", "..\\PLAN."},
+        NameCase{".\\PLAN", ".\\PLAN.fig", ".\\PLAN."},
+        NameCase{"DIR.X\\PLAN", "DIR.X\\PLAN", "DIR."}, NameCase{"", ".fig", "."},
+        NameCase{"A.B.C", "A.B.C", "A.B."},
+        // A slash ends the search for the point.
+        NameCase{"./plan", "./plan.fig", "./plan."}, NameCase{"../PLAN", "../PLAN.fig", "../PLAN."},
+        NameCase{"figs.d/plan", "figs.d/plan.fig", "figs.d/plan."},
+        NameCase{"figs.d/plan.dat", "figs.d/plan.dat", "figs.d/plan."},
+        NameCase{"/home/a.b/", "/home/a.b/.fig", "/home/a.b/."}));
 
 TEST(FileName, OutMayBeTheNameItself) {
     std::array<char, 40> buffer{};

@@ -150,11 +150,15 @@ INSTANTIATE_TEST_SUITE_P(Names, ArgumentTest,
                                            ArgumentCase{"PLAN", "PLAN.fig", true, "PLAN.fig"},
                                            ArgumentCase{"ABCDEFGHIJKLMNOPQRSTUVWXY",
                                                         "ABCDEFGHIJKLMNOPQRSTUVWXY.fig", false,
-                                                        "ABCDEFGHIJKLMNOPQRSTUVWX"}));
+                                                        "...IJKLMNOPQRSTUVWXY.fig"},
+                                           ArgumentCase{"./plan", "./plan.fig", false,
+                                                        "./plan.fig"}));
 
 TEST_F(StartupTest, OverLongArgumentIsRefused) {
     const TempDir dir("figed_startup");
-    const std::vector<std::string> arguments{"ABCDEFGHIJKLMNOPQRSTUVWXYZ", std::string(400, 'A')};
+    // PATH_MAX counts the NUL: the name with ".fig" must be shorter.
+    const std::vector<std::string> arguments{std::string(PATH_MAX - 4, 'A'),
+                                             std::string(PATH_MAX + 400, 'A')};
     for (const std::string& argument : arguments) {
         SCOPED_TRACE(argument.size());
         reset_editor_state_for_start();
@@ -169,6 +173,23 @@ TEST_F(StartupTest, OverLongArgumentIsRefused) {
     }
 }
 
+// Ordinary paths are longer than the file prompt's 23 characters; the
+// status line shows the end of the path, which names the file.
+TEST_F(StartupTest, LongPathIsTakenAndShownByItsEnd) {
+    const TempDir dir("figed_startup");
+    std::string folder = std::filesystem::current_path().string();
+    for (int i = 0; i < 12; ++i) folder += "/folder-number-" + std::to_string(i);
+    std::filesystem::create_directories(folder);
+    const std::string argument = folder + "/house";
+    ASSERT_GT(argument.size(), 200u);
+    start_editor_with(argument.c_str());
+    EXPECT_EQ(figures_file_name, argument + ".fig");
+    EXPECT_NE(figures_file, nullptr);
+    EXPECT_TRUE(std::filesystem::exists(argument + ".fig"));
+    show_status();
+    EXPECT_EQ(screen_text(STATUS_ROW, 56, 24, TEXT_COLOUR), "...r-number-11/house.fig");
+}
+
 TEST_F(StartupTest, FileThatCannotBeCreatedLeavesNoFileInUse) {
     const TempDir dir("figed_startup");
     answer_error(*host);
@@ -176,6 +197,18 @@ TEST_F(StartupTest, FileThatCannotBeCreatedLeavesNoFileInUse) {
     EXPECT_STREQ(message_buffer, "Creation error on \"missing/PLAN.fig\"");
     EXPECT_STREQ(figures_file_name, "");
     EXPECT_EQ(figures_file, nullptr);
+
+    // A long path in a missing folder: the message ends with the file's
+    // name, not with "too long".
+    reset_editor_state_for_start();
+    answer_error(*host);
+    const std::string folder = "missing/" + std::string(100, 'd');
+    start_editor_with((folder + "/house").c_str());
+    const std::string message = message_buffer;
+    EXPECT_EQ(message.rfind("Creation error on \"...", 0), 0u) << message;
+    EXPECT_TRUE(message.ends_with("dddd/house.fig\"")) << message;
+    EXPECT_EQ(figures_file, nullptr);
+    EXPECT_TRUE(std::filesystem::is_empty(std::filesystem::current_path()));
 }
 
 }  // namespace

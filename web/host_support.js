@@ -140,10 +140,10 @@ var figedHost = {
     return this.storing;
   },
 
-  async finish(status) {
+  // Before the runtime ends: what changed in the folder is stored.
+  async finish() {
     if (this.storageDirty) await this.store();
     await this.storing;
-    figedPageEvent('ended', status);
   },
 
   // Every change of the folder's files marks the storage for the next poll:
@@ -197,7 +197,8 @@ var figedHost = {
   },
 };
 
-// The page listens through Module.onFiguresEvent(kind, detail).
+// The page listens through Module.onFiguresEvent(kind, detail): 'stored'
+// after every store, 'storage-error' with the browser's message.
 function figedPageEvent(kind, detail) {
   if (Module['onFiguresEvent']) Module['onFiguresEvent'](kind, detail);
 }

@@ -111,8 +111,6 @@ function onFiguresEvent(kind, detail) {
     listStoredFiles();
   } else if (kind === 'storage-error') {
     say(`The browser's storage failed: ${detail}. Download your files to keep them.`);
-  } else if (kind === 'ended') {
-    showEnding(detail);
   }
 }
 
@@ -121,6 +119,14 @@ var Module = {
   print: showOutput,
   printErr: (text) => console.warn(text),
   onFiguresEvent: onFiguresEvent,
+  // Every way out (EXIT, no screen, a command-line option) ends the runtime
+  // once the figures files are stored and the output is written.
+  onExit: showEnding,
+  onAbort: (what) => {
+    showEnding('none');
+    element('ending-text').textContent = `The figures editor stopped on an error: ${what}. ` +
+        'Saved figures files stay in this browser; reload the page to start again.';
+  },
 };
 
 // The forced exit at the end throws the runtime's ExitStatus out of the

@@ -13,9 +13,14 @@ namespace {
 constexpr size_t BASE_LIMIT = 79;  // the base is held in 80 characters
 
 // A point followed at once by a backslash belongs to a directory part
-// (.\PLAN, ..\PLAN); only the last point is looked at.
+// (.\PLAN, ..\PLAN); only the last point is looked at. A slash, the
+// separator of this system's paths, ends the search: a point before the
+// last slash is in a directory's name (./plan, ../plan, figs.d/plan).
 bool has_extension(std::string_view name, size_t dot) {
-    return dot != std::string_view::npos && (dot + 1 == name.size() || name[dot + 1] != '\\');
+    if (dot == std::string_view::npos) return false;
+    const size_t slash = name.rfind('/');
+    if (slash != std::string_view::npos && slash > dot) return false;
+    return dot + 1 == name.size() || name[dot + 1] != '\\';
 }
 
 // Copies as much of text as fits, NUL included; nothing when size is 0.

@@ -43,6 +43,13 @@ SEEDS = {
     "version_middle.fig": figure("A", elements(3)) + header("X", 0, version=7),
     "no_nul_name.fig": struct.pack("<ihB17sfff", VERSION, 1, 0, b"Q" * 17, 0.1, 0.0, 0.0) + detail(MOVE),
     "not_figures.fig": b"This is a text file, not a figures file.\n",
+    # More names than one page of the list holds.
+    "many.fig": b"".join(header(f"F{i}", 0) for i in range(120)),
+    # Drawn: a circle, an arc and an ellipse on the screen's scale.
+    "shapes.fig": header("SHAPES", 9)
+    + detail(MOVE, 0.1, 0.1) + detail(CIRCLE, 0.05) + detail(4, -0.2, 0.2) + detail(5, 0.0, 0.0)
+    + detail(6, -0.1, 0.2) + detail(7, -0.2, 0.1) + detail(8, 0.1, -0.1) + detail(9, 0.2, -0.2)
+    + detail(DRAW, 0.3, 0.3),
 }
 
 

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <utility>
 
-#include "editor.h"
+#include "records.h"
 
 namespace byte_order {
 

@@ -1,0 +1,121 @@
+// The list of the live figures of the file, four names to a row, a window
+// at a time.
+#include <cstdint>
+#include <cstdio>
+
+#include "device.h"
+#include "editor.h"
+#include "figfile.h"
+
+namespace {
+
+using figfile::Chain;
+
+constexpr int16_t ESCAPE = 27;
+constexpr char MORE_TEXT[] = "More follow: a key or click shows them, Escape or right button ends.";
+
+void report_version_at(int64_t offset) {
+    std::snprintf(message_buffer, sizeof message_buffer,
+                  "Figures File version error:  version should be %ld but is %ld at offset %ld",
+                  static_cast<long>(FIG_VERSION), static_cast<long>(file_header.version),
+                  static_cast<long>(offset));
+    c_error(message_buffer);
+}
+
+void show_list_window() {
+    c_position_twindow(LIST_WINDOW, 2, 3, screen_columns - 1, screen_rows - 2);
+    c_setcol(LIST_WINDOW, TWIN_FILL, 0);
+    c_set_twindow(LIST_WINDOW, 1, 0);
+}
+
+void hide_list_window() { c_set_twindow(LIST_WINDOW, 0, 0); }
+
+int16_t presses(int16_t button) {
+    int16_t state = 0, count = 0, x = 0, y = 0;
+    mouse_press_info(button, &state, &count, &x, &y);
+    return count;
+}
+
+// Waits for the user after a full page: true for a key or a left press,
+// false for Escape or a right press. Only what comes after the call counts.
+bool next_page_wanted() {
+    dev::Keyboard& keyboard = dev::machine().keyboard;
+    while (keyboard.key_waiting()) keyboard.read_key();
+    presses(MOUSE_LEFT);
+    presses(MOUSE_RIGHT);
+    for (;;) {
+        if (keyboard.key_waiting()) {
+            const int16_t key = keyboard.read_key();
+            if (key == 0) keyboard.read_key();  // the second code of a key without a character
+            return key != ESCAPE;
+        }
+        if (presses(MOUSE_RIGHT) != 0) return false;
+        if (presses(MOUSE_LEFT) != 0) return true;
+    }
+}
+
+// Where the next name goes. The window's last row is kept for the line that
+// says more names follow, so a name that would go there starts a new page.
+class ListPlace {
+public:
+    ListPlace() {
+        const TWINDOW& w = twindows[LIST_WINDOW];
+        last_row_ = static_cast<int16_t>(w.bottom - w.top + 1);
+    }
+
+    // False when the user ends the list at a page break.
+    bool write(const char* name) {
+        if (row_ >= last_row_ && last_row_ > 1 && !turn_page()) return false;
+        c_set_tposition(LIST_WINDOW, column_, row_);
+        c_write(LIST_WINDOW, name);
+        column_ += 20;
+        if (column_ > screen_columns) {
+            column_ = 1;
+            ++row_;
+        }
+        return true;
+    }
+
+private:
+    bool turn_page() {
+        c_set_tposition(LIST_WINDOW, 1, last_row_);
+        c_write(LIST_WINDOW, MORE_TEXT);
+        if (!next_page_wanted()) return false;
+        c_clear_window(LIST_WINDOW, TEXT);
+        column_ = 1;
+        row_ = 1;
+        return true;
+    }
+
+    int16_t column_ = 1;
+    int16_t row_ = 1;
+    int16_t last_row_ = 1;
+};
+
+}  // namespace
+
+int16_t list_figures() {
+    Chain chain(figures_file);
+    if (figures_file == nullptr || !chain.start()) return -1;
+    show_list_window();
+    ListPlace place;
+    for (;;) {
+        const Chain::Step step = chain.next();
+        file_header = chain.header();
+        if (step == Chain::Step::End) break;
+        if (step == Chain::Step::ReadError || step == Chain::Step::SeekError) return -1;
+        if (step == Chain::Step::BadCount) {
+            report_bad_count(file_header.count, chain.offset());
+            hide_list_window();
+            return -1;
+        }
+        if (file_header.version != FIG_VERSION) {
+            report_version_at(chain.offset());
+            hide_list_window();
+            return -1;
+        }
+        if (file_header.deleted == 0 && !place.write(file_header.name)) break;
+    }
+    hide_list_window();
+    return 0;
+}

@@ -1,0 +1,285 @@
+// Reading and writing the records of a figures file.
+#include "figfile.h"
+
+#include <fcntl.h>
+#include <stdio_ext.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "byte_order.h"
+
+namespace figfile {
+
+bool seek(FILE* file, int64_t offset) {
+    if (file == nullptr || offset < 0) return false;
+    std::clearerr(file);
+    return std::fseek(file, static_cast<long>(offset), SEEK_SET) == 0;
+}
+
+Read read_header(FILE* file, FIG_HEADER& header) {
+    const size_t got = std::fread(&header, 1, HEADER_SIZE, file);
+    header = byte_order::in_file_order(header);
+    header.name[FIG_NAME_SIZE - 1] = 0;
+    if (got == static_cast<size_t>(HEADER_SIZE)) return Read::Ok;
+    return std::ferror(file) ? Read::Error : Read::End;
+}
+
+Read read_header_at(FILE* file, int64_t offset, FIG_HEADER& header) {
+    if (!seek(file, offset)) return Read::Error;
+    return read_header(file, header);
+}
+
+int64_t next_offset(int64_t offset, const FIG_HEADER& header) {
+    const int64_t next = offset + record_size(header.count);
+    return header.count >= 0 && next <= INT32_MAX ? next : -1;
+}
+
+int16_t elements_in_use(std::span<const FIG_DETAIL> slots) {
+    int16_t in_use = 0;
+    for (size_t i = 0; i < slots.size(); ++i)
+        if (slots[i].type > 0) in_use = static_cast<int16_t>(i + 1);
+    return in_use;
+}
+
+int16_t allotment(int16_t n) {
+    if (n <= 0) return 0;
+    return static_cast<int16_t>(std::min(MAX_DETAILS, (6 * n - 1) / 5));
+}
+
+bool same_name(const char* a, const char* b, Case letter_case) {
+    if (letter_case == Case::Exact) return std::strcmp(a, b) == 0;
+    const auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; };
+    for (; *a != 0 && *b != 0; ++a, ++b)
+        if (lower(static_cast<unsigned char>(*a)) != lower(static_cast<unsigned char>(*b)))
+            return false;
+    return *a == *b;
+}
+
+// ---- the chain walk ----------------------------------------------------------
+
+// A walk reads the file as it is now: the flush drops what the stream's
+// buffer kept from an earlier walk, which another program may have changed
+// since (and writes what is still to be written).
+bool Chain::start() {
+    started_ = false;
+    offset_ = 0;
+    position_ = 0;
+    return file_ != nullptr && std::fflush(file_) == 0 && seek(file_, 0);
+}
+
+// Moves from the stream's position to the record at next. The slots of a
+// record are skipped by reading them when they are few: a seek throws the
+// stream's buffer away and costs a system call per record, which makes a
+// walk over a large file many times slower than reading it. Reading past the
+// end leaves the stream at the end, where the next header read ends the
+// chain, as a seek past the end would.
+bool Chain::move_to(int64_t next) {
+    std::array<char, 1024> skipped;
+    const int64_t gap = next - position_;
+    if (position_ < 0 || gap < 0 || gap > static_cast<int64_t>(skipped.size()))
+        return seek(file_, next);
+    const auto want = static_cast<size_t>(gap);
+    return std::fread(skipped.data(), 1, want, file_) == want || !std::ferror(file_);
+}
+
+Chain::Step Chain::next() {
+    if (started_) {
+        const int64_t next = next_offset(offset_, header_);
+        if (next < 0) return Step::BadCount;
+        if (!move_to(next)) return Step::SeekError;
+        offset_ = next;
+    }
+    started_ = true;
+    position_ = -1;
+    switch (read_header(file_, header_)) {
+        case Read::Ok:
+            position_ = offset_ + HEADER_SIZE;
+            return Step::Record;
+        case Read::End:
+            return Step::End;
+        case Read::Error:
+            break;
+    }
+    return Step::ReadError;
+}
+
+namespace {
+
+// Reads up to count slots (at most out.size()) at the stream's position; the
+// number of whole slots read.
+size_t read_slots(FILE* file, int16_t count, std::span<FIG_DETAIL> out) {
+    const size_t wanted = std::min<size_t>(out.size(), std::max<int16_t>(count, 0));
+    const size_t got = std::fread(out.data(), DETAIL_SIZE, wanted, file);
+    for (size_t i = 0; i < got; ++i) out[i] = byte_order::in_file_order(out[i]);
+    return got;
+}
+
+}  // namespace
+
+int Chain::read_details(std::span<FIG_DETAIL> out) {
+    const size_t got = read_slots(file_, header_.count, out);
+    const bool whole = got == std::min<size_t>(out.size(), std::max<int16_t>(header_.count, 0));
+    position_ =
+        whole && position_ >= 0 ? position_ + int64_t{DETAIL_SIZE} * static_cast<int64_t>(got) : -1;
+    return static_cast<int>(got);
+}
+
+// ---- searches ------------------------------------------------------------------
+
+namespace {
+
+// The outcome of a walk that stopped at step (anything but Record).
+Search stopped(const Chain& chain, Chain::Step step) {
+    Search search;
+    search.offset = chain.offset();
+    search.header = chain.header();
+    switch (step) {
+        case Chain::Step::BadCount:
+            search.outcome = Outcome::BadCount;
+            break;
+        case Chain::Step::ReadError:
+            search.outcome = Outcome::ReadError;
+            break;
+        case Chain::Step::SeekError:
+            search.outcome = Outcome::SeekError;
+            break;
+        case Chain::Step::End:
+        case Chain::Step::Record:
+            search.outcome = Outcome::NotFound;
+            break;
+    }
+    return search;
+}
+
+Search at_record(const Chain& chain, Outcome outcome) {
+    return Search{outcome, chain.offset(), chain.header(), 0};
+}
+
+}  // namespace
+
+Search find_figure(FILE* file, const char* name, Case letter_case) {
+    Chain chain(file);
+    if (!chain.start()) return Search{Outcome::SeekError};
+    for (;;) {
+        const Chain::Step step = chain.next();
+        if (step != Chain::Step::Record) return stopped(chain, step);
+        const FIG_HEADER& header = chain.header();
+        if (header.version != FIG_VERSION) return at_record(chain, Outcome::Version);
+        if (header.deleted == 0 && header.count >= 0 && same_name(header.name, name, letter_case))
+            return at_record(chain, Outcome::Found);
+    }
+}
+
+Search find_room(FILE* file, const char* name, int16_t n, int64_t own_offset) {
+    Chain chain(file);
+    if (!chain.start()) return Search{Outcome::SeekError};
+    Search room;
+    for (;;) {
+        const Chain::Step step = chain.next();
+        if (step == Chain::Step::End) break;
+        if (step != Chain::Step::Record) return stopped(chain, step);
+        const FIG_HEADER& header = chain.header();
+        if (room.outcome != Outcome::Found && header.deleted != 0 && header.count >= n &&
+            header.count <= MAX_DETAILS) {
+            room = at_record(chain, Outcome::Found);
+            room.capacity = header.count;
+        }
+        if (header.deleted == 0 && chain.offset() != own_offset &&
+            same_name(header.name, name, Case::Exact))
+            return at_record(chain, Outcome::Duplicate);
+        if (header.version != FIG_VERSION) return at_record(chain, Outcome::Version);
+    }
+    if (room.outcome == Outcome::Found) return room;
+    // The end of the chain: where the next header would start, so that a
+    // torn header at the end of the file is written over.
+    Search end = at_record(chain, Outcome::Found);
+    end.capacity = allotment(n);
+    return end;
+}
+
+// ---- writing ---------------------------------------------------------------------
+
+namespace {
+
+bool write_detail(FILE* file, const FIG_DETAIL& detail) {
+    const FIG_DETAIL out = byte_order::in_file_order(detail);
+    return std::fwrite(&out, DETAIL_SIZE, 1, file) == 1;
+}
+
+}  // namespace
+
+bool write_record(FILE* file, int64_t offset, FIG_HEADER header, std::span<const FIG_DETAIL> slots,
+                  int16_t capacity) {
+    if (capacity < 0 || !seek(file, offset)) return false;
+    header.count = capacity;
+    const FIG_HEADER out = byte_order::in_file_order(header);
+    if (std::fwrite(&out, HEADER_SIZE, 1, file) != 1) return false;
+    const size_t given = std::min<size_t>(slots.size(), static_cast<size_t>(capacity));
+    for (size_t i = 0; i < given; ++i)
+        if (!write_detail(file, slots[i])) return false;
+    const FIG_DETAIL empty{DETAIL_EMPTY, 0.0f, 0.0f};
+    for (size_t i = given; i < static_cast<size_t>(capacity); ++i)
+        if (!write_detail(file, empty)) return false;
+    return true;
+}
+
+int read_details(FILE* file, int64_t offset, const FIG_HEADER& header, std::span<FIG_DETAIL> out) {
+    if (!seek(file, offset + HEADER_SIZE)) return -1;
+    return static_cast<int>(read_slots(file, header.count, out));
+}
+
+bool mark_superseded(FILE* file, int64_t offset) {
+    if (!seek(file, offset + offsetof(FIG_HEADER, deleted))) return false;
+    return std::fputc(1, file) != EOF;
+}
+
+bool mark_live(FILE* file, int64_t offset) {
+    if (!seek(file, offset + offsetof(FIG_HEADER, deleted))) return false;
+    return std::fputc(0, file) != EOF;
+}
+
+bool place_record(FILE* file, int64_t offset, const FIG_HEADER& header,
+                  std::span<const FIG_DETAIL> slots, int16_t capacity) {
+    FIG_HEADER superseded = header;
+    superseded.deleted = 1;
+    return write_record(file, offset, superseded, slots, capacity) && std::fflush(file) == 0 &&
+           mark_live(file, offset) && std::fflush(file) == 0;
+}
+
+bool take_back(FILE* file, int64_t offset) {
+    __fpurge(file);
+    return mark_superseded(file, offset) && std::fflush(file) == 0;
+}
+
+Read reread_header(FILE* file, int64_t offset, FIG_HEADER& header) {
+    if (file == nullptr || offset < 0 || std::fflush(file) != 0) return Read::Error;
+    const int fd = fileno(file);
+    // A stream without a descriptor of its own (one in memory) has no other
+    // reader: its buffer is the file.
+    if (fd < 0) return read_header_at(file, offset, header);
+    FIG_HEADER raw{};
+    const ssize_t got = pread(fd, &raw, HEADER_SIZE, offset);
+    header = byte_order::in_file_order(raw);
+    header.name[FIG_NAME_SIZE - 1] = 0;
+    if (got == HEADER_SIZE) return Read::Ok;
+    return got < 0 ? Read::Error : Read::End;
+}
+
+bool unlinked(FILE* file) {
+    struct stat status {};
+    const int fd = file == nullptr ? -1 : fileno(file);
+    return fd >= 0 && fstat(fd, &status) == 0 && status.st_nlink == 0;
+}
+
+bool read_only(FILE* file) {
+    const int fd = file == nullptr ? -1 : fileno(file);
+    if (fd < 0) return false;
+    const int flags = fcntl(fd, F_GETFL);
+    return flags >= 0 && (flags & O_ACCMODE) == O_RDONLY;
+}
+
+}  // namespace figfile

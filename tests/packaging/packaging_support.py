@@ -1,0 +1,61 @@
+"""Shared by the install and package tests: the command line CMake passes,
+the files an install must hold, and make run as a user would run it."""
+import argparse
+import os
+import subprocess
+
+
+def parse_arguments():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--source", required=True)
+    parser.add_argument("--build", required=True)
+    parser.add_argument("--version", required=True)
+    parser.add_argument("--icon-sizes", required=True)
+    parser.add_argument("--man-sources", required=True)
+    parser.add_argument("--screenshot-tool", required=True)
+    parser.add_argument("--figtool", action="store_true")
+    args = parser.parse_args()
+    args.icon_sizes = [int(s) for s in args.icon_sizes.split(";")]
+    args.man_sources = args.man_sources.split(";")
+    args.man_pages = [os.path.basename(p) for p in args.man_sources]
+    return args
+
+
+def expected_files(args):
+    """Every file an install holds, relative to the prefix."""
+    files = {"bin/figed", "share/applications/figed.desktop", "share/mime/packages/figed.xml"}
+    if args.figtool:
+        files.add("bin/figtool")
+    files |= {f"share/man/man1/{page}.gz" for page in args.man_pages}
+    files |= {f"share/icons/hicolor/{n}x{n}/apps/figed.png" for n in args.icon_sizes}
+    return files
+
+
+def files_under(root):
+    """Every file (not folder) below root, relative to it."""
+    found = set()
+    for folder, _, names in os.walk(root):
+        for name in names:
+            found.add(os.path.relpath(os.path.join(folder, name), root))
+    return found
+
+
+def run_make(args, target, **variables):
+    """make TARGET in the source tree on this build, with make's own
+    variables of an outer make (ctest under make test) left out."""
+    env = {k: v for k, v in os.environ.items() if k not in ("MAKEFLAGS", "MFLAGS", "MAKELEVEL")}
+    command = ["make", "-s", "-C", args.source, target, f"BUILD={args.build}"]
+    command += [f"{k}={v}" for k, v in variables.items()]
+    result = subprocess.run(command, env=env, capture_output=True, text=True, timeout=240)
+    if result.returncode != 0:
+        raise AssertionError(f"{' '.join(command)} failed:\n{result.stdout}\n{result.stderr}")
+    return result
+
+
+def no_display_env():
+    """The environment without a display, so a program that would open a
+    window cannot and ends instead of waiting."""
+    env = dict(os.environ)
+    for name in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"):
+        env.pop(name, None)
+    return env

@@ -1,0 +1,157 @@
+// The figures file module on its own, over streams in memory and on disk:
+// the chain walk, the searches, and the writes the save order rests on.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include "editor_support.h"
+#include "figfile.h"
+#include "figure_bytes.h"
+
+namespace {
+
+using figfile::Chain;
+using figfile::Outcome;
+using test_support::Bytes;
+
+// A stream over a copy of bytes, for reading.
+class MemoryFile {
+public:
+    explicit MemoryFile(const Bytes& bytes) : data_(bytes.data) {
+        file_ = fmemopen(data_.data(), data_.size(), "rb");
+    }
+    ~MemoryFile() { std::fclose(file_); }
+    FILE* get() const { return file_; }
+
+private:
+    std::vector<uint8_t> data_;
+    FILE* file_;
+};
+
+std::vector<int16_t> draws(int n) { return std::vector<int16_t>(n, DETAIL_DRAW); }
+
+TEST(Figfile, ChainWalksEveryRecordAndStopsAtABadCount) {
+    // Records of 2, 0 and 150 slots (more than a figure holds: skipped by a
+    // seek), then one whose count would walk backwards.
+    const MemoryFile file(Bytes()
+                              .figure("A", draws(2))
+                              .figure("B", {}, 1)
+                              .figure("C", draws(150))
+                              .header("D", -3)
+                              .figure("E", draws(1)));
+    Chain chain(file.get());
+    ASSERT_TRUE(chain.start());
+    std::vector<int64_t> offsets;
+    std::vector<std::string> names;
+    Chain::Step step;
+    while ((step = chain.next()) == Chain::Step::Record) {
+        offsets.push_back(chain.offset());
+        names.push_back(chain.header().name);
+    }
+    EXPECT_EQ(step, Chain::Step::BadCount);
+    EXPECT_EQ(offsets, (std::vector<int64_t>{0, 56, 92, 1628}));
+    EXPECT_EQ(names, (std::vector<std::string>{"A", "B", "C", "D"}));
+    EXPECT_EQ(chain.offset(), 1628) << "the record whose count stops the walk";
+}
+
+TEST(Figfile, DetailsReadInTheWalkDoNotLoseItsPlace) {
+    const MemoryFile file(
+        Bytes().figure("A", {DETAIL_MOVE, DETAIL_DRAW, -1}).figure("B", draws(1)));
+    Chain chain(file.get());
+    ASSERT_TRUE(chain.start());
+    ASSERT_EQ(chain.next(), Chain::Step::Record);
+    std::array<FIG_DETAIL, MAX_DETAILS> slots{};
+    EXPECT_EQ(chain.read_details(slots), 3);
+    EXPECT_EQ(figfile::elements_in_use(std::span<const FIG_DETAIL>(slots.data(), 3)), 2);
+    ASSERT_EQ(chain.next(), Chain::Step::Record);
+    EXPECT_STREQ(chain.header().name, "B");
+    EXPECT_EQ(chain.next(), Chain::Step::End);
+    EXPECT_EQ(chain.offset(), 66 + 46) << "where the next record would start";
+}
+
+TEST(Figfile, SearchesFindByNameAndRoomPassesOverTheFiguresOwnRecord) {
+    const MemoryFile file(
+        Bytes().figure("plan", draws(3)).figure("OLD", draws(8), 1).figure("PLAN", draws(2)));
+    EXPECT_EQ(figfile::find_figure(file.get(), "PLAN", figfile::Case::Ignored).offset, 0);
+    EXPECT_EQ(figfile::find_figure(file.get(), "PLAN", figfile::Case::Exact).offset, 182);
+    EXPECT_EQ(figfile::find_figure(file.get(), "OLD", figfile::Case::Exact).outcome,
+              Outcome::NotFound);
+
+    struct Case {
+        const char* name;
+        int16_t n;
+        int64_t own;
+        Outcome outcome;
+        int64_t offset;
+        int16_t capacity;
+    };
+    const Case cases[] = {
+        {"NEW", 8, -1, Outcome::Found, 66, 8},        // the free record, reused whole
+        {"NEW", 9, -1, Outcome::Found, 238, 10},      // none fits: the end, with an allotment
+        {"PLAN", 9, -1, Outcome::Duplicate, 182, 0},  // another live PLAN
+        {"PLAN", 9, 182, Outcome::Found, 238, 10},    // its own record is no duplicate
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.n) + " " + std::to_string(c.own));
+        const figfile::Search room = figfile::find_room(file.get(), c.name, c.n, c.own);
+        EXPECT_EQ(room.outcome, c.outcome);
+        EXPECT_EQ(room.offset, c.offset);
+        if (c.outcome == Outcome::Found) {
+            EXPECT_EQ(room.capacity, c.capacity);
+        }
+    }
+}
+
+TEST(Figfile, PlacedRecordIsLiveAndWholeWithEmptySpareSlots) {
+    const test_support::TempDir dir("figfile");
+    figfile::File file(std::fopen("new.fig", "w+b"));
+    ASSERT_NE(file, nullptr);
+    FIG_HEADER header{FIG_VERSION, 0, 1, "ROOF", 0.5f, 0.25f, -0.25f};
+    const std::array<FIG_DETAIL, 2> elements{
+        {{DETAIL_MOVE, 0.1f, 0.2f}, {DETAIL_DRAW, 0.3f, 0.4f}}};
+    ASSERT_TRUE(figfile::place_record(file.get(), 0, header, elements, 4));
+
+    Bytes expected = Bytes().header("ROOF", 4).detail(DETAIL_MOVE, 0.1f, 0.2f);
+    expected.detail(DETAIL_DRAW, 0.3f, 0.4f).detail(DETAIL_EMPTY).detail(DETAIL_EMPTY);
+    // The header's floats as given, not the helper's defaults.
+    std::memcpy(expected.data.data() + 24, &header.scale, 12);
+    std::ifstream in("new.fig", std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                     std::istreambuf_iterator<char>());
+    EXPECT_EQ(bytes, expected.data);
+
+    ASSERT_TRUE(figfile::mark_superseded(file.get(), 0));
+    FIG_HEADER back{};
+    ASSERT_EQ(figfile::reread_header(file.get(), 0, back), figfile::Read::Ok);
+    EXPECT_EQ(back.deleted, 1) << "what the stream held is flushed first";
+}
+
+TEST(Figfile, RereadSeesWhatAnotherProgramChanged) {
+    const test_support::TempDir dir("figfile");
+    const Bytes two = Bytes().figure("A", draws(2)).figure("B", draws(2));
+    std::ofstream("f.fig", std::ios::binary)
+        .write(reinterpret_cast<const char*>(two.data.data()),
+               static_cast<std::streamsize>(two.data.size()));
+    figfile::File file(std::fopen("f.fig", "r+b"));
+    // A walk after another program renamed B finds the new name, not what
+    // the stream's buffer kept from the walk before.
+    EXPECT_EQ(figfile::find_figure(file.get(), "B", figfile::Case::Exact).offset, 56);
+    std::fstream("f.fig", std::ios::binary | std::ios::in | std::ios::out).seekp(56 + 7).put('C');
+    EXPECT_EQ(figfile::find_figure(file.get(), "C", figfile::Case::Exact).offset, 56);
+
+    FIG_HEADER header{};
+    ASSERT_EQ(figfile::read_header_at(file.get(), 56, header), figfile::Read::Ok);
+    std::filesystem::resize_file("f.fig", 60);
+    EXPECT_EQ(figfile::reread_header(file.get(), 56, header), figfile::Read::End);
+    EXPECT_FALSE(figfile::unlinked(file.get()));
+    std::filesystem::remove("f.fig");
+    EXPECT_TRUE(figfile::unlinked(file.get()));
+    EXPECT_FALSE(figfile::read_only(file.get()));
+}
+
+}  // namespace
