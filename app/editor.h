@@ -66,6 +66,9 @@ void reset_figure();
 
 // Closes the figures file, flushing it; used on every way out.
 void close_figures_file();
+// Wires the ways out of the process: every end closes the figures file, and
+// closing the window ends the program like a confirmed EXIT.
+void install_ways_out();
 
 // ---- drawing ---------------------------------------------------------------------
 

@@ -16,11 +16,6 @@ int main(int argc, char** argv) {
     const int status = command_line_status(argc, argv, stdout, stderr);
     if (status >= 0) return status;
     dev::install_host(make_host());
-    dev::machine().on_end = close_figures_file;
-    // Closing the window ends the program like a confirmed EXIT.
-    dev::machine().on_quit = [] {
-        c_close_screen();
-        dev::end_process(1);
-    };
+    install_ways_out();
     run_editor(argc, argv);
 }

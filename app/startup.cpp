@@ -116,6 +116,14 @@ void start_editor(int argc, char** argv) {
     draw_origin_mark(1);
 }
 
+void install_ways_out() {
+    dev::machine().on_end = close_figures_file;
+    dev::machine().on_quit = [] {
+        c_close_screen();
+        dev::end_process(1);
+    };
+}
+
 void run_editor(int argc, char** argv) {
     start_editor(argc, argv);
     for (;;) {

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <limits>
 
+#include "ellipse.h"
+
 namespace dev {
 
 namespace {
@@ -31,12 +33,14 @@ constexpr uint32_t kPalette16[16] = {
 constexpr uint32_t kPalette4[4] = {0x000000, 0x55FFFF, 0xFF55FF, 0xFFFFFF};
 constexpr uint32_t kPalette2[2] = {0x000000, 0xFFFFFF};
 
-// Saved block header: int16 width, height, dx, dy.
-constexpr int kImageHeader = 8;
-
-// Mapped coordinates beyond this many pixels are clamped before rasterising
-// ellipses, which keeps the integer error terms inside int64.
-constexpr double kEllipseLimit = 1 << 18;
+// Saved block header: int16 width, height, then int32 dx, dy (the offset of
+// the stored part from the requested corner, which can exceed 32767).
+struct ImageHeader {
+    int16_t width, height;
+    int32_t dx, dy;
+};
+constexpr int kImageHeader = sizeof(ImageHeader);
+static_assert(kImageHeader == 12);
 
 int64_t floor_div(int64_t a, int64_t b) {  // b > 0
     int64_t q = a / b;
@@ -49,6 +53,15 @@ int round_to_int(double v, double limit = 1 << 30) {
     if (std::isnan(v)) return 0;
     v = std::floor(v + 0.5);
     return static_cast<int>(std::clamp(v, -limit, limit));
+}
+
+// Rounds to the nearest pixel; false when the result lies beyond what the
+// ellipse arithmetic takes (or is not a number).
+bool round_to_pixel(double v, int64_t& out) {
+    v = std::floor(v + 0.5);
+    if (!(std::abs(v) <= static_cast<double>(kEllipseMaxCoordinate))) return false;
+    out = static_cast<int64_t>(v);
+    return true;
 }
 
 struct Rect {
@@ -202,6 +215,9 @@ bool Raster::set_mode(int16_t mode) {
     if (geometry.mode == 0 && mode != 0) return false;
     config_ = geometry;
     pixels_.assign(static_cast<size_t>(config_.width) * config_.height, 0);
+    origin_x_ = origin_y_ = 0;
+    view_width_ = config_.width;
+    view_height_ = config_.height;
     vp_left_ = 0;
     vp_top_ = 0;
     vp_right_ = config_.width - 1;
@@ -224,8 +240,14 @@ bool Raster::set_mode(int16_t mode) {
     return true;
 }
 
+// The viewport's origin and size are those asked for, wherever they lie;
+// only the clip rectangle is limited to the screen (and may be empty).
 void Raster::set_viewport(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
     Rect requested{std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};
+    origin_x_ = requested.left;
+    origin_y_ = requested.top;
+    view_width_ = requested.right - requested.left + 1;
+    view_height_ = requested.bottom - requested.top + 1;
     Rect r = intersect(requested, {0, 0, config_.width - 1, config_.height - 1});
     vp_left_ = r.left;
     vp_top_ = r.top;
@@ -243,9 +265,8 @@ void Raster::set_window(int16_t invert, double wx1, double wy1, double wx2, doub
 }
 
 void Raster::window_point(double wx, double wy, double& vx, double& vy) const {
-    const WindowMap map =
-        make_window_map(window_set_, window_invert_, win_x1_, win_y1_, win_x2_, win_y2_,
-                        vp_right_ - vp_left_ + 1, vp_bottom_ - vp_top_ + 1);
+    const WindowMap map = make_window_map(window_set_, window_invert_, win_x1_, win_y1_, win_x2_,
+                                          win_y2_, view_width_, view_height_);
     map.apply(wx, wy, vx, vy);
 }
 
@@ -257,16 +278,24 @@ void Raster::window_to_view(double wx, double wy, int& vx, int& vy) const {
 }
 
 // The rectangle of two window-coordinate corners in view pixels, unrounded
-// and rounded (held to the range the ellipse arithmetic allows).
+// and rounded. It fits when its corners and sides are within the range the
+// ellipse arithmetic takes; a bigger one is not drawn at all, rather than
+// drawn moved.
 Raster::PixelBox Raster::pixel_box(double wx1, double wy1, double wx2, double wy2) const {
     PixelBox box{};
     window_point(wx1, wy1, box.fx1, box.fy1);
     window_point(wx2, wy2, box.fx2, box.fy2);
-    box.x1 = round_to_int(box.fx1, kEllipseLimit);
-    box.y1 = round_to_int(box.fy1, kEllipseLimit);
-    box.x2 = round_to_int(box.fx2, kEllipseLimit);
-    box.y2 = round_to_int(box.fy2, kEllipseLimit);
+    box.fits = round_to_pixel(box.fx1, box.x1) && round_to_pixel(box.fy1, box.y1) &&
+               round_to_pixel(box.fx2, box.x2) && round_to_pixel(box.fy2, box.y2) &&
+               std::abs(box.x2 - box.x1) <= kEllipseMaxCoordinate &&
+               std::abs(box.y2 - box.y1) <= kEllipseMaxCoordinate;
     return box;
+}
+
+// The clip rectangle in view coordinates.
+PixelRect Raster::view_clip() const {
+    return {vp_left_ - origin_x_, vp_top_ - origin_y_, vp_right_ - origin_x_,
+            vp_bottom_ - origin_y_};
 }
 
 int16_t Raster::set_color(int16_t index) {
@@ -288,8 +317,8 @@ void Raster::move_to(int16_t x, int16_t y) {
 // exactly those of the whole line inside the viewport and a far-away end
 // costs nothing.
 void Raster::line_to(int16_t x, int16_t y) {
-    const int64_t x0 = cur_x_ + vp_left_, y0 = cur_y_ + vp_top_;
-    const int64_t x1 = x + vp_left_, y1 = y + vp_top_;
+    const int64_t x0 = cur_x_ + origin_x_, y0 = cur_y_ + origin_y_;
+    const int64_t x1 = x + origin_x_, y1 = y + origin_y_;
     cur_x_ = x;
     cur_y_ = y;
     if (vp_right_ < vp_left_ || vp_bottom_ < vp_top_) return;
@@ -334,8 +363,8 @@ void Raster::line_to(int16_t x, int16_t y) {
 }
 
 void Raster::rectangle(int16_t kind, int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
-    const int left = std::min(x1, x2) + vp_left_, right = std::max(x1, x2) + vp_left_;
-    const int top = std::min(y1, y2) + vp_top_, bottom = std::max(y1, y2) + vp_top_;
+    const int left = std::min(x1, x2) + origin_x_, right = std::max(x1, x2) + origin_x_;
+    const int top = std::min(y1, y2) + origin_y_, bottom = std::max(y1, y2) + origin_y_;
     const uint8_t colour = static_cast<uint8_t>(color_);
     if (kind == RECT_FILL) {
         fill_device_rect(left, top, right, bottom, colour);
@@ -347,74 +376,39 @@ void Raster::rectangle(int16_t kind, int16_t x1, int16_t y1, int16_t x2, int16_t
     }
 }
 
-// Alois Zingl's plotEllipseRect: the ellipse inscribed in the inclusive pixel
-// rectangle (x0, y0)-(x1, y1), any size, each step plotting the four pixels
-// that mirror each other about the rectangle's centre. Coordinates are of
-// the caller's choice (view coordinates here); a pixel may come twice.
-template <class Plot>
-void Raster::ellipse_points(int x0, int y0, int x1, int y1, Plot&& plot_fn) const {
-    if (x0 > x1) std::swap(x0, x1);
-    if (y0 > y1) std::swap(y0, y1);
-    int64_t a = x1 - x0, b = y1 - y0, b1 = b & 1;
-    int64_t dx = 4 * (1 - a) * b * b, dy = 4 * (b1 + 1) * a * a;
-    int64_t err = dx + dy + b1 * a * a, e2;
-    int64_t left = x0, right = x1;
-    int64_t lower = y0 + (b + 1) / 2, upper = lower - b1;
-    a = 8 * a * a;
-    b1 = 8 * b * b;
-    do {
-        plot_fn(right, lower);
-        plot_fn(left, lower);
-        plot_fn(left, upper);
-        plot_fn(right, upper);
-        e2 = 2 * err;
-        if (e2 <= dy) {
-            ++lower;
-            --upper;
-            err += dy += a;
-        }
-        if (e2 >= dx || 2 * err > dy) {
-            ++left;
-            --right;
-            err += dx += b1;
-        }
-    } while (left <= right);
-    while (lower - upper <= b) {  // flat ellipses stop early: finish the tips
-        plot_fn(left - 1, lower);
-        plot_fn(right + 1, lower++);
-        plot_fn(left - 1, upper);
-        plot_fn(right + 1, upper--);
-    }
-}
-
 void Raster::ellipse(int16_t kind, double wx1, double wy1, double wx2, double wy2) {
     const PixelBox box = pixel_box(wx1, wy1, wx2, wy2);
-    int x1 = box.x1, y1 = box.y1, x2 = box.x2, y2 = box.y2;
-    if (x1 > x2) std::swap(x1, x2);
-    if (y1 > y2) std::swap(y1, y2);
+    if (!box.fits || vp_right_ < vp_left_ || vp_bottom_ < vp_top_) return;
+    const PixelRect clip = view_clip();
     const uint8_t colour = static_cast<uint8_t>(color_);
-    if (x1 == x2 || y1 == y2) {  // a flat rectangle: the ellipse is a line or a point
-        fill_device_rect(x1 + vp_left_, y1 + vp_top_, x2 + vp_left_, y2 + vp_top_, colour);
+    if (box.x1 == box.x2 ||
+        box.y1 == box.y2) {  // a flat rectangle: the ellipse is a line or a point
+        auto held = [](int64_t v, int64_t lo, int64_t hi) {
+            return static_cast<int>(std::clamp(v, lo - 1, hi + 1));
+        };
+        fill_device_rect(held(box.x1, clip.left, clip.right) + origin_x_,
+                         held(box.y1, clip.top, clip.bottom) + origin_y_,
+                         held(box.x2, clip.left, clip.right) + origin_x_,
+                         held(box.y2, clip.top, clip.bottom) + origin_y_, colour);
         return;
     }
     if (kind == RECT_FILL) {
-        // Each row's span between its leftmost and rightmost border pixel.
-        std::vector<int> row_left(static_cast<size_t>(y2 - y1 + 1), x2);
-        std::vector<int> row_right(row_left.size(), x1);
-        ellipse_points(x1, y1, x2, y2, [&](int64_t x, int64_t y) {
-            size_t row = static_cast<size_t>(y - y1);
-            row_left[row] = std::min(row_left[row], static_cast<int>(x));
-            row_right[row] = std::max(row_right[row], static_cast<int>(x));
-        });
-        for (size_t row = 0; row < row_left.size(); ++row) {
-            int y = y1 + static_cast<int>(row) + vp_top_;
-            fill_device_rect(row_left[row] + vp_left_, y, row_right[row] + vp_left_, y, colour);
-        }
+        ellipse_spans(box.x1, box.y1, box.x2, box.y2, clip,
+                      [&](int64_t y, int64_t left, int64_t right) {
+                          const int row = static_cast<int>(y) + origin_y_;
+                          fill_device_rect(static_cast<int>(left) + origin_x_, row,
+                                           static_cast<int>(right) + origin_x_, row, colour);
+                      });
         return;
     }
-    ellipse_points(x1, y1, x2, y2, [&](int64_t x, int64_t y) {
-        plot(static_cast<int>(x + vp_left_), static_cast<int>(y + vp_top_));
+    // The pixels come inside the clip rectangle, on the screen.
+    const int64_t pitch = config_.width;
+    bool drawn = false;
+    ellipse_border(box.x1, box.y1, box.x2, box.y2, clip, [&](int64_t x, int64_t y) {
+        pixels_[static_cast<size_t>((y + origin_y_) * pitch + x + origin_x_)] = colour;
+        drawn = true;
     });
+    dirty_ = dirty_ || drawn;
 }
 
 // The pixels of the ellipse whose direction from its centre lies on the
@@ -425,8 +419,7 @@ void Raster::ellipse(int16_t kind, double wx1, double wy1, double wx2, double wy
 void Raster::arc(double wx1, double wy1, double wx2, double wy2, double start_x, double start_y,
                  double end_x, double end_y) {
     const PixelBox box = pixel_box(wx1, wy1, wx2, wy2);
-    const int x1 = box.x1, y1 = box.y1, x2 = box.x2, y2 = box.y2;
-    if (x1 == x2 || y1 == y2) return;
+    if (!box.fits || box.x1 == box.x2 || box.y1 == box.y2) return;
 
     double centre_x = (box.fx1 + box.fx2) / 2, centre_y = (box.fy1 + box.fy2) / 2;
     double vsx, vsy, vex, vey;
@@ -438,14 +431,16 @@ void Raster::arc(double wx1, double wy1, double wx2, double wy2, double start_x,
     constexpr double kAtCentre = 1e-9;  // pixels
     if (std::hypot(sx, sy) < kAtCentre || std::hypot(ex, ey) < kAtCentre) return;
 
-    const double pixel_cx = (x1 + x2) / 2.0, pixel_cy = (y1 + y2) / 2.0;
+    const double pixel_cx = (static_cast<double>(box.x1) + static_cast<double>(box.x2)) / 2.0;
+    const double pixel_cy = (static_cast<double>(box.y1) + static_cast<double>(box.y2)) / 2.0;
     const double turn = cross(sx, sy, ex, ey);
     const bool one_ray =
         std::abs(turn) <= 1e-12 * std::hypot(sx, sy) * std::hypot(ex, ey) && sx * ex + sy * ey > 0;
-    ellipse_points(x1, y1, x2, y2, [&](int64_t x, int64_t y) {
-        bool keep = one_ray ? ray_meets_square(pixel_cx, pixel_cy, sx, -sy, double(x), double(y))
-                            : in_sweep(sx, sy, ex, ey, x - pixel_cx, pixel_cy - y);
-        if (keep) plot(static_cast<int>(x + vp_left_), static_cast<int>(y + vp_top_));
+    ellipse_border(box.x1, box.y1, box.x2, box.y2, view_clip(), [&](int64_t x, int64_t y) {
+        const double px = static_cast<double>(x), py = static_cast<double>(y);
+        bool keep = one_ray ? ray_meets_square(pixel_cx, pixel_cy, sx, -sy, px, py)
+                            : in_sweep(sx, sy, ex, ey, px - pixel_cx, pixel_cy - py);
+        if (keep) plot(static_cast<int>(x) + origin_x_, static_cast<int>(y) + origin_y_);
     });
 }
 
@@ -456,22 +451,22 @@ int32_t Raster::image_size(int16_t x1, int16_t y1, int16_t x2, int16_t y2) const
 }
 
 void Raster::get_image(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t* buffer) const {
-    Rect requested{std::min(x1, x2) + vp_left_, std::min(y1, y2) + vp_top_,
-                   std::max(x1, x2) + vp_left_, std::max(y1, y2) + vp_top_};
+    Rect requested{std::min(x1, x2) + origin_x_, std::min(y1, y2) + origin_y_,
+                   std::max(x1, x2) + origin_x_, std::max(y1, y2) + origin_y_};
     Rect stored = intersect(requested, {0, 0, config_.width - 1, config_.height - 1});
-    int16_t header[4] = {0, 0, 0, 0};
+    ImageHeader header{0, 0, 0, 0};
     if (!stored.empty()) {
-        header[0] = static_cast<int16_t>(stored.right - stored.left + 1);
-        header[1] = static_cast<int16_t>(stored.bottom - stored.top + 1);
-        header[2] = static_cast<int16_t>(stored.left - requested.left);
-        header[3] = static_cast<int16_t>(stored.top - requested.top);
+        header.width = static_cast<int16_t>(stored.right - stored.left + 1);
+        header.height = static_cast<int16_t>(stored.bottom - stored.top + 1);
+        header.dx = stored.left - requested.left;
+        header.dy = stored.top - requested.top;
     }
-    std::memcpy(buffer, header, kImageHeader);
+    std::memcpy(buffer, &header, kImageHeader);
     uint8_t* out = buffer + kImageHeader;
     for (int y = stored.top; y <= stored.bottom && !stored.empty(); ++y) {
         const uint8_t* row = pixels_.data() + static_cast<size_t>(y) * config_.width;
-        std::memcpy(out, row + stored.left, static_cast<size_t>(header[0]));
-        out += header[0];
+        std::memcpy(out, row + stored.left, static_cast<size_t>(header.width));
+        out += header.width;
     }
 }
 
@@ -479,11 +474,11 @@ void Raster::get_image(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t* 
 // viewport. Action 3 replaces; 0 ors, 1 ands, 2 replaces with the inverse,
 // 4 xors (the PC library's actions), all kept within the mode's colours.
 void Raster::put_image(int16_t x, int16_t y, const uint8_t* buffer, int16_t action) {
-    int16_t header[4];
-    std::memcpy(header, buffer, kImageHeader);
-    const int width = header[0], height = header[1];
+    ImageHeader header;
+    std::memcpy(&header, buffer, kImageHeader);
+    const int width = header.width, height = header.height;
     if (width <= 0 || height <= 0) return;
-    const int left = x + vp_left_ + header[2], top = y + vp_top_ + header[3];
+    const int left = x + origin_x_ + header.dx, top = y + origin_y_ + header.dy;
     Rect target = intersect({left, top, left + width - 1, top + height - 1},
                             {vp_left_, vp_top_, vp_right_, vp_bottom_});
     if (target.empty()) return;
@@ -516,7 +511,9 @@ void Raster::put_image(int16_t x, int16_t y, const uint8_t* buffer, int16_t acti
     dirty_ = true;
 }
 
-int16_t Raster::read_pixel(int16_t x, int16_t y) const { return pixel(x + vp_left_, y + vp_top_); }
+int16_t Raster::read_pixel(int16_t x, int16_t y) const {
+    return pixel(x + origin_x_, y + origin_y_);
+}
 
 void Raster::set_text_window(int16_t top, int16_t left, int16_t bottom, int16_t right) {
     const int rows = std::max<int>(1, config_.text_rows);
@@ -594,6 +591,7 @@ void Raster::clear_screen(int16_t area) {
     Rect r = screen;
     if (area == CLEAR_VIEWPORT) {
         r = {vp_left_, vp_top_, vp_right_, vp_bottom_};
+        if (r.empty()) return;  // a viewport wholly off the screen
     } else if (area == CLEAR_TEXT_WINDOW) {
         r = {(text_left_ - 1) * config_.cell_width, (text_top_ - 1) * config_.cell_height,
              text_right_ * config_.cell_width - 1, text_bottom_ * config_.cell_height - 1};

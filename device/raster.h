@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "ellipse.h"
+
 namespace dev {
 
 // What the current video mode offers (get video configuration).
@@ -113,22 +115,25 @@ public:
 private:
     struct PixelBox {
         double fx1, fy1, fx2, fy2;  // unrounded view coordinates
-        int x1, y1, x2, y2;         // rounded
+        int64_t x1, y1, x2, y2;     // rounded
+        bool fits;
     };
     // Window coordinates to view coordinates, unrounded.
     void window_point(double wx, double wy, double& vx, double& vy) const;
     PixelBox pixel_box(double wx1, double wy1, double wx2, double wy2) const;
+    PixelRect view_clip() const;
     void plot(int x, int y);  // device coordinates, clipped to the viewport
     void fill_device_rect(int x1, int y1, int x2, int y2, uint8_t colour);  // clipped to viewport
     void draw_glyph(int row, int column, uint8_t code);
     void scroll_text_window();
-    template <class Plot>
-    void ellipse_points(int x0, int y0, int x1, int y1, Plot&& plot_fn) const;
 
     VideoConfig config_;
     std::vector<uint8_t> pixels_;
     bool dirty_ = false;
 
+    // The viewport as asked for (view coordinates start at its origin and the
+    // window spans its size), and its part on the screen, which clips.
+    int origin_x_ = 0, origin_y_ = 0, view_width_ = 0, view_height_ = 0;
     int vp_left_ = 0, vp_top_ = 0, vp_right_ = -1, vp_bottom_ = -1;
     bool window_set_ = false;
     bool window_invert_ = false;

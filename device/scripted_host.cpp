@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "device.h"
+
 namespace dev {
 
 void ScriptedHost::type(const char* text) {
@@ -15,6 +17,12 @@ bool ScriptedHost::set_mode(int16_t mode, VideoConfig& config) {
     for (const ColourOverride& override : colour_override_)
         if (override.mode == mode) config.colours = override.colours;
     return true;
+}
+
+void ScriptedHost::restore_mode() {
+    mode_restored_ = true;
+    const auto pixels = machine().screen.pixels();
+    screen_at_restore_.assign(pixels.begin(), pixels.end());
 }
 
 void ScriptedHost::poll(std::vector<InputEvent>& events) {

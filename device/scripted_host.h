@@ -52,8 +52,10 @@ public:
     const PointerShape& pointer_shape() const { return shape_; }
 
     bool set_mode(int16_t mode, VideoConfig& config) override;
-    void restore_mode() override { mode_restored_ = true; }
+    // Keeps the screen as it stood when the mode was given back.
+    void restore_mode() override;
     bool mode_restored() const { return mode_restored_; }
+    const std::vector<uint8_t>& screen_at_restore() const { return screen_at_restore_; }
     void poll(std::vector<InputEvent>& events) override;
     void present(const Raster&) override { ++presents_; }
     void set_pointer_visible(bool visible) override { pointer_visible_ = visible; }
@@ -74,6 +76,7 @@ private:
     int presents_ = 0;
     bool pointer_visible_ = false;
     bool mode_restored_ = false;
+    std::vector<uint8_t> screen_at_restore_;
     PointerShape shape_{};
 };
 

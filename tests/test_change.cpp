@@ -1,11 +1,15 @@
 // CHANGE: redraw at scale 1, a new origin, and a typed scale.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "editor_support.h"
+#include "reference_ellipse.h"
 
 namespace {
 
@@ -58,6 +62,62 @@ TEST_F(ChangeTest, ScaleWindowShowsTheScaleAndAsksForANewOne) {
     run_change();
     EXPECT_EQ(shown, (std::vector<std::string>{"Scale = 0.10   ", "Enter new scale",
                                                std::string(15, ' ')}));
+}
+
+// A circle of radius 0.2 whose rim passes the origin, at scales that put its
+// box hundreds of thousands of pixels past the screen: near the origin the
+// rim shows at the pixels of Zingl's walk over the whole box, cut to the
+// figure window, and nothing else of the figure shows.
+TEST_F(ChangeTest, HugeScaleDrawsTheRimWhereItCrossesTheWindow) {
+    const float cx = static_cast<float>(0.2 * std::cos(0.7));
+    const float cy = static_cast<float>(0.2 * std::sin(0.7));
+    const float radius = 0.2f;
+    const dev::Raster& screen = dev::machine().screen;
+    const GWINDOW& w = gwindows[1];
+    for (const char* typed : {"1500\r", "5000\r"}) {
+        SCOPED_TRACE(typed);
+        detail_array[0] = {DETAIL_MOVE, cx, cy};
+        detail_array[1] = {DETAIL_CIRCLE, radius, 0.0f};
+        detail_count = 2;
+        choose(SCALE);
+        host->type(typed);
+        run_change();
+        const double s = current_figure.scale;
+        ASSERT_GE(s, 1500.0);
+        const std::vector<uint8_t> drawn(screen.pixels().begin(), screen.pixels().end());
+
+        // The box the circle asks for, in view pixels of the figure window.
+        const double mx = double{cx} * s, my = double{cy} * s, r = double{radius} * s;
+        int x0, y0, x1, y1;
+        screen.window_to_view(mx - r, my + r, x0, y0);
+        screen.window_to_view(mx + r, my - r, x1, y1);
+        ASSERT_GT(x1 - x0, 100'000);
+        const int width = w.dev_right - w.dev_left + 1, height = w.dev_bottom - w.dev_top + 1;
+        std::set<std::pair<int, int>> rim;  // device pixels
+        test_support::zingl_ellipse(x0, y0, x1, y1, [&](int64_t x, int64_t y) {
+            if (x >= 0 && x < width && y >= 0 && y < height)
+                rim.insert({int(x) + w.dev_left, int(y) + w.dev_top});
+        });
+        const Pixel origin = device_of(0.0, 0.0);
+        int near_origin = 0;
+        for (auto [x, y] : rim)
+            near_origin += std::abs(x - origin.x) <= 3 && std::abs(y - origin.y) <= 3;
+        ASSERT_GE(near_origin, 3);
+
+        // The same window with the empty figure: the origin mark and nothing else.
+        detail_count = 0;
+        redraw_figure(s, 0.0, 0.0);
+        const auto empty = screen.pixels();
+        int compared = 0;
+        for (int y = w.dev_top; y <= w.dev_bottom; ++y)
+            for (int x = w.dev_left; x <= w.dev_right; ++x) {
+                const size_t at = size_t(y) * screen.config().width + x;
+                if (empty[at] != 0) continue;  // under the mark
+                ++compared;
+                ASSERT_EQ(drawn[at] != 0, rim.contains({x, y})) << x << "," << y;
+            }
+        EXPECT_GT(compared, width * height / 2);
+    }
 }
 
 struct ScaleCase {

@@ -446,6 +446,22 @@ TEST_F(GraphicsWindow, DrawBordersVisitsEveryActiveBorderedWindow) {
     EXPECT_EQ(current_viewport(), rect_of(gwindows[1]));
 }
 
+// The colour is set only when current_color differs from the border's: a
+// colour set on the device directly, behind current_color's back, is used.
+TEST_F(GraphicsWindow, DrawBordersSetsTheColourOnlyWhenItDiffers) {
+    gwindows[0].border_color = 4;
+    current_color = 4;
+    dev::machine().screen.set_color(9);
+    c_draw_borders(0);
+    EXPECT_EQ(count_colour(0, 0, 639, 479, 4), 0);
+    EXPECT_EQ(count_colour(0, 0, 639, 479, 9), 2 * 640 + 2 * 478);
+    EXPECT_EQ(dev::machine().screen.get_color(), 9);
+    current_color = 2;
+    c_draw_borders(0);
+    EXPECT_EQ(count_colour(0, 0, 639, 479, 4), 2 * 640 + 2 * 478);
+    EXPECT_EQ(current_color, 4);
+}
+
 TEST_F(GraphicsWindow, DrawBordersOfOneWindowAndOfNoWindow) {
     c_setgwin(8, "2d");
     c_position_gwindow(8, 0.5, 1, 0.5, 0);

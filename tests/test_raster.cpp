@@ -7,13 +7,16 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <random>
 #include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "ellipse.h"
 #include "raster.h"
+#include "reference_ellipse.h"
 
 namespace {
 
@@ -419,6 +422,174 @@ TEST(RasterEllipses, WindowCoordinatesViewportAndClipping) {
     EXPECT_GT(drawn, 10);
 }
 
+// ---- ellipses of any size ------------------------------------------------------------
+
+using Pixel64 = std::pair<int64_t, int64_t>;
+
+bool inside(const dev::PixelRect& r, int64_t x, int64_t y) {
+    return x >= r.left && x <= r.right && y >= r.top && y <= r.bottom;
+}
+
+std::set<Pixel64> reference_border(int64_t x0, int64_t y0, int64_t x1, int64_t y1,
+                                   dev::PixelRect clip) {
+    std::set<Pixel64> out;
+    test_support::zingl_ellipse(x0, y0, x1, y1, [&](int64_t x, int64_t y) {
+        if (inside(clip, x, y)) out.insert({x, y});
+    });
+    return out;
+}
+
+// Each row's run from its leftmost to its rightmost border pixel, cut to clip.
+std::map<int64_t, std::pair<int64_t, int64_t>> reference_spans(int64_t x0, int64_t y0, int64_t x1,
+                                                               int64_t y1, dev::PixelRect clip) {
+    std::map<int64_t, std::pair<int64_t, int64_t>> rows;
+    test_support::zingl_ellipse(x0, y0, x1, y1, [&](int64_t x, int64_t y) {
+        if (y < clip.top || y > clip.bottom) return;
+        auto [it, fresh] = rows.try_emplace(y, x, x);
+        it->second.first = std::min(it->second.first, x);
+        it->second.second = std::max(it->second.second, x);
+    });
+    std::map<int64_t, std::pair<int64_t, int64_t>> cut;
+    for (auto [y, span] : rows) {
+        const int64_t l = std::max(span.first, clip.left), r = std::min(span.second, clip.right);
+        if (l <= r) cut[y] = {l, r};
+    }
+    return cut;
+}
+
+std::set<Pixel64> clipped_border(int64_t x0, int64_t y0, int64_t x1, int64_t y1,
+                                 dev::PixelRect clip) {
+    std::set<Pixel64> out;
+    dev::ellipse_border(x0, y0, x1, y1, clip, [&](int64_t x, int64_t y) {
+        EXPECT_TRUE(inside(clip, x, y)) << x << "," << y;
+        out.insert({x, y});
+    });
+    return out;
+}
+
+struct EllipseCase {
+    int64_t x0, y0, x1, y1;
+    dev::PixelRect clip;
+};
+
+// Boxes of every shape (odd and even sides, flat, thin, up to 2^17 pixels)
+// with clip rectangles on their rim, inside, outside and around them.
+std::vector<EllipseCase> ellipse_cases() {
+    std::vector<EllipseCase> cases = {
+        {0, 0, 10, 10, {-5, -5, 20, 20}},
+        {0, 0, 1, 1, {0, 0, 1, 1}},
+        {0, 0, 1, 40, {-1, -1, 3, 50}},
+        {0, 0, 40, 1, {-1, -1, 50, 3}},
+        {0, 0, 2, 300, {0, 100, 5, 200}},
+        {0, 0, 300, 2, {100, 0, 200, 5}},
+        {0, 0, 3000, 7, {1400, -3, 1600, 10}},
+        {0, 0, 7, 3000, {-3, 1400, 10, 1600}},
+        {0, 0, 9, 4, {0, 0, 9, 4}},
+        {-100, -100, 100, 100, {0, 0, 639, 479}},
+        {0, 0, 100000, 100001, {0, 49000, 30, 51000}},
+        {0, 0, 100001, 100000, {49000, 99990, 51000, 100010}},
+        {0, 0, 100000, 60000, {14000, 8000, 15000, 9000}},
+        {0, 0, 100000, 60000, {-10, -10, 100010, 60010}},
+        {0, 0, 100000, 60000, {40000, 20000, 60000, 40000}},  // inside: nothing
+        {0, 0, 100000, 60000, {200000, 0, 200100, 100}},      // outside: nothing
+    };
+    std::mt19937_64 rng(20261220);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    for (int n = 0; n < 300; ++n) {
+        const int64_t a = int64_t(std::exp2(unit(rng) * 17)),
+                      b = int64_t(std::exp2(unit(rng) * 17));
+        const int64_t x0 = int64_t(unit(rng) * 2000) - 1000, y0 = int64_t(unit(rng) * 2000) - 1000;
+        // A point of the rim, and a clip rectangle of random size about it.
+        const double t = unit(rng) * 2 * M_PI;
+        const int64_t px = x0 + int64_t(a / 2.0 * (1 + std::cos(t))) + int64_t(unit(rng) * 40) - 20;
+        const int64_t py = y0 + int64_t(b / 2.0 * (1 + std::sin(t))) + int64_t(unit(rng) * 40) - 20;
+        const int64_t w = 1 + int64_t(unit(rng) * 640), h = 1 + int64_t(unit(rng) * 480);
+        const int64_t left = px - int64_t(unit(rng) * double(w));
+        const int64_t top = py - int64_t(unit(rng) * double(h));
+        cases.push_back({x0, y0, x0 + a, y0 + b, {left, top, left + w - 1, top + h - 1}});
+    }
+    return cases;
+}
+
+TEST(RasterEllipses, ClippedWalkGivesThePixelsOfTheWholeWalk) {
+    for (const EllipseCase& c : ellipse_cases()) {
+        SCOPED_TRACE(testing::Message() << "box " << c.x0 << "," << c.y0 << " " << c.x1 << ","
+                                        << c.y1 << " clip " << c.clip.left << "," << c.clip.top
+                                        << " " << c.clip.right << "," << c.clip.bottom);
+        ASSERT_EQ(clipped_border(c.x0, c.y0, c.x1, c.y1, c.clip),
+                  reference_border(c.x0, c.y0, c.x1, c.y1, c.clip));
+        // Corners in the other order give the same pixels.
+        ASSERT_EQ(clipped_border(c.x1, c.y1, c.x0, c.y0, c.clip),
+                  reference_border(c.x0, c.y0, c.x1, c.y1, c.clip));
+    }
+}
+
+TEST(RasterEllipses, FilledRowsRunBetweenTheBorderPixels) {
+    for (const EllipseCase& c : ellipse_cases()) {
+        SCOPED_TRACE(testing::Message() << "box " << c.x0 << "," << c.y0 << " " << c.x1 << ","
+                                        << c.y1 << " clip " << c.clip.left << "," << c.clip.top);
+        std::map<int64_t, std::pair<int64_t, int64_t>> spans;
+        dev::ellipse_spans(c.x0, c.y0, c.x1, c.y1, c.clip, [&](int64_t y, int64_t l, int64_t r) {
+            // A row met by both halves (the middle row) comes twice, alike.
+            const auto [it, fresh] = spans.try_emplace(y, l, r);
+            EXPECT_TRUE(fresh || it->second == (std::pair{l, r})) << y;
+        });
+        ASSERT_EQ(spans, reference_spans(c.x0, c.y0, c.x1, c.y1, c.clip));
+    }
+    // Through the raster: a filled circle, clipped to the viewport.
+    Raster raster = make_screen();
+    raster.set_viewport(100, 100, 199, 149);
+    raster.ellipse(dev::RECT_FILL, -20, -20, 80, 80);
+    PixelSet expected;
+    for (auto [y, span] : reference_spans(-20, -20, 80, 80, {0, 0, 99, 49}))
+        for (int64_t x = span.first; x <= span.second; ++x)
+            expected.insert({int(x) + 100, int(y) + 100});
+    EXPECT_EQ(lit_pixels(raster), expected);
+}
+
+// A circle whose rim crosses the screen, its centre far away: the pixels of
+// the whole walk (radius 10^7), or (radius near 2^30, too long to walk) a
+// connected chain of pixels on the circle from one edge of the screen to
+// the other.
+TEST(RasterEllipses, HugeCirclesAreDrawnWhereTheyCrossTheScreen) {
+    const dev::PixelRect screen{0, 0, 639, 479};
+    for (int64_t r : {int64_t{10'000'000}, int64_t{3'000'000}}) {
+        SCOPED_TRACE(r);
+        const int64_t cx = 300 + r / 5 * 3, cy = 200 - r / 5 * 4;  // the rim through (300, 200)
+        Raster raster = make_screen();
+        raster.ellipse(dev::RECT_BORDER, double(cx - r), double(cy - r), double(cx + r),
+                       double(cy + r));
+        PixelSet expected;
+        for (auto [x, y] : reference_border(cx - r, cy - r, cx + r, cy + r, screen))
+            expected.insert({int(x), int(y)});
+        ASSERT_GT(expected.size(), 400u);
+        EXPECT_EQ(lit_pixels(raster), expected);
+    }
+    for (int64_t r : {int64_t{1} << 29, (int64_t{1} << 30) - 1000}) {
+        SCOPED_TRACE(r);
+        const int64_t cx = 320 + r / 5 * 3, cy = 240 + r / 5 * 4;
+        Raster raster = make_screen();
+        raster.ellipse(dev::RECT_BORDER, double(cx - r), double(cy - r), double(cx + r),
+                       double(cy + r));
+        const PixelSet lit = lit_pixels(raster);
+        ASSERT_GT(lit.size(), 480u);
+        EXPECT_TRUE(eight_connected(lit));
+        bool lower_left = false, upper_right = false;  // it runs from corner to corner
+        for (auto [x, y] : lit) {
+            const double d = std::hypot(double(x - cx), double(y - cy)) - double(r);
+            EXPECT_LT(std::abs(d), 1.0) << x << "," << y;
+            lower_left |= x == 0 || y == 479;
+            upper_right |= x == 639 || y == 0;
+        }
+        EXPECT_TRUE(lower_left && upper_right);
+    }
+    // Beyond 2^31 pixels a box is not drawn at all, rather than drawn moved.
+    Raster raster = make_screen();
+    raster.ellipse(dev::RECT_BORDER, 320, -1.0, 320 + 2 * 2.2e9, 4.4e9);
+    raster.arc(320, -1.0, 320 + 2 * 2.2e9, 4.4e9, 0, 0, 1e10, 0);
+    EXPECT_TRUE(lit_pixels(raster).empty());
+}
+
 // ---- arcs --------------------------------------------------------------------------
 
 struct ArcCase {
@@ -500,6 +671,19 @@ TEST(RasterArcs, NothingForAFlatRectangleOrAPointAtTheCentre) {
     EXPECT_TRUE(lit_pixels(raster).empty());
 }
 
+// Only a point at the centre itself gives no direction: one a fraction of a
+// pixel away still sets its ray.
+TEST(RasterArcs, PointsCloseToTheCentreStillSetTheirRays) {
+    const PixelSet circle = ellipse_pixels(100, 100, 140, 140);
+    PixelSet quarter;  // right to top
+    for (auto [x, y] : circle)
+        if (x >= 120 && y <= 120) quarter.insert({x, y});
+    for (double d : {0.5, 0.01, 1e-6}) {
+        SCOPED_TRACE(d);
+        EXPECT_EQ(arc_pixels(-1, 100, 100, 140, 140, 120 + d, 120, 120, 120 - d), quarter);
+    }
+}
+
 TEST(RasterArcs, CoincidentRaysDrawOnlyThePixelsOnTheRay) {
     const PixelSet circle = ellipse_pixels(100, 100, 140, 140);
     // Along an axis: the single pixel at the right, whatever the distance.
@@ -568,40 +752,57 @@ void scribble(Raster& raster, unsigned seed) {
     }
 }
 
+// Every pixel of the screen in a colour of its own row and column, so that a
+// block put back one row or column off shows.
+void paint_pattern(Raster& raster) {
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; x += 4) {
+            raster.set_color(int16_t(1 + (y * 7 + x / 4 * 3) % 15));
+            raster.rectangle(dev::RECT_FILL, int16_t(x), int16_t(y), int16_t(x + 3), int16_t(y));
+        }
+}
+
 TEST(RasterImages, RoundTripsAlsoPartlyOffTheScreen) {
     struct Case {
         int16_t x1, y1, x2, y2;
     };
     const Case cases[] = {
-        {10, 20, 110, 70},    {110, 70, 10, 20}, {-10, -5, 20, 30}, {600, 450, 700, 500},
-        {-50, 100, 700, 101}, {5, 5, 5, 5},      {0, 0, 639, 479},
+        {10, 20, 110, 70},      {110, 70, 10, 20},      {-10, -5, 20, 30}, {600, 450, 700, 500},
+        {-50, 100, 700, 101},   {5, 5, 5, 5},           {0, 0, 639, 479},  {-32768, 3, 40, 9},
+        {-32768, -32768, 3, 2}, {600, -32768, 620, 10},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.x1 << "," << c.y1 << " " << c.x2 << "," << c.y2);
         Raster raster = make_screen();
+        paint_pattern(raster);
         scribble(raster, 7);
         const std::vector<uint8_t> before = copy_pixels(raster);
         const int32_t size = raster.image_size(c.x1, c.y1, c.x2, c.y2);
-        EXPECT_EQ(size, 8 + (std::abs(c.x2 - c.x1) + 1) * (std::abs(c.y2 - c.y1) + 1));
+        EXPECT_EQ(size, 12 + (std::abs(c.x2 - c.x1) + 1) * (std::abs(c.y2 - c.y1) + 1));
         std::vector<uint8_t> block(size_t(size) + 16, 0xEE);
         raster.get_image(c.x1, c.y1, c.x2, c.y2, block.data());
-        int16_t header[4];
-        std::memcpy(header, block.data(), 8);
-        EXPECT_EQ(header[2], std::max(0, -std::min(c.x1, c.x2)));  // dx
-        EXPECT_EQ(header[3], std::max(0, -std::min(c.y1, c.y2)));  // dy
-        EXPECT_LE(8 + header[0] * header[1], size);
+        int16_t size_part[2];
+        int32_t offset[2];
+        std::memcpy(size_part, block.data(), 4);
+        std::memcpy(offset, block.data() + 4, 8);
+        EXPECT_EQ(offset[0], std::max(0, -std::min<int>(c.x1, c.x2)));  // dx
+        EXPECT_EQ(offset[1], std::max(0, -std::min<int>(c.y1, c.y2)));  // dy
+        EXPECT_LE(12 + size_part[0] * size_part[1], size);
 
         raster.set_color(0);
         raster.rectangle(dev::RECT_FILL, -100, -100, 800, 600);
         scribble(raster, 99);  // something else where the block was
+        const std::vector<uint8_t> elsewhere = copy_pixels(raster);
         raster.put_image(std::min(c.x1, c.x2), std::min(c.y1, c.y2), block.data(),
                          dev::PUT_REPLACE);
-        // Inside the block's rectangle everything is as before.
-        for (int y = std::max<int>(0, std::min(c.y1, c.y2));
-             y <= std::min<int>(479, std::max(c.y1, c.y2)); ++y)
-            for (int x = std::max<int>(0, std::min(c.x1, c.x2));
-                 x <= std::min<int>(639, std::max(c.x1, c.x2)); ++x)
-                ASSERT_EQ(raster.pixel(x, y), before[size_t(y) * 640 + x]) << x << "," << y;
+        // Inside the block's rectangle everything is as before, outside as it was.
+        for (int y = 0; y < 480; ++y)
+            for (int x = 0; x < 640; ++x) {
+                const bool in = x >= std::min(c.x1, c.x2) && x <= std::max(c.x1, c.x2) &&
+                                y >= std::min(c.y1, c.y2) && y <= std::max(c.y1, c.y2);
+                ASSERT_EQ(raster.pixel(x, y), (in ? before : elsewhere)[size_t(y) * 640 + x])
+                    << x << "," << y;
+            }
     }
 }
 
@@ -624,6 +825,75 @@ TEST(RasterImages, ViewCoordinatesAndClippingToTheViewport) {
     EXPECT_EQ(raster.read_pixel(-101, 0), 0);  // off the screen
     EXPECT_EQ(raster.pixel(100, 100), 5);
     EXPECT_EQ(raster.pixel(640, 0), 0);
+}
+
+// ---- viewports partly or wholly off the screen ------------------------------------------
+
+// View coordinates start at the viewport's own corner, wherever it lies, and
+// only what falls on the screen is drawn, saved or cleared.
+TEST(RasterViewport, KeepsItsOriginOffTheScreen) {
+    struct Case {
+        int16_t x1, y1, x2, y2;  // viewport as asked for
+        int view_x, view_y;      // a view point drawn
+        int device_x, device_y;  // where it lands; -1: nowhere
+    };
+    const Case cases[] = {
+        {-10, -10, 100, 100, 10, 10, 0, 0},       {-10, -10, 100, 100, 9, 10, -1, -1},
+        {-10, -10, 100, 100, 110, 110, 100, 100}, {600, 400, 700, 500, 39, 79, 639, 479},
+        {600, 400, 700, 500, 40, 79, -1, -1},     {-32767, 5, 20, 50, 32767, 0, 0, 5},
+        {700, 10, 800, 20, 0, 0, -1, -1},         {10, 500, 20, 600, 0, 0, -1, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "viewport " << c.x1 << "," << c.y1 << " view "
+                                        << c.view_x << "," << c.view_y);
+        Raster raster = make_screen();
+        raster.set_viewport(c.x1, c.y1, c.x2, c.y2);
+        raster.set_color(5);
+        raster.move_to(int16_t(c.view_x), int16_t(c.view_y));
+        raster.line_to(int16_t(c.view_x), int16_t(c.view_y));
+        const PixelSet expected = c.device_x < 0 ? PixelSet{} : PixelSet{{c.device_x, c.device_y}};
+        EXPECT_EQ(lit_pixels(raster), expected);
+        if (c.device_x >= 0) {
+            EXPECT_EQ(raster.read_pixel(int16_t(c.view_x), int16_t(c.view_y)), 5);
+            // The same point as a one-pixel rectangle, and as window coordinates
+            // over the viewport as asked for (its corner is window (0, 0)).
+            raster.clear_screen(dev::CLEAR_SCREEN);
+            raster.rectangle(dev::RECT_FILL, int16_t(c.view_x), int16_t(c.view_y),
+                             int16_t(c.view_x), int16_t(c.view_y));
+            EXPECT_EQ(lit_pixels(raster), expected);
+            raster.set_window(0, 0, 0, c.x2 - c.x1, c.y2 - c.y1);
+            int vx = 0, vy = 0;
+            raster.window_to_view(c.view_x, c.view_y, vx, vy);
+            EXPECT_EQ(vx, c.view_x);
+            EXPECT_EQ(vy, c.view_y);
+        }
+    }
+}
+
+TEST(RasterViewport, ClearingAViewportOffTheScreenPaintsNothing) {
+    struct Case {
+        int16_t x1, y1, x2, y2;
+    };
+    const Case cases[] = {{700, 10, 800, 20},
+                          {10, 500, 20, 600},
+                          {-50, 10, -1, 20},
+                          {10, -50, 20, -1},
+                          {-32768, -32768, -32000, -32000},
+                          {640, 480, 640, 480},
+                          {700, 500, 32767, 32767}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x1 << "," << c.y1 << " " << c.x2 << "," << c.y2);
+        Raster raster = make_screen();
+        raster.set_viewport(c.x1, c.y1, c.x2, c.y2);
+        raster.set_bk_color(4);
+        raster.clear_dirty();
+        raster.clear_screen(dev::CLEAR_VIEWPORT);
+        raster.ellipse(dev::RECT_BORDER, -5, -5, 5, 5);
+        raster.ellipse(dev::RECT_FILL, -5, -5, 5, 5);
+        raster.arc(-5, -5, 5, 5, 5, 0, 0, 5);
+        EXPECT_TRUE(lit_pixels(raster).empty());
+        EXPECT_FALSE(raster.dirty());
+    }
 }
 
 // ---- text --------------------------------------------------------------------------

@@ -207,6 +207,7 @@ TEST_F(Registry, RestoreGstateLeavesTheViewportWithSeveralWindowsActive) {
     ASSERT_EQ(single_gwindow, 0);
     dev::Raster& screen = dev::machine().screen;
     screen.set_viewport(10, 20, 30, 40);
+    screen.set_color(3);
     c_restore_gstate();
     // Before any graphics colour is set, -1 selects the highest colour.
     EXPECT_EQ(screen.get_color(), 15);

@@ -1,5 +1,6 @@
 // Opening and closing the screen: the video mode choice, the failure path,
 // the defaults of every window and the picker buffers.
+#include <algorithm>
 #include <cstring>
 #include <set>
 #include <string>
@@ -208,8 +209,10 @@ TEST_F(OpenScreen, OpeningAgainResetsWindowsAndReleasesSavedBackgrounds) {
     c_setgwin(9, "2d");
     gwindows[1].line_color = 12;
     current_color = 3;
+    pick_color = 5;
 
     EXPECT_EQ(c_open_screen(), 6);
+    EXPECT_EQ(pick_color, 14);
     EXPECT_EQ(twindows[3].background, nullptr);
     EXPECT_EQ(twindows[3].saved, 0);
     EXPECT_EQ(twindows[3].hidden, 1);
@@ -222,8 +225,14 @@ TEST_F(OpenScreen, OpeningAgainResetsWindowsAndReleasesSavedBackgrounds) {
 TEST_F(OpenScreen, CloseScreenGivesTheScreenBack) {
     c_setgwin(0, "2d");
     c_draw_borders(-1);
+    dev::machine().screen.set_bk_color(0);
+    ASSERT_GT(count_colour(0, 0, 639, 479, 8), 0);  // the border, in its colour
     c_close_screen();
     EXPECT_TRUE(scripted->mode_restored());
+    // The screen was cleared before the mode was given back.
+    const std::vector<uint8_t>& last = scripted->screen_at_restore();
+    ASSERT_EQ(last.size(), 640u * 480u);
+    EXPECT_EQ(std::count(last.begin(), last.end(), 0), 640 * 480);
     EXPECT_EQ(dev::get_video_config().mode, 0);
 }
 

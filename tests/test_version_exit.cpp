@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -89,10 +90,15 @@ TEST_F(VersionExitTest, ConfirmClosesTheScreenThenEndsWithStatusOne) {
     figures_file = std::fopen(file.c_str(), "w+b");
     ASSERT_NE(figures_file, nullptr);
     std::fwrite("unflushed", 1, 9, figures_file);
+    // The program's own ways out, watched: the screen is given back before
+    // its end hook runs.
+    install_ways_out();
+    const std::function<void()> program_end = dev::machine().on_end;
+    ASSERT_TRUE(program_end);
     bool closed_first = false;
     dev::machine().on_end = [&] {
         closed_first = host->mode_restored();
-        close_figures_file();
+        program_end();
     };
     const Pixel exit = cell(71, 1), confirm = cell(71, 2);
     host->add({Step::idle(), Step::move(exit.x, exit.y), Step::idle(), Step::press(), Step::idle(),
@@ -106,6 +112,26 @@ TEST_F(VersionExitTest, ConfirmClosesTheScreenThenEndsWithStatusOne) {
     }
     EXPECT_EQ(status, 1);
     EXPECT_TRUE(closed_first);
+    EXPECT_EQ(figures_file, nullptr);
+    EXPECT_EQ(std::filesystem::file_size(file), 9u);
+}
+
+TEST_F(VersionExitTest, ClosingTheWindowEndsLikeAConfirmedExit) {
+    const test_support::TempDir dir("figed_quit");
+    const std::filesystem::path file = dir.file("quit.fig");
+    figures_file = std::fopen(file.c_str(), "w+b");
+    ASSERT_NE(figures_file, nullptr);
+    std::fwrite("unflushed", 1, 9, figures_file);
+    install_ways_out();
+    ASSERT_TRUE(dev::machine().on_quit);
+    int status = -1;
+    try {
+        dev::machine().on_quit();
+    } catch (const dev::ProcessEnded& ended) {
+        status = ended.status;
+    }
+    EXPECT_EQ(status, 1);
+    EXPECT_TRUE(host->mode_restored());
     EXPECT_EQ(figures_file, nullptr);
     EXPECT_EQ(std::filesystem::file_size(file), 9u);
 }

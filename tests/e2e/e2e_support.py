@@ -7,6 +7,7 @@ the window's place and scale on the X screen.
 """
 
 import os
+import select
 import shutil
 import struct
 import subprocess
@@ -39,28 +40,35 @@ def check(condition, message):
 
 
 class XServer:
-    """A private Xvfb on a free display number."""
+    """A private Xvfb on a display number the server chooses itself
+    (-displayfd), so that servers started at the same time never clash."""
 
     def __init__(self, width=1280, height=1024):
-        self.display = None
-        for number in range(90, 190):
-            if not os.path.exists(f"/tmp/.X11-unix/X{number}") and not os.path.exists(
-                f"/tmp/.X{number}-lock"
-            ):
-                self.display = f":{number}"
-                break
-        check(self.display is not None, "no free X display number")
-        self.proc = subprocess.Popen(
-            ["Xvfb", self.display, "-screen", "0", f"{width}x{height}x24", "-nolisten", "tcp"],
-            stdout=subprocess.DEVNULL,
-            stderr=subprocess.DEVNULL,
-        )
-        socket = f"/tmp/.X11-unix/X{self.display[1:]}"
+        read_end, write_end = os.pipe()
+        try:
+            self.proc = subprocess.Popen(
+                ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{width}x{height}x24",
+                 "-nolisten", "tcp"],
+                stdout=subprocess.DEVNULL,
+                stderr=subprocess.DEVNULL,
+                pass_fds=(write_end,),
+            )
+        finally:
+            os.close(write_end)
+        # The server writes its display number and a newline once it is ready.
+        number = b""
         deadline = time.time() + 15
-        while not os.path.exists(socket):
-            check(self.proc.poll() is None, "Xvfb did not start")
-            check(time.time() < deadline, "Xvfb did not come up")
-            time.sleep(0.05)
+        with os.fdopen(read_end, "rb", buffering=0) as pipe:
+            while not number.endswith(b"\n"):
+                check(time.time() < deadline, "Xvfb did not come up")
+                ready, _, _ = select.select([pipe], [], [], 0.1)
+                if not ready:
+                    check(self.proc.poll() is None, "Xvfb did not start")
+                    continue
+                chunk = pipe.read(16)
+                check(chunk, "Xvfb did not start")
+                number += chunk
+        self.display = f":{int(number)}"
         self.env = dict(os.environ, DISPLAY=self.display)
         self.env.pop("SDL_VIDEODRIVER", None)
 

@@ -13,7 +13,7 @@ FIGURES_FRAME = (160, 27, 231, 148)  # drop-down of FIGURES: columns 22-28, rows
 def same_region(a, b, frame):
     x1, y1, x2, y2 = frame
     return all(a.colour(x, y) == b.colour(x, y)
-               for y in range(y1, y2 + 1, 3) for x in range(x1, x2 + 1, 3))
+               for y in range(y1, y2 + 1) for x in range(x1, x2 + 1))
 
 
 def labels_shown(screen, column, labels, first_row=3):

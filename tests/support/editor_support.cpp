@@ -50,6 +50,7 @@ void start_editor_with(const char* argument) {
 
 void end_editor_test() {
     dev::machine().on_end = nullptr;
+    dev::machine().on_quit = nullptr;
     reset_editor_state_for_start();
     reset_library_state();
 }
