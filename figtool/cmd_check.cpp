@@ -1,0 +1,194 @@
+// figtool check FILE: walks the whole chain, reports every problem with its
+// offset, and the file's live, superseded and free space. Changes nothing.
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "commands.h"
+#include "drawing.h"
+#include "report.h"
+#include "stored_figures.h"
+
+namespace figtool {
+
+namespace {
+
+struct CheckOptions {
+    std::string file;
+};
+
+struct Space {
+    int live = 0, superseded = 0;
+    int64_t live_bytes = 0, superseded_bytes = 0, free_slot_bytes = 0, outside_bytes = 0;
+};
+
+class Checker {
+public:
+    explicit Checker(const std::string& path) : path_(path) {}
+
+    void problem(int64_t offset, const std::string& message) {
+        std::printf("%s: offset %lld: %s\n", path_.c_str(), static_cast<long long>(offset),
+                    message.c_str());
+        ++problems_;
+    }
+
+    // The elements in use of a live figure, and its header's numbers.
+    void check_figure(int64_t offset, const FIG_HEADER& h, const std::vector<FIG_DETAIL>& slots) {
+        const auto figure = [&h] { return "figure " + printable(h.name); };
+        if (!std::isfinite(h.scale) || !std::isfinite(h.origin_x) || !std::isfinite(h.origin_y))
+            problem(offset, figure() + ": scale or origin not finite");
+        if (h.count > MAX_DETAILS)
+            problem(offset, figure() + ": " + std::to_string(h.count) +
+                                " slots, more than the editor can load (" +
+                                std::to_string(MAX_DETAILS) + ")");
+        const auto [first, inserted] = live_names_.emplace(lower(h.name), offset);
+        if (!inserted)
+            problem(offset, figure() + ": a second live figure of the name of the one at offset " +
+                                std::to_string(first->second) + " (names match without case)");
+        const int16_t in_use = figfile::elements_in_use(slots);
+        for (int16_t i = 0; i < in_use; ++i) {
+            const FIG_DETAIL& d = slots[static_cast<size_t>(i)];
+            const bool known = type_name(d.type) != nullptr;
+            if (known && (d.type <= 0 || (std::isfinite(d.x) && std::isfinite(d.y)))) continue;
+            const std::string element = figure() + ", element " + std::to_string(i + 1);
+            problem(offset + figfile::record_size(i),
+                    known ? element + ": coordinates that are not finite"
+                          : element + ": unknown element type " + std::to_string(d.type));
+        }
+        ++space_.live;
+        space_.live_bytes += figfile::record_size(h.count);
+        space_.free_slot_bytes += int64_t{figfile::DETAIL_SIZE} * (h.count - in_use);
+    }
+
+    // Walks the chain; false when the file cannot be read at all.
+    bool walk(FILE* file) {
+        struct stat st {};
+        if (fstat(fileno(file), &st) != 0) return false;
+        file_size_ = st.st_size;
+        // At most one figure per header's worth of bytes: no rehashing.
+        live_names_.reserve(
+            static_cast<size_t>(std::min<int64_t>(file_size_ / figfile::HEADER_SIZE, 1 << 20)));
+        figfile::Chain chain(file);
+        if (!chain.start()) return false;
+        for (;;) {
+            const figfile::Chain::Step step = chain.next();
+            if (step == figfile::Chain::Step::End) {
+                end_of_chain(chain.offset());
+                return true;
+            }
+            if (step == figfile::Chain::Step::BadCount) {
+                problem(chain.offset(), "bad record count " + std::to_string(chain.header().count) +
+                                            ": the chain cannot be followed past it");
+                return true;
+            }
+            if (step != figfile::Chain::Step::Record) {
+                problem(chain.offset(), std::string("read error: ") + std::strerror(errno));
+                return true;
+            }
+            if (!record(chain)) return true;
+        }
+    }
+
+    void summary() const {
+        std::printf("%s: live figures: %d, %lld bytes, %lld of them in free slots\n", path_.c_str(),
+                    space_.live, static_cast<long long>(space_.live_bytes),
+                    static_cast<long long>(space_.free_slot_bytes));
+        std::printf("%s: superseded records: %d, %lld bytes (free for new figures)\n",
+                    path_.c_str(), space_.superseded,
+                    static_cast<long long>(space_.superseded_bytes));
+        std::printf("%s: outside the chain: %lld bytes\n", path_.c_str(),
+                    static_cast<long long>(space_.outside_bytes));
+        if (problems_ == 0)
+            std::printf("%s: no problems found\n", path_.c_str());
+        else
+            std::printf("%s: %d problem%s found\n", path_.c_str(), problems_,
+                        problems_ == 1 ? "" : "s");
+    }
+
+    int problems() const { return problems_; }
+
+private:
+    static std::string lower(const char* name) {
+        std::string text = name;
+        for (char& c : text)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        return text;
+    }
+
+    // One record; false when the walk cannot go on past it.
+    bool record(figfile::Chain& chain) {
+        const FIG_HEADER h = chain.header();
+        const int64_t offset = chain.offset();
+        if (h.count < 0) return true;  // the next step reports the count
+        std::vector<FIG_DETAIL>& slots = slots_;
+        slots.resize(static_cast<size_t>(h.count));
+        const int got = chain.read_details(slots);
+        if (got < static_cast<int>(slots.size())) {
+            space_.outside_bytes = file_size_ - offset;
+            problem(offset, "torn record: its " + std::to_string(h.count) +
+                                " slots end past the end of the file (" + std::to_string(got) +
+                                " there)");
+            return false;
+        }
+        if (h.version != FIG_VERSION) {
+            problem(offset, "version should be " + std::to_string(FIG_VERSION) + " but is " +
+                                std::to_string(h.version));
+        } else if (h.deleted == 0) {
+            check_figure(offset, h, slots);
+        } else {
+            ++space_.superseded;
+            space_.superseded_bytes += figfile::record_size(h.count);
+        }
+        return true;
+    }
+
+    // Bytes after the last whole record are a torn header.
+    void end_of_chain(int64_t offset) {
+        if (file_size_ <= offset) return;
+        space_.outside_bytes = file_size_ - offset;
+        problem(offset, "torn header: " + std::to_string(space_.outside_bytes) +
+                            " bytes at the end of the file, too few for a header");
+    }
+
+    std::string path_;
+    int64_t file_size_ = 0;
+    int problems_ = 0;
+    Space space_;
+    std::unordered_map<std::string, int64_t> live_names_;
+    std::vector<FIG_DETAIL> slots_;  // the slots of the record read last
+};
+
+int run_check(const CheckOptions& o) {
+    const std::string path = figures_file_path(o.file);
+    figfile::File file = open_figures_file(path, false);
+    if (!file) return EXIT_TROUBLE;
+    Checker checker(path);
+    if (!checker.walk(file.get())) {
+        report(path, "cannot read the file");
+        return EXIT_TROUBLE;
+    }
+    checker.summary();
+    return checker.problems() == 0 ? EXIT_OK : EXIT_PROBLEMS;
+}
+
+}  // namespace
+
+void define_check(CLI::App& command, Action& action) {
+    auto o = std::make_shared<CheckOptions>();
+    add_file_operand(command, o->file);
+    command.footer(
+        "Reports, each with its offset: wrong versions, bad record counts, torn records, two "
+        "live figures of one name, more slots than the editor can load, unknown element types "
+        "and coordinates that are not finite; then the live, superseded and free space. Exit "
+        "status 1 when a problem was found.");
+    command.callback([o, &action] { action = [o] { return run_check(*o); }; });
+}
+
+}  // namespace figtool

@@ -1,0 +1,239 @@
+// figtool export FILE NAME -o OUT, or FILE --all DIR: figures as pictures.
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "commands.h"
+#include "drawing.h"
+#include "figure_window.h"
+#include "picture.h"
+#include "report.h"
+#include "stored_figures.h"
+
+namespace figtool {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct ExportOptions {
+    std::string file, name, output, all, format = "svg";
+    int width = 0;
+    double margin = DEFAULT_MARGIN;
+    double line_width = 1.0;
+    std::string colour, background;
+    bool view = false, pixel = false;
+};
+
+// What every figure of one run is drawn with.
+struct Exporter {
+    const ExportOptions& o;
+    std::string path;  // the figures file, for messages
+    Style style;
+    std::unique_ptr<EditorScreen> screen;  // for --view and --pixel
+
+    EditorScreen& editor() {
+        if (!screen) screen = std::make_unique<EditorScreen>();
+        return *screen;
+    }
+
+    void warn_left_out(const Figure& f, const std::vector<LeftOut>& left_out) const {
+        for (const LeftOut& l : left_out) {
+            const int64_t offset = f.offset + figfile::record_size(static_cast<int16_t>(l.index));
+            const std::string what = l.why == LeftOut::UNKNOWN_TYPE
+                                         ? "unknown element type " + std::to_string(l.type)
+                                         : "coordinates that are not finite";
+            report_at(path, offset,
+                      "warning: figure " + printable(f.header.name) + ", element " +
+                          std::to_string(l.index + 1) + ": " + what + "; left out");
+        }
+    }
+
+    int pixels(const Figure& f, const std::vector<FIG_DETAIL>& elements, const std::string& out) {
+        if (elements.size() > static_cast<size_t>(MAX_DETAILS)) {
+            report_at(path, f.offset,
+                      "figure " + printable(f.header.name) + " has " +
+                          std::to_string(elements.size()) + " elements, more than the editor's " +
+                          std::to_string(MAX_DETAILS));
+            return EXIT_TROUBLE;
+        }
+        const std::vector<uint32_t> rgb = editor().display(f.header, elements);
+        const WindowGeometry g = editor().geometry();
+        std::string error;
+        if (write_pixels_png(out, g.width, g.height, rgb, error)) return EXIT_OK;
+        report(out, error);
+        return EXIT_TROUBLE;
+    }
+
+    int picture(const Figure& f, const std::vector<FIG_DETAIL>& elements, const std::string& out,
+                Format format) {
+        const Placement placement = o.view ? as_displayed(f.header) : as_stored(f.header);
+        const std::vector<Shape> shapes = figure_shapes(f.header, elements, placement);
+        if (shapes.empty())
+            report(path, "figure " + printable(f.header.name) + " is empty: " + out +
+                             " is an empty picture");
+        const std::optional<Frame> frame = o.view
+                                               ? view_frame(editor().geometry(), o.width)
+                                               : fit_frame(shapes_box(shapes), o.width, o.margin);
+        if (!frame) {
+            report(out, "the picture would have a side of more than " + std::to_string(MAX_SIDE));
+            return EXIT_TROUBLE;
+        }
+        std::string error;
+        if (write_picture(out, format, *frame, shapes, style, error)) return EXIT_OK;
+        report(out, error);
+        return EXIT_TROUBLE;
+    }
+
+    int one(const Figure& f, const std::string& out, Format format) {
+        std::vector<LeftOut> left_out;
+        const std::vector<FIG_DETAIL> elements = drawable_elements(f, left_out);
+        warn_left_out(f, left_out);
+        return o.pixel ? pixels(f, elements, out) : picture(f, elements, out, format);
+    }
+};
+
+// A file name for a figure: its name with anything but letters, digits,
+// '-' and '_' as '_'; a name taken already (or empty) gets a number.
+std::string picture_name(const std::string& figure, std::set<std::string>& taken) {
+    std::string base;
+    for (const char c : figure) {
+        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                           (c >= '0' && c <= '9') || c == '-' || c == '_';
+        base += plain ? c : '_';
+    }
+    if (base.empty()) base = "figure";
+    // Compared without case, so that pictures do not overwrite each other on
+    // a file system that ignores it.
+    const auto key = [](std::string text) {
+        for (char& c : text)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        return text;
+    };
+    std::string name = base;
+    for (int n = 2; taken.contains(key(name)); ++n) name = base + "-" + std::to_string(n);
+    taken.insert(key(name));
+    return name;
+}
+
+int export_all(Exporter& exporter, FILE* file, Format format) {
+    std::vector<Figure> figures;
+    int status = read_live_figures(file, exporter.path, figures);
+    std::error_code ec;
+    fs::create_directories(exporter.o.all, ec);
+    if (ec) {
+        report(exporter.o.all, "cannot create the folder: " + ec.message());
+        return EXIT_TROUBLE;
+    }
+    std::set<std::string> taken;
+    for (const Figure& f : figures) {
+        const std::string name = picture_name(f.header.name, taken);
+        const fs::path out = fs::path(exporter.o.all) / (name + extension_of(format));
+        const int result = exporter.one(f, out.string(), format);
+        status = std::max(status, result);
+    }
+    return status;
+}
+
+std::optional<Colour> colour_option(const std::string& text, const char* option) {
+    const std::optional<Colour> colour = parse_colour(text);
+    if (!colour)
+        report_usage(std::string("export: ") + option + ": not a colour: " + text +
+                     " (use #rrggbb, #rrggbbaa, a palette name such as red, or none)");
+    return colour;
+}
+
+int run_export(const ExportOptions& o) {
+    std::optional<Format> format =
+        o.all.empty() ? format_of(o.output) : format_of("picture." + o.format);
+    if (!format) {
+        report_usage("export: " + (o.all.empty() ? o.output : o.format) +
+                     ": unknown picture format (use .svg, .pdf, .eps or .png)");
+        return EXIT_TROUBLE;
+    }
+    if (o.pixel && *format != Format::PNG) {
+        report_usage("export: --pixel makes a PNG picture only");
+        return EXIT_TROUBLE;
+    }
+    const int side = o.width > 0 ? o.width : DEFAULT_SIDE;
+    if (2 * o.margin >= side) {
+        report_usage("export: the margin leaves no room in a picture " + std::to_string(side) +
+                     " wide");
+        return EXIT_TROUBLE;
+    }
+    const std::string path = figures_file_path(o.file);
+    Exporter exporter{o, path, {}, nullptr};
+    exporter.style.line_width = o.line_width;
+    if (!o.colour.empty()) {
+        const auto c = colour_option(o.colour, "--color");
+        if (!c) return EXIT_TROUBLE;
+        exporter.style.line = *c;
+    }
+    if (!o.background.empty()) {
+        exporter.style.background = colour_option(o.background, "--background");
+        if (!exporter.style.background) return EXIT_TROUBLE;
+    }
+    figfile::File file = open_figures_file(path, false);
+    if (!file) return EXIT_TROUBLE;
+    if (!o.all.empty()) return export_all(exporter, file.get(), *format);
+    Figure figure;
+    const int status = read_named_figure(file.get(), path, o.name, figure);
+    if (status != EXIT_OK) return status;
+    return exporter.one(figure, o.output, *format);
+}
+
+}  // namespace
+
+void define_export(CLI::App& command, Action& action) {
+    auto o = std::make_shared<ExportOptions>();
+    add_file_operand(command, o->file);
+    CLI::Option* name = command.add_option("NAME", o->name, "The figure (letters in any case)");
+    CLI::Option* output =
+        command.add_option("-o,--output", o->output, "The picture: .svg, .pdf, .eps or .png");
+    CLI::Option* all = command.add_option(
+        "--all", o->all, "Write every live figure into this folder, one file each");
+    command.add_option("--format", o->format, "With --all: svg, pdf, eps or png (default svg)")
+        ->needs(all);
+    CLI::Option* width = command
+                             .add_option("--width", o->width,
+                                         "Width of the picture in pixels (SVG, PNG) or points "
+                                         "(PDF, EPS)")
+                             ->check(CLI::Range(1, MAX_SIDE));
+    CLI::Option* margin =
+        command.add_option("--margin", o->margin, "Margin round the figure (default 8)")
+            ->check(CLI::Range(0.0, 10000.0));
+    CLI::Option* line_width =
+        command.add_option("--line-width", o->line_width, "Width of the lines (default 1)")
+            ->check(CLI::Range(0.001, 1000.0));
+    CLI::Option* colour =
+        command.add_option("--color", o->colour, "Colour of the lines (default black)");
+    CLI::Option* background = command.add_option(
+        "--background", o->background, "Background colour (default none; white for PDF and EPS)");
+    CLI::Option* view = command.add_flag(
+        "--view", o->view, "The editor's figure window, the figure at its scale and origin");
+    CLI::Option* pixel = command.add_flag(
+        "--pixel", o->pixel, "PNG drawn by the editor's own raster, pixel for pixel its window");
+    name->excludes(all);
+    output->excludes(all);
+    margin->excludes(view);
+    for (CLI::Option* other : {width, margin, line_width, colour, background, view})
+        pixel->excludes(other);
+    command.footer(
+        "Without --view the picture is the figure fitted to the box of its elements with a "
+        "margin; its longer side is 640 unless --width is given. Colours: #rrggbb, #rrggbbaa, "
+        "the editor's palette names (black, blue, green, cyan, red, magenta, brown, lightgrey, "
+        "darkgrey, lightblue, lightgreen, lightcyan, lightred, lightmagenta, yellow, white) or "
+        "none.");
+    command.callback([o, name, output, all, &action] {
+        if (all->count() == 0 && (name->count() == 0 || output->count() == 0))
+            throw CLI::ValidationError("NAME and -o OUT, or --all DIR, are required");
+        action = [o] { return run_export(*o); };
+    });
+}
+
+}  // namespace figtool

@@ -1,0 +1,206 @@
+// The editor's drawing walk, producing shapes instead of pixels.
+#include "drawing.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <numbers>
+
+namespace figtool {
+
+namespace {
+
+// The editor's origin mark ends with a stroke up to 0.025 above the origin,
+// which leaves the pen there: a figure that draws before it moves starts
+// its first line at that point.
+constexpr double MARK_HALF = 0.025;
+constexpr double TWO_PI = 2.0 * std::numbers::pi;
+
+struct Transform {
+    double origin_x, origin_y;
+    Placement p;
+    Point operator()(const FIG_DETAIL& d) const {
+        return {(d.x - origin_x) * p.scale + p.offset_x, (d.y - origin_y) * p.scale + p.offset_y};
+    }
+};
+
+double cross(Point a, Point b) { return a.x * b.y - a.y * b.x; }
+
+// The shape the device's ellipse draws in the rectangle of two corners: the
+// ellipse, or the line or point a flat rectangle gives.
+void add_ellipse(std::vector<Shape>& out, Point c1, Point c2) {
+    const Point centre{(c1.x + c2.x) / 2, (c1.y + c2.y) / 2};
+    const Point radii{std::abs(c2.x - c1.x) / 2, std::abs(c2.y - c1.y) / 2};
+    if (radii.x > 0 && radii.y > 0)
+        out.push_back({Shape::ELLIPSE, centre, radii});
+    else if (radii.x > 0 || radii.y > 0)
+        out.push_back({Shape::SEGMENT, c1, c2});
+    else
+        out.push_back({Shape::DOT, centre, centre});
+}
+
+enum ArcPoint { CORNER1, CORNER2, START, END };
+
+// The device's arc: counter-clockwise from the ray through the start point
+// to the ray through the end point; nothing for a flat rectangle or a point
+// at the centre; on one ray, only the ellipse's point on it.
+void add_arc(std::vector<Shape>& out, const std::array<Point, 4>& arc) {
+    const Point c1 = arc[CORNER1], c2 = arc[CORNER2];
+    const Point centre{(c1.x + c2.x) / 2, (c1.y + c2.y) / 2};
+    const Point radii{std::abs(c2.x - c1.x) / 2, std::abs(c2.y - c1.y) / 2};
+    if (!(radii.x > 0 && radii.y > 0)) return;
+    const Point s{arc[START].x - centre.x, arc[START].y - centre.y};
+    const Point e{arc[END].x - centre.x, arc[END].y - centre.y};
+    const double s_length = std::hypot(s.x, s.y), e_length = std::hypot(e.x, e.y);
+    const double tiny = 1e-12 * std::hypot(radii.x, radii.y);
+    if (s_length <= tiny || e_length <= tiny) return;
+    const double from = std::atan2(s.y / radii.y, s.x / radii.x);
+    const bool one_ray =
+        std::abs(cross(s, e)) <= 1e-12 * s_length * e_length && s.x * e.x + s.y * e.y > 0;
+    if (one_ray) {
+        const Point p{centre.x + radii.x * std::cos(from), centre.y + radii.y * std::sin(from)};
+        out.push_back({Shape::DOT, p, p});
+        return;
+    }
+    double to = std::atan2(e.y / radii.y, e.x / radii.x);
+    if (to <= from) to += TWO_PI;
+    out.push_back({Shape::ARC, centre, radii, from, to});
+}
+
+bool is_finite(const FIG_DETAIL& d) { return std::isfinite(d.x) && std::isfinite(d.y); }
+
+}  // namespace
+
+Placement as_stored(const FIG_HEADER& header) { return {1.0, header.origin_x, header.origin_y}; }
+
+Placement as_displayed(const FIG_HEADER& header) { return {header.scale, 0.0, 0.0}; }
+
+const char* type_name(int16_t type) {
+    static constexpr std::array<const char*, 11> names{
+        "empty",          "none",        "move",      "draw",    "circle",
+        "arc-corner1",    "arc-corner2", "arc-start", "arc-end", "ellipse-corner1",
+        "ellipse-corner2"};
+    if (type < DETAIL_EMPTY || type > DETAIL_ELLIPSE_CORNER2) return nullptr;
+    return names[static_cast<size_t>(type + 1)];
+}
+
+std::vector<FIG_DETAIL> drawable_elements(const Figure& figure, std::vector<LeftOut>& left_out) {
+    std::vector<FIG_DETAIL> elements = figure.elements;
+    for (size_t i = 0; i < elements.size(); ++i) {
+        FIG_DETAIL& d = elements[i];
+        if (d.type == DETAIL_EMPTY || d.type == 0) continue;
+        LeftOut::Why why;
+        if (type_name(d.type) == nullptr)
+            why = LeftOut::UNKNOWN_TYPE;
+        else if (!is_finite(d))
+            why = LeftOut::NOT_FINITE;
+        else
+            continue;
+        left_out.push_back({static_cast<int>(i), d.type, why});
+        d.type = 0;
+    }
+    return elements;
+}
+
+std::vector<Shape> figure_shapes(const FIG_HEADER& header, const std::vector<FIG_DETAIL>& elements,
+                                 Placement placement) {
+    const Transform t{header.origin_x, header.origin_y, placement};
+    std::vector<Shape> out;
+    Point pen{header.origin_x, header.origin_y + MARK_HALF};
+    Point move_point, ellipse_corner;
+    std::array<Point, 4> arc{};
+    const auto set_arc = [&](int first, Point p) {
+        for (int i = first; i <= END; ++i) arc[static_cast<size_t>(i)] = p;
+        add_arc(out, arc);
+    };
+    for (const FIG_DETAIL& d : elements) {
+        switch (d.type) {
+            case DETAIL_MOVE:
+                pen = move_point = t(d);
+                break;
+            case DETAIL_DRAW: {
+                const Point p = t(d);
+                out.push_back({Shape::SEGMENT, pen, p});
+                pen = p;
+                break;
+            }
+            case DETAIL_CIRCLE: {
+                const double rx = placement.scale * d.x, ry = placement.scale * d.x;
+                add_ellipse(out, {move_point.x - rx, move_point.y + ry},
+                            {move_point.x + rx, move_point.y - ry});
+                break;
+            }
+            case DETAIL_ARC_CORNER1:
+                set_arc(CORNER1, t(d));
+                break;
+            case DETAIL_ARC_CORNER2:
+                set_arc(CORNER2, t(d));
+                break;
+            case DETAIL_ARC_START:
+                set_arc(START, t(d));
+                break;
+            case DETAIL_ARC_END:
+                set_arc(END, t(d));
+                break;
+            case DETAIL_ELLIPSE_CORNER1:
+                ellipse_corner = t(d);
+                break;
+            case DETAIL_ELLIPSE_CORNER2:
+                add_ellipse(out, ellipse_corner, t(d));
+                break;
+            default:
+                break;
+        }
+    }
+    return out;
+}
+
+namespace {
+
+void include(Box& box, Point p) {
+    if (box.empty) {
+        box = {p.x, p.y, p.x, p.y, false};
+        return;
+    }
+    box.left = std::min(box.left, p.x);
+    box.right = std::max(box.right, p.x);
+    box.bottom = std::min(box.bottom, p.y);
+    box.top = std::max(box.top, p.y);
+}
+
+Point on_ellipse(const Shape& s, double angle) {
+    return {s.a.x + s.b.x * std::cos(angle), s.a.y + s.b.y * std::sin(angle)};
+}
+
+}  // namespace
+
+Box shapes_box(const std::vector<Shape>& shapes) {
+    Box box;
+    for (const Shape& s : shapes) {
+        switch (s.kind) {
+            case Shape::SEGMENT:
+                include(box, s.a);
+                include(box, s.b);
+                break;
+            case Shape::DOT:
+                include(box, s.a);
+                break;
+            case Shape::ELLIPSE:
+                include(box, {s.a.x - s.b.x, s.a.y - s.b.y});
+                include(box, {s.a.x + s.b.x, s.a.y + s.b.y});
+                break;
+            case Shape::ARC: {
+                include(box, on_ellipse(s, s.from));
+                include(box, on_ellipse(s, s.to));
+                // The ends of the axes that the sweep passes.
+                const double quarter = std::numbers::pi / 2;
+                for (double a = std::ceil(s.from / quarter) * quarter; a < s.to; a += quarter)
+                    include(box, on_ellipse(s, a));
+                break;
+            }
+        }
+    }
+    return box;
+}
+
+}  // namespace figtool

@@ -1,0 +1,145 @@
+#include "stored_figures.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+#include "report.h"
+
+namespace figtool {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Reports why a walk stopped before the end of the chain.
+void report_stop(const std::string& path, const figfile::Chain& chain, figfile::Chain::Step step) {
+    switch (step) {
+        case figfile::Chain::Step::BadCount:
+            report_at(path, chain.offset(),
+                      "bad record count " + std::to_string(chain.header().count));
+            return;
+        case figfile::Chain::Step::ReadError:
+            report_at(path, chain.offset(), std::string("read error: ") + std::strerror(errno));
+            return;
+        case figfile::Chain::Step::SeekError:
+            report_at(path, chain.offset(), "cannot move to the record");
+            return;
+        case figfile::Chain::Step::Record:
+        case figfile::Chain::Step::End:
+            return;
+    }
+}
+
+void report_version(const std::string& path, int64_t offset, const FIG_HEADER& header) {
+    report_at(path, offset,
+              "version should be " + std::to_string(FIG_VERSION) + " but is " +
+                  std::to_string(header.version));
+}
+
+// The figure whose header the chain has just read, with the elements in use
+// of its slots; false (reported) when the file ends inside its record.
+bool read_current(figfile::Chain& chain, const std::string& path, Figure& out) {
+    out.header = chain.header();
+    out.offset = chain.offset();
+    std::vector<FIG_DETAIL> slots(static_cast<size_t>(std::max<int16_t>(out.header.count, 0)));
+    const int got = chain.read_details(slots);
+    if (got < static_cast<int>(slots.size())) {
+        report_at(path, out.offset,
+                  "figure " + printable(out.header.name) + ": the file ends inside its record");
+        return false;
+    }
+    slots.resize(static_cast<size_t>(figfile::elements_in_use(slots)));
+    out.elements = std::move(slots);
+    return true;
+}
+
+}  // namespace
+
+std::string figures_file_path(const std::string& given) {
+    const fs::path path = given;
+    std::error_code ec;
+    if (path.has_extension() || fs::exists(path, ec)) return given;
+    const std::string with_extension = given + ".fig";
+    return fs::exists(with_extension, ec) ? with_extension : given;
+}
+
+figfile::File open_figures_file(const std::string& path, bool for_writing) {
+    std::error_code ec;
+    if (fs::is_directory(path, ec)) {
+        report(path, "is a folder, not a figures file");
+        return nullptr;
+    }
+    figfile::File file(std::fopen(path.c_str(), for_writing ? "r+b" : "rb"));
+    if (!file) {
+        report(path, std::strerror(errno));
+        return file;
+    }
+    // Whole-file walks read in large blocks rather than the default 4 KB.
+    std::setvbuf(file.get(), nullptr, _IOFBF, 1 << 16);
+    return file;
+}
+
+int read_named_figure(FILE* file, const std::string& path, const std::string& name, Figure& out) {
+    figfile::Chain chain(file);
+    if (!chain.start()) {
+        report(path, "cannot read the file");
+        return EXIT_TROUBLE;
+    }
+    for (;;) {
+        const figfile::Chain::Step step = chain.next();
+        if (step == figfile::Chain::Step::End) {
+            report(path, "no figure named " + printable(name));
+            return EXIT_PROBLEMS;
+        }
+        if (step != figfile::Chain::Step::Record) {
+            report_stop(path, chain, step);
+            return EXIT_TROUBLE;
+        }
+        const FIG_HEADER& header = chain.header();
+        if (header.version != FIG_VERSION) {
+            report_version(path, chain.offset(), header);
+            return EXIT_TROUBLE;
+        }
+        if (header.deleted == 0 &&
+            figfile::same_name(header.name, name.c_str(), figfile::Case::Ignored))
+            return read_current(chain, path, out) ? EXIT_OK : EXIT_TROUBLE;
+    }
+}
+
+int read_live_figures(FILE* file, const std::string& path, std::vector<Figure>& out) {
+    figfile::Chain chain(file);
+    if (!chain.start()) {
+        report(path, "cannot read the file");
+        return EXIT_TROUBLE;
+    }
+    for (;;) {
+        const figfile::Chain::Step step = chain.next();
+        if (step == figfile::Chain::Step::End) return EXIT_OK;
+        if (step != figfile::Chain::Step::Record) {
+            report_stop(path, chain, step);
+            return EXIT_TROUBLE;
+        }
+        if (chain.header().version != FIG_VERSION) {
+            report_version(path, chain.offset(), chain.header());
+            return EXIT_TROUBLE;
+        }
+        if (chain.header().deleted != 0) continue;
+        Figure figure;
+        if (!read_current(chain, path, figure)) return EXIT_TROUBLE;
+        out.push_back(std::move(figure));
+    }
+}
+
+bool close_written(figfile::File file, const std::string& path) {
+    FILE* stream = file.release();
+    bool ok = std::fflush(stream) == 0 && fsync(fileno(stream)) == 0;
+    const int saved = errno;
+    ok = std::fclose(stream) == 0 && ok;
+    if (!ok) report(path, std::string("write error: ") + std::strerror(saved ? saved : errno));
+    return ok;
+}
+
+}  // namespace figtool

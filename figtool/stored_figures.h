@@ -1,0 +1,34 @@
+// The figures of a figures file as figtool reads them, through figfile:
+// opening the file, one figure by name, every live figure in file order.
+// Problems are reported (with the file and offset) and given back as the
+// exit status they call for.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "figfile.h"
+#include "figure.h"
+
+namespace figtool {
+
+// The name as given, or with ".fig" added when it has no extension, does
+// not exist and the name with ".fig" does (the editor adds it).
+std::string figures_file_path(const std::string& given);
+
+// Opens the file for reading, or for reading and writing; reports failure.
+figfile::File open_figures_file(const std::string& path, bool for_writing);
+
+// The first live figure of that name, letters A to Z taken without case.
+// EXIT_OK, EXIT_PROBLEMS when there is none, EXIT_TROUBLE when the file
+// cannot be read that far.
+int read_named_figure(FILE* file, const std::string& path, const std::string& name, Figure& out);
+
+// Every live figure in file order. EXIT_OK, or EXIT_TROUBLE when the chain
+// breaks (the figures before the break are in out).
+int read_live_figures(FILE* file, const std::string& path, std::vector<Figure>& out);
+
+// Syncs the stream's data to the disk and closes it; reports failure.
+bool close_written(figfile::File file, const std::string& path);
+
+}  // namespace figtool

@@ -1,0 +1,115 @@
+#include "figtool_support.h"
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <stdexcept>
+
+#include "figfile.h"
+
+namespace figtool_test {
+
+std::vector<int64_t> write_figures_file(const std::string& path,
+                                        const std::vector<StoredFigure>& figures) {
+    FILE* out = std::fopen(path.c_str(), "w+b");
+    if (out == nullptr) throw std::runtime_error("cannot write " + path);
+    std::vector<int64_t> offsets;
+    int64_t offset = 0;
+    for (const StoredFigure& f : figures) {
+        FIG_HEADER h{FIG_VERSION, 0, f.deleted, {}, f.scale, f.origin_x, f.origin_y};
+        std::snprintf(h.name, sizeof h.name, "%s", f.name.c_str());
+        const int16_t slots =
+            f.slots >= 0 ? f.slots : figfile::allotment(static_cast<int16_t>(f.elements.size()));
+        figfile::write_record(out, offset, h, f.elements, slots);
+        offsets.push_back(offset);
+        offset += figfile::record_size(slots);
+    }
+    std::fclose(out);
+    return offsets;
+}
+
+std::vector<uint8_t> file_bytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void put_bytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+}
+
+namespace {
+
+std::string quoted(const std::string& arg) {
+    std::string q = "'";
+    for (char c : arg) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+std::string slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+}  // namespace
+
+Outcome run_figtool(const std::vector<std::string>& args, const std::string& prefix) {
+    char dir[] = "/tmp/figtool_runXXXXXX";
+    if (mkdtemp(dir) == nullptr) throw std::runtime_error("mkdtemp");
+    const std::string out = std::string(dir) + "/out", err = std::string(dir) + "/err";
+    std::string command = prefix + " exec " + quoted(FIGTOOL_PATH);
+    for (const std::string& a : args) command += " " + quoted(a);
+    command += " >" + quoted(out) + " 2>" + quoted(err);
+    const int raw = std::system(("sh -c " + quoted(command)).c_str());
+    Outcome run;
+    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+    run.out = slurp(out);
+    run.err = slurp(err);
+    std::remove(out.c_str());
+    std::remove(err.c_str());
+    std::remove(dir);
+    return run;
+}
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> result;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) result.push_back(line);
+    return result;
+}
+
+std::vector<FIG_DETAIL> line_figure() {
+    return {{DETAIL_MOVE, -0.3f, -0.1f}, {DETAIL_DRAW, 0.2f, 0.15f}, {DETAIL_DRAW, 0.25f, -0.2f}};
+}
+
+std::vector<FIG_DETAIL> rectangle_figure() {
+    return {{DETAIL_MOVE, -0.2f, -0.1f},
+            {DETAIL_DRAW, 0.3f, -0.1f},
+            {DETAIL_DRAW, 0.3f, 0.2f},
+            {DETAIL_DRAW, -0.2f, 0.2f},
+            {DETAIL_DRAW, -0.2f, -0.1f}};
+}
+
+std::vector<FIG_DETAIL> circle_figure() {
+    return {{DETAIL_MOVE, 0.05f, -0.02f}, {DETAIL_CIRCLE, 0.15f, 0.0f}};
+}
+
+// Centre (0, 0), radius 0.2, from the ray at 0 degrees to the ray at 135.
+std::vector<FIG_DETAIL> arc_figure() {
+    return {{DETAIL_MOVE, 0.0f, 0.0f},
+            {DETAIL_ARC_CORNER1, -0.2f, 0.2f},
+            {DETAIL_ARC_CORNER2, 0.2f, -0.2f},
+            {DETAIL_ARC_START, 0.3f, 0.0f},
+            {DETAIL_ARC_END, -0.1f, 0.1f}};
+}
+
+std::vector<FIG_DETAIL> ellipse_figure() {
+    return {{DETAIL_ELLIPSE_CORNER1, -0.3f, -0.1f}, {DETAIL_ELLIPSE_CORNER2, 0.2f, 0.15f}};
+}
+
+}  // namespace figtool_test

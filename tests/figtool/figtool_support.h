@@ -1,0 +1,48 @@
+// Shared helpers of the figtool tests: figures files written through figfile
+// (the one writer), their bytes, and figtool run as a program.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "records.h"
+
+namespace figtool_test {
+
+struct StoredFigure {
+    std::string name;
+    std::vector<FIG_DETAIL> elements;
+    uint8_t deleted = 0;
+    int16_t slots = -1;  // -1: the allotment of the elements
+    float scale = 0.1f, origin_x = 0.0f, origin_y = 0.0f;
+};
+
+// Writes the figures one after the other, each record where the one before
+// ends; returns the offset of each.
+std::vector<int64_t> write_figures_file(const std::string& path,
+                                        const std::vector<StoredFigure>& figures);
+
+std::vector<uint8_t> file_bytes(const std::string& path);
+void put_bytes(const std::string& path, const std::vector<uint8_t>& bytes);
+
+struct Outcome {
+    int status = -1;
+    std::string out, err;
+};
+
+// Runs figtool with the arguments (each quoted for the shell); prefix is
+// shell text run before it in the same shell (limits, traps).
+Outcome run_figtool(const std::vector<std::string>& args, const std::string& prefix = "");
+
+// The lines of a text.
+std::vector<std::string> lines(const std::string& text);
+
+// A figure of each element kind, as the editor's insert commands write them.
+std::vector<FIG_DETAIL> line_figure();
+std::vector<FIG_DETAIL> rectangle_figure();
+std::vector<FIG_DETAIL> circle_figure();
+std::vector<FIG_DETAIL> arc_figure();
+std::vector<FIG_DETAIL> ellipse_figure();
+
+}  // namespace figtool_test

@@ -1,0 +1,392 @@
+// figtool export: the SVG holds the records' paths and curves where the
+// editor's mapping puts them; SVG and PDF, rendered by other programs, put
+// ink where the editor's raster puts pixels; --pixel is the raster itself.
+#include <cairo.h>
+#include <expat.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <numbers>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "editor_support.h"
+#include "figtool_support.h"
+
+namespace {
+
+using namespace figtool_test;
+
+struct Pt {
+    double x, y;
+};
+
+// The d attributes of the SVG's path elements, read with an XML parser.
+std::vector<std::string> svg_paths(const std::string& svg) {
+    std::vector<std::string> paths;
+    XML_Parser parser = XML_ParserCreate(nullptr);
+    XML_SetUserData(parser, &paths);
+    XML_SetStartElementHandler(
+        parser, [](void* data, const XML_Char* name, const XML_Char** attrs) {
+            if (std::string(name).find("path") == std::string::npos) return;
+            for (int i = 0; attrs[i] != nullptr; i += 2)
+                if (std::string(attrs[i]) == "d")
+                    static_cast<std::vector<std::string>*>(data)->push_back(attrs[i + 1]);
+        });
+    const bool parsed = XML_Parse(parser, svg.data(), static_cast<int>(svg.size()), 1) != 0;
+    XML_ParserFree(parser);
+    EXPECT_TRUE(parsed) << "the SVG is well-formed XML";
+    return paths;
+}
+
+// One command of a path: its letter and the point it ends at.
+struct Step {
+    char command;
+    Pt end;
+};
+
+std::vector<Step> path_steps(const std::string& d) {
+    std::vector<Step> steps;
+    std::istringstream in(d);
+    std::string token;
+    while (in >> token) {
+        const char c = token[0];
+        const int points = c == 'C' ? 3 : (c == 'M' || c == 'L') ? 1 : 0;
+        Pt p{0, 0};
+        for (int i = 0; i < points; ++i) in >> p.x >> p.y;
+        steps.push_back({c, p});
+    }
+    return steps;
+}
+
+// The editor's figure window mapping of a world point to a picture point
+// (pixel centres at .5), taken from the editor started in this process.
+Pt window_point(double wx, double wy) {
+    const GWINDOW& g = gwindows[1];
+    const double w = g.dev_right - g.dev_left, h = g.dev_bottom - g.dev_top;
+    return {(wx - g.min_x) / (g.max_x - g.min_x) * w + 0.5,
+            (g.max_y - wy) / (g.max_y - g.min_y) * h + 0.5};
+}
+
+double window_scale() {
+    const GWINDOW& g = gwindows[1];
+    return (g.dev_right - g.dev_left) / (g.max_x - g.min_x);
+}
+
+class ExportTest : public test_support::EditorTest<> {
+protected:
+    test_support::TempDir dir{"figtool_export"};
+
+    // Stores one figure at scale 1 (so that the window shows its points as
+    // stored) and exports it.
+    Outcome export_figure(const std::vector<FIG_DETAIL>& elements, const std::string& out,
+                          std::vector<std::string> options = {"--view"}) {
+        write_figures_file("f.fig", {{"F", elements, 0, -1, 1.0f}});
+        std::vector<std::string> args{"export", "f.fig", "F", "-o", out};
+        args.insert(args.end(), options.begin(), options.end());
+        return run_figtool(args);
+    }
+
+    std::vector<Step> exported_steps(const std::vector<FIG_DETAIL>& elements) {
+        const Outcome run = export_figure(elements, "f.svg");
+        EXPECT_EQ(run.status, 0) << run.err;
+        const auto bytes = file_bytes("f.svg");
+        const std::vector<std::string> paths = svg_paths(std::string(bytes.begin(), bytes.end()));
+        EXPECT_EQ(paths.size(), 1u) << "one path holds the figure";
+        return paths.empty() ? std::vector<Step>{} : path_steps(paths[0]);
+    }
+};
+
+void expect_near(Pt a, Pt b, const char* what) {
+    EXPECT_NEAR(a.x, b.x, 0.01) << what;
+    EXPECT_NEAR(a.y, b.y, 0.01) << what;
+}
+
+TEST_F(ExportTest, SvgPolylinesRunThroughTheRecordedPoints) {
+    struct Case {
+        const char* kind;
+        std::vector<FIG_DETAIL> elements;
+    };
+    const Case cases[] = {{"line", line_figure()}, {"rectangle", rectangle_figure()}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        const std::vector<Step> steps = exported_steps(c.elements);
+        ASSERT_EQ(steps.size(), c.elements.size());
+        for (size_t i = 0; i < steps.size(); ++i) {
+            EXPECT_EQ(steps[i].command, i == 0 ? 'M' : 'L') << "one joined polyline";
+            expect_near(steps[i].end, window_point(c.elements[i].x, c.elements[i].y), "vertex");
+        }
+    }
+}
+
+TEST_F(ExportTest, SvgCurvesLieOnTheRecordedConics) {
+    struct Case {
+        const char* kind;
+        std::vector<FIG_DETAIL> elements;
+        double cx, cy, rx, ry;  // world
+        double from, to;        // degrees, counter-clockwise; the curve's extent
+    };
+    const Case cases[] = {
+        {"circle", circle_figure(), 0.05, -0.02, 0.15, 0.15, 0, 360},
+        {"ellipse", ellipse_figure(), -0.05, 0.025, 0.25, 0.125, 0, 360},
+        {"arc", arc_figure(), 0.0, 0.0, 0.2, 0.2, 0, 135},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        const std::vector<Step> steps = exported_steps(c.elements);
+        const Pt centre = window_point(c.cx, c.cy);
+        const double rx = c.rx * window_scale(), ry = c.ry * window_scale();
+        const auto angle_of = [&](Pt p) {
+            const double ux = (p.x - centre.x) / rx, uy = (centre.y - p.y) / ry;
+            EXPECT_NEAR(std::hypot(ux, uy), 1.0, 1e-3) << "a point on the conic";
+            const double a = std::atan2(uy, ux) * 180 / std::numbers::pi;
+            return a < -1e-6 ? a + 360 : a;
+        };
+        int curves = 0;
+        double previous = 0, swept = 0;
+        for (size_t i = 0; i < steps.size(); ++i) {
+            if (steps[i].command != 'C') continue;
+            if (curves++ == 0 && i > 0) previous = angle_of(steps[i - 1].end);
+            const double angle = angle_of(steps[i].end);
+            // Each piece turns counter-clockwise, by less than half a turn.
+            const double turn = std::fmod(angle - previous + 360, 360);
+            EXPECT_GT(turn, 1.0);
+            EXPECT_LT(turn, 180.0);
+            swept += turn;
+            previous = angle;
+        }
+        EXPECT_GE(curves, 2) << "true curves, not a polyline";
+        EXPECT_NEAR(swept, c.to - c.from, 0.01) << "the curve's extent";
+        ASSERT_FALSE(steps.empty());
+        if (c.to - c.from < 360) {
+            // The arc: the raster's dots on the rays after its second corner
+            // and start (a dot is a path of no length), then the arc itself.
+            ASSERT_GE(steps.size(), 5u);
+            expect_near(steps[0].end,
+                        window_point(0.2 * std::cos(-std::numbers::pi / 4),
+                                     0.2 * std::sin(-std::numbers::pi / 4)),
+                        "dot towards the second corner");
+            expect_near(steps.back().end,
+                        window_point(0.2 * std::cos(0.75 * std::numbers::pi),
+                                     0.2 * std::sin(0.75 * std::numbers::pi)),
+                        "the arc ends on its end ray");
+        }
+    }
+}
+
+// Fitted to the box of the elements: the longer side 640, margin 8, centred.
+TEST_F(ExportTest, FittedPictureFramesTheFigureWithItsMargin) {
+    const Outcome run =
+        export_figure(line_figure(), "fit.svg", {"--width", "566", "--margin", "8"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const auto bytes = file_bytes("fit.svg");
+    const std::string svg(bytes.begin(), bytes.end());
+    // Box 0.55 x 0.35 world units; 550 units of picture across: 1000 per unit.
+    EXPECT_NE(svg.find("width=\"566px\" height=\"366px\""), std::string::npos) << svg;
+    const std::vector<Step> steps = path_steps(svg_paths(svg).at(0));
+    ASSERT_EQ(steps.size(), 3u);
+    expect_near(steps[0].end, {8, 258}, "(-0.3, -0.1)");
+    expect_near(steps[1].end, {508, 8}, "(0.2, 0.15)");
+    expect_near(steps[2].end, {558, 358}, "(0.25, -0.2)");
+}
+
+// ---- ink against the editor's raster ----------------------------------------------------
+
+struct Image {
+    int width = 0, height = 0;
+    std::vector<uint32_t> rgb;  // 0xRRGGBB; transparent pixels are white
+    uint32_t at(int x, int y) const {
+        if (x < 0 || y < 0 || x >= width || y >= height) return 0xFFFFFF;
+        return rgb[static_cast<size_t>(y) * width + x];
+    }
+};
+
+Image read_png(const std::string& path) {
+    Image image;
+    cairo_surface_t* s = cairo_image_surface_create_from_png(path.c_str());
+    if (cairo_surface_status(s) == CAIRO_STATUS_SUCCESS) {
+        image.width = cairo_image_surface_get_width(s);
+        image.height = cairo_image_surface_get_height(s);
+        const int stride = cairo_image_surface_get_stride(s);
+        const bool alpha = cairo_image_surface_get_format(s) == CAIRO_FORMAT_ARGB32;
+        const unsigned char* data = cairo_image_surface_get_data(s);
+        for (int y = 0; y < image.height; ++y)
+            for (int x = 0; x < image.width; ++x) {
+                const uint32_t p = reinterpret_cast<const uint32_t*>(data + y * stride)[x];
+                const bool clear = alpha && (p >> 24) < 128;
+                image.rgb.push_back(clear ? 0xFFFFFF : p & 0xFFFFFF);
+            }
+    }
+    cairo_surface_destroy(s);
+    return image;
+}
+
+bool dark(uint32_t rgb) { return ((rgb >> 16) & 0xFF) < 128; }
+
+// Pixels of `marked` without a pixel of `in` within `reach`.
+int unmatched(const Image& marked, bool (*is_marked)(uint32_t), const Image& in,
+              bool (*is_ink)(uint32_t), int reach) {
+    int missing = 0;
+    for (int y = 0; y < marked.height; ++y)
+        for (int x = 0; x < marked.width; ++x) {
+            if (!is_marked(marked.at(x, y))) continue;
+            bool found = false;
+            for (int dy = -reach; dy <= reach && !found; ++dy)
+                for (int dx = -reach; dx <= reach && !found; ++dx)
+                    found = is_ink(in.at(x + dx, y + dy));
+            missing += !found;
+        }
+    return missing;
+}
+
+// The figure's own pixels in the editor's window: its line colour.
+bool figure_pixel(uint32_t rgb) { return rgb == dev::palette_rgb(0x12, test_support::LINE_COLOUR); }
+
+int count(const Image& image, bool (*is)(uint32_t)) {
+    int n = 0;
+    for (uint32_t p : image.rgb) n += is(p);
+    return n;
+}
+
+TEST_F(ExportTest, RenderedSvgAndPdfInkWhereTheRasterDraws) {
+    struct Case {
+        const char* kind;
+        std::vector<FIG_DETAIL> elements;
+    };
+    const Case cases[] = {{"line", line_figure()},
+                          {"rectangle", rectangle_figure()},
+                          {"circle", circle_figure()},
+                          {"arc", arc_figure()},
+                          {"ellipse", ellipse_figure()}};
+    const std::vector<std::string> style{"--view", "--background", "white", "--color", "black"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        ASSERT_EQ(export_figure(c.elements, "raster.png", {"--pixel"}).status, 0);
+        ASSERT_EQ(export_figure(c.elements, "f.svg", style).status, 0);
+        ASSERT_EQ(export_figure(c.elements, "f.pdf", style).status, 0);
+        ASSERT_EQ(std::system("rsvg-convert -o svg.png f.svg"), 0);
+        ASSERT_EQ(std::system("pdftoppm -png -r 72 -singlefile f.pdf pdf"), 0);
+        const Image raster = read_png("raster.png");
+        ASSERT_GT(count(raster, figure_pixel), 20);
+        for (const char* rendered : {"svg.png", "pdf.png"}) {
+            SCOPED_TRACE(rendered);
+            const Image vector = read_png(rendered);
+            ASSERT_EQ(vector.width, raster.width);
+            ASSERT_EQ(vector.height, raster.height);
+            ASSERT_GT(count(vector, dark), 20);
+            EXPECT_EQ(unmatched(raster, figure_pixel, vector, dark, 2), 0)
+                << "every raster pixel has ink near it";
+            EXPECT_EQ(unmatched(vector, dark, raster, figure_pixel, 2), 0)
+                << "all ink lies near raster pixels";
+        }
+    }
+}
+
+// ---- --pixel ----------------------------------------------------------------------------
+
+TEST_F(ExportTest, PixelPngIsTheEditorsFigureWindow) {
+    struct Case {
+        const char* kind;
+        std::vector<FIG_DETAIL> elements;
+        float scale, origin_x, origin_y;
+    };
+    const Case cases[] = {
+        {"line", line_figure(), 1.0f, 0.0f, 0.0f},
+        {"arc at its scale", arc_figure(), 0.5f, 0.1f, -0.05f},
+        {"circle, default scale", circle_figure(), 0.1f, 0.0f, 0.0f},
+        {"ellipse, scale 2", ellipse_figure(), 2.0f, 0.0f, 0.1f},
+        {"empty", {}, 1.0f, 0.02f, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        write_figures_file("f.fig", {{"F", c.elements, 0, -1, c.scale, c.origin_x, c.origin_y}});
+        const Outcome run = run_figtool({"export", "f.fig", "f", "-o", "pixel.png", "--pixel"});
+        ASSERT_EQ(run.status, 0) << run.err;
+
+        // The same figure in this process's editor: loaded, then displayed.
+        std::snprintf(figures_file_name, sizeof figures_file_name, "f.fig");
+        ASSERT_EQ(open_figures_file(0), 0);
+        ASSERT_EQ(load_figure("F"), 0);
+        reset_drawing_state();
+        redraw_figure(current_figure.scale, 0.0, 0.0);
+        close_figures_file();
+
+        const GWINDOW& g = gwindows[1];
+        const Image png = read_png("pixel.png");
+        ASSERT_EQ(png.width, g.dev_right - g.dev_left + 1);
+        ASSERT_EQ(png.height, g.dev_bottom - g.dev_top + 1);
+        int differences = 0;
+        for (int y = 0; y < png.height; ++y)
+            for (int x = 0; x < png.width; ++x) {
+                const auto index =
+                    static_cast<uint8_t>(test_support::pixel(g.dev_left + x, g.dev_top + y));
+                differences += png.at(x, y) != dev::palette_rgb(0x12, index);
+            }
+        EXPECT_EQ(differences, 0);
+    }
+}
+
+// ---- what cannot be drawn ------------------------------------------------------------------
+
+TEST_F(ExportTest, EmptyFiguresAndUndrawableElementsAreSaidOnStandardError) {
+    write_figures_file("f.fig", {{"EMPTY", {}},
+                                 {"ODD",
+                                  {{DETAIL_MOVE, 0.0f, 0.0f},
+                                   {DETAIL_DRAW, NAN, 0.1f},
+                                   {12, 0.1f, 0.1f},
+                                   {DETAIL_DRAW, 0.1f, 0.1f}}}});
+    Outcome run = run_figtool({"export", "f.fig", "empty", "-o", "e.svg"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "figtool: f.fig: figure EMPTY is empty: e.svg is an empty picture\n");
+    const auto bytes = file_bytes("e.svg");
+    EXPECT_NE(std::string(bytes.begin(), bytes.end()).find("width=\"640px\" height=\"480px\""),
+              std::string::npos);
+
+    run = run_figtool({"export", "f.fig", "odd", "-o", "o.svg"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(lines(run.err),
+              (std::vector<std::string>{
+                  "figtool: f.fig: offset 82: warning: figure ODD, element 2: coordinates that are "
+                  "not finite; left out",
+                  "figtool: f.fig: offset 92: warning: figure ODD, element 3: unknown element type "
+                  "12; left out"}));
+    const auto svg = file_bytes("o.svg");
+    const std::vector<Step> steps =
+        path_steps(svg_paths(std::string(svg.begin(), svg.end())).at(0));
+    ASSERT_EQ(steps.size(), 2u) << "one line, from the move to the last draw";
+}
+
+TEST_F(ExportTest, AllWritesEveryLiveFigureUnderASafeName) {
+    write_figures_file("f.fig", {{"PLAN", line_figure()},
+                                 {"GONE", circle_figure(), 1},
+                                 {"a/b", circle_figure()},
+                                 {"plan", arc_figure()}});
+    const Outcome run = run_figtool({"export", "f.fig", "--all", "pictures", "--format", "pdf"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator("pictures"))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"PLAN.pdf", "a_b.pdf", "plan-2.pdf"}));
+}
+
+// The picture (some kilobytes) cannot be written, its message can.
+TEST_F(ExportTest, FailedWriteLeavesTheOldPicture) {
+    std::vector<FIG_DETAIL> zigzag{{DETAIL_MOVE, 0.0f, 0.0f}};
+    for (int i = 1; i < MAX_DETAILS; ++i)
+        zigzag.push_back({DETAIL_DRAW, 0.003f * static_cast<float>(i), i % 2 ? 0.1f : -0.1f});
+    write_figures_file("f.fig", {{"F", zigzag}});
+    put_bytes("keep.svg", {'o', 'l', 'd'});
+    const Outcome run =
+        run_figtool({"export", "f.fig", "f", "-o", "keep.svg"}, "trap '' XFSZ; ulimit -f 1;");
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(lines(run.err).size(), 1u) << run.err;
+    EXPECT_EQ(file_bytes("keep.svg"), (std::vector<uint8_t>{'o', 'l', 'd'}));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), {}), 2)
+        << "no temporary file left";
+}
+
+}  // namespace
