@@ -39,8 +39,9 @@ void ask_scale() {
     c_write(PROMPT_WINDOW, "Enter new scale");
     c_set_tposition(PROMPT_WINDOW, 1, 3);
     message_buffer[0] = '\0';
-    c_read(PROMPT_WINDOW, "", SCALE_DIGITS, message_buffer);
+    const int16_t typed = c_read_entry(PROMPT_WINDOW, "", SCALE_DIGITS, message_buffer);
     c_set_twindow(PROMPT_WINDOW, 0, 1);
+    if (typed == ENTRY_CANCELLED) return;
     const double s = std::strtod(message_buffer, nullptr);
     if (!usable_scale(s)) return;
     current_figure.scale = static_cast<float>(s);

@@ -98,6 +98,10 @@ int16_t files_command();
 int16_t version_command();
 int16_t exit_command();
 
+// ask_figure_name: 0 a name, 1 an empty one; ask_figures_file: 0 a file is
+// open, 1 nothing done, 2 opening failed. Both return PROMPT_CANCELLED when
+// Escape cancelled the prompt, which then changed nothing.
+constexpr int16_t PROMPT_CANCELLED = 3;
 int16_t ask_figure_name();
 // A name typed at a prompt, looked for part by part as a system whose names
 // ignore case finds it: a part is the entry of that name if there is one,

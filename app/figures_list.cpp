@@ -30,27 +30,20 @@ void show_list_window() {
 
 void hide_list_window() { c_set_twindow(LIST_WINDOW, 0, 0); }
 
-int16_t presses(int16_t button) {
-    int16_t state = 0, count = 0, x = 0, y = 0;
-    mouse_press_info(button, &state, &count, &x, &y);
-    return count;
-}
-
 // Waits for the user after a full page: true for a key or a left press,
 // false for Escape or a right press. Only what comes after the call counts.
+// Each round pumps once (for the keyboard) and then reads both buttons.
 bool next_page_wanted() {
     dev::Keyboard& keyboard = dev::machine().keyboard;
-    while (keyboard.key_waiting()) keyboard.read_key();
-    presses(MOUSE_LEFT);
-    presses(MOUSE_RIGHT);
+    c_drop_earlier_input();
     for (;;) {
         if (keyboard.key_waiting()) {
             const int16_t key = keyboard.read_key();
             if (key == 0) keyboard.read_key();  // the second code of a key without a character
             return key != ESCAPE;
         }
-        if (presses(MOUSE_RIGHT) != 0) return false;
-        if (presses(MOUSE_LEFT) != 0) return true;
+        if (mouse_take_presses(MOUSE_RIGHT) != 0) return false;
+        if (mouse_take_presses(MOUSE_LEFT) != 0) return true;
     }
 }
 

@@ -27,18 +27,44 @@ void upper_case(std::span<char> text) {
 
 // Shows the prompt in text window 9 and reads an entry of at most max
 // characters into line; line is emptied first, so a read that takes nothing
-// gives an empty entry.
-void prompt(int16_t left, int16_t right, const char* text, int16_t max, std::span<char> line) {
+// gives an empty entry. False when Escape cancelled it: the window is gone
+// and nothing else has changed.
+bool prompt(int16_t left, int16_t right, const char* text, int16_t max, std::span<char> line) {
     c_position_twindow(PROMPT_WINDOW, left, screen_rows - 3, right, screen_rows - 2);
     c_set_twindow(PROMPT_WINDOW, 1, 1);
     c_write(PROMPT_WINDOW, text);
     c_set_tposition(PROMPT_WINDOW, 1, 2);
     line[0] = 0;
-    c_read(PROMPT_WINDOW, "", max, line.data());
+    const bool entered = c_read_entry(PROMPT_WINDOW, "", max, line.data()) != ENTRY_CANCELLED;
     upper_case(line);
     c_set_twindow(PROMPT_WINDOW, 0, 1);
-    figure_offset = -1;
+    if (entered) figure_offset = -1;
+    return entered;
 }
+
+// The figure's name and place as a command found them. A file prompt
+// cancelled after a name prompt of the same command puts them back, so the
+// cancelled command changes nothing.
+struct NamePlace {
+    std::array<char, FIG_NAME_SIZE> name;
+    int32_t offset;
+};
+
+NamePlace keep_name_place() {
+    NamePlace kept{};
+    std::memcpy(kept.name.data(), current_figure.name, kept.name.size());
+    kept.offset = figure_offset;
+    return kept;
+}
+
+void put_back(const NamePlace& kept) {
+    std::memcpy(current_figure.name, kept.name.data(), kept.name.size());
+    figure_offset = kept.offset;
+}
+
+// Asks for a figures file (creating it when missing) unless one is open;
+// true when that prompt was cancelled.
+bool file_prompt_cancelled() { return !file_is_open() && ask_figures_file(1) == PROMPT_CANCELLED; }
 
 void list_command() {
     if (!file_is_open()) {
@@ -49,19 +75,33 @@ void list_command() {
     list_figures();
 }
 
+// "edit" and "save" return true when a prompt was cancelled.
+//
 // A load that fails (and says why) leaves the figure in memory as it was,
 // its name and stored place included.
-void edit_command() {
+bool edit_command() {
     const FIG_HEADER kept = current_figure;
     const int32_t kept_offset = figure_offset;
     const bool same_file = file_is_open();
-    if (ask_figure_name() == 1) return;
-    if (!file_is_open() && ask_figures_file(1) != 0) return;
+    if (ask_figure_name() != 0) return false;
+    if (file_prompt_cancelled()) return true;
+    if (!file_is_open()) return false;
     figure_offset = load_figure(current_figure.name);
     if (figure_offset >= 0) redraw_figure(1.0, current_figure.origin_x, current_figure.origin_y);
-    if (figure_offset != -1) return;
+    if (figure_offset != -1) return false;
     current_figure = kept;
     if (same_file) figure_offset = kept_offset;
+    return false;
+}
+
+bool save_steps() {
+    if (current_figure.name[0] == 0) {
+        const int16_t named = ask_figure_name();
+        if (named != 0) return named == PROMPT_CANCELLED;
+    }
+    if (file_prompt_cancelled()) return true;
+    if (file_is_open()) save_figure();
+    return false;
 }
 
 // Several entries that differ only in case match the typed name: none is
@@ -78,7 +118,8 @@ void report_ambiguous(const FoundFile& found) {
 
 int16_t ask_figure_name() {
     static_assert(MESSAGE_BUFFER_SIZE > FIGURE_NAME_ENTRY);
-    prompt(30, 46, "Enter figure name", FIGURE_NAME_ENTRY, message_buffer);
+    if (!prompt(30, 46, "Enter figure name", FIGURE_NAME_ENTRY, message_buffer))
+        return PROMPT_CANCELLED;
     // The name holds 16 characters and its NUL: a 17th character is cut.
     // The bytes after the NUL are cleared, so no part of an earlier name
     // goes into the figures file with the new one.
@@ -90,7 +131,7 @@ int16_t ask_figure_name() {
 
 int16_t ask_figures_file(int16_t create) {
     std::array<char, 50> buffer{};
-    prompt(55, 78, "Enter figure file name", FILE_NAME_ENTRY, buffer);
+    if (!prompt(55, 78, "Enter figure file name", FILE_NAME_ENTRY, buffer)) return PROMPT_CANCELLED;
     if (buffer[0] == 0) return 1;
     c_make_file_name(buffer.data(), ".fig", ".", buffer.data(), message_buffer, buffer.size(),
                      sizeof message_buffer);
@@ -110,14 +151,15 @@ int16_t ask_figures_file(int16_t create) {
 }
 
 void save_command() {
-    if (current_figure.name[0] == 0 && ask_figure_name() == 1) return;
-    if (!file_is_open()) ask_figures_file(1);
-    if (file_is_open()) save_figure();
+    const NamePlace kept = keep_name_place();
+    if (save_steps()) put_back(kept);
 }
 
 int16_t figures_command() {
     const int16_t code = c_menu(figures_menu);
     c_set_twindow(DROP_DOWN_WINDOW, 0, 1);
+    const NamePlace kept = keep_name_place();
+    bool cancelled = false;
     switch (code) {
         case 801:
             list_command();
@@ -130,13 +172,13 @@ int16_t figures_command() {
             redraw_figure(1.0, current_figure.origin_x, current_figure.origin_y);
             break;
         case 804:
-            edit_command();
+            cancelled = edit_command();
             break;
         case 805:
-            save_command();
+            cancelled = save_steps();
             break;
         case 806:
-            if (ask_figure_name() == 0) save_command();
+            cancelled = ask_figure_name() == 0 && save_steps();
             break;
         case 807:
             ask_figure_name();
@@ -144,6 +186,7 @@ int16_t figures_command() {
         default:
             break;
     }
+    if (cancelled) put_back(kept);
     return 1;
 }
 
@@ -151,8 +194,9 @@ int16_t files_command() {
     const int16_t code = c_menu(files_menu);
     c_set_twindow(DROP_DOWN_WINDOW, 0, 1);
     if (code == 801) {
+        const NamePlace kept = keep_name_place();
         current_figure.name[0] = 0;
-        ask_figures_file(1);
+        if (ask_figures_file(1) == PROMPT_CANCELLED) put_back(kept);
     }
     return 1;
 }

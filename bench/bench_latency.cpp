@@ -1,7 +1,8 @@
 // Input to screen: the time from a pointer event reaching the host to the
 // frame that shows its effect being presented, while the real menu bar is
-// browsed. Input comes from a script; frames go to the desktop host when a
-// display is there, so the present cost is the real one.
+// browsed, with each event in a poll of its own and with several reaching
+// the host together (the pump then applies them over several pumps). Input comes from a script;
+// frames go to the desktop host when a display is there, so the present cost is the real one.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -23,6 +24,7 @@ public:
 
     dev::ScriptedHost& script() { return script_; }
     const std::vector<double>& samples() const { return samples_; }
+    void clear_samples() { samples_.clear(); }
 
     bool set_mode(int16_t mode, dev::VideoConfig& config) override {
         return screen_ ? screen_->set_mode(mode, config) : script_.set_mode(mode, config);
@@ -36,9 +38,11 @@ public:
             waiting_ = true;
         }
     }
+    // A sample ends at the first frame that shows every event taken in:
+    // events that came together are applied over several pumps.
     void present(const dev::Raster& raster) override {
         if (screen_) screen_->present(raster);
-        if (waiting_) {
+        if (waiting_ && dev::machine().pending.empty()) {
             samples_.push_back(
                 std::chrono::duration<double, std::micro>(Clock::now() - event_time_).count());
             waiting_ = false;
@@ -59,16 +63,28 @@ private:
 
 // Press on INSERT, drag down its entries, across the bar to FIGURES and
 // down its entries, then out into the drawing area and release.
-void browse(dev::ScriptedHost& script) {
+std::vector<dev::Step> browse_events() {
     using dev::Step;
-    script.add({Step::move(30, 8), Step::idle(2), Step::press(), Step::idle(2)});
+    std::vector<Step> events{Step::move(30, 8), Step::press()};
     for (int row = 3; row <= 10; ++row)
-        script.add({Step::move(30, (row - 1) * 16 + 8), Step::idle(1)});
-    for (int x = 30; x <= 190; x += 40) script.add({Step::move(x, 8), Step::idle(1)});
+        events.push_back(Step::move(30, static_cast<int16_t>((row - 1) * 16 + 8)));
+    for (int x = 30; x <= 190; x += 40) events.push_back(Step::move(static_cast<int16_t>(x), 8));
     for (int row = 3; row <= 9; ++row)
-        script.add({Step::move(190, (row - 1) * 16 + 8), Step::idle(1)});
-    script.add({Step::move(400, 300), Step::idle(2), Step::release(), Step::idle(2),
-                Step::move(410, 310), Step::idle(2)});
+        events.push_back(Step::move(190, static_cast<int16_t>((row - 1) * 16 + 8)));
+    events.insert(events.end(), {Step::move(400, 300), Step::release(), Step::move(410, 310)});
+    return events;
+}
+
+// The browse with `together` events reaching the host between two polls
+// (1: each on its own), and quiet polls after each group.
+void browse(dev::ScriptedHost& script, int together) {
+    const std::vector<dev::Step> events = browse_events();
+    for (size_t i = 0; i < events.size(); i += static_cast<size_t>(together)) {
+        const size_t n = std::min(events.size() - i, static_cast<size_t>(together));
+        if (n > 1) script.add(dev::Step::batch(static_cast<int16_t>(n)));
+        for (size_t j = i; j < i + n; ++j) script.add(events[j]);
+        script.add(dev::Step::idle(2));
+    }
 }
 
 }  // namespace
@@ -85,28 +101,36 @@ int main() {
     char* argv[] = {name, nullptr};
     start_editor(1, argv);
 
-    for (int run = 0; run < 30; ++run) {
-        menu_parent_window = -2;
-        menu_parent_row = -2;
-        menu_left_was_down = 0;
-        browse(host->script());
-        try {
-            for (;;) {
-                c_menu(main_menu);
-                show_status();
-            }
-        } catch (const dev::ScriptExhausted&) {
-        }
-    }
-    std::vector<double> samples = host->samples();
-    if (samples.empty()) {
-        std::printf("no frames presented\n");
-        return 1;
-    }
-    std::sort(samples.begin(), samples.end());
     std::printf("host: %s\n", desktop ? "desktop (SDL2) present" : "scripted (no display)");
-    std::printf(
-        "input to presented frame over %zu frames: median %.1f us, 90th percentile %.1f us\n",
-        samples.size(), samples[samples.size() / 2], samples[samples.size() * 9 / 10]);
+    double single_median = 0;
+    for (int together : {1, 4}) {
+        host->clear_samples();
+        for (int run = 0; run < 30; ++run) {
+            menu_parent_window = -2;
+            menu_parent_row = -2;
+            menu_left_was_down = 0;
+            browse(host->script(), together);
+            try {
+                for (;;) {
+                    c_menu(main_menu);
+                    show_status();
+                }
+            } catch (const dev::ScriptExhausted&) {
+            }
+        }
+        std::vector<double> samples = host->samples();
+        if (samples.empty()) {
+            std::printf("no frames presented\n");
+            return 1;
+        }
+        std::sort(samples.begin(), samples.end());
+        const double median = samples[samples.size() / 2];
+        if (together == 1) single_median = median;
+        std::printf(
+            "events %d to a poll: input to presented frame over %zu frames: median %.1f us, "
+            "90th percentile %.1f us, median / one-per-poll median %.2f\n",
+            together, samples.size(), median, samples[samples.size() * 9 / 10],
+            median / single_median);
+    }
     return 0;
 }

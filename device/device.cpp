@@ -3,6 +3,7 @@
 #include "device.h"
 
 #include <cstdlib>
+#include <deque>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -21,44 +22,88 @@ void install_host(std::unique_ptr<Host> host) {
     m.reported = {};
     m.mouse = MouseDriver{};
     m.keyboard.clear();
+    m.pending.clear();
     m.on_quit = [] { end_process(1); };
 }
 
 namespace {
 
-void deliver(Machine& m, const InputEvent& event) {
+// Applies one event; true when it moved the pointer or changed the buttons.
+bool deliver(Machine& m, const InputEvent& event) {
     switch (event.kind) {
         case InputEvent::MOVE:
         case InputEvent::PRESS:
         case InputEvent::RELEASE:
-            m.mouse.apply(event);
-            break;
+            return m.mouse.apply(event);
         case InputEvent::KEY:
             m.keyboard.push(event.code);
-            break;
+            return false;
         case InputEvent::QUIT:
             if (m.on_quit)
                 m.on_quit();
             else
                 end_process(1);
-            break;
+            return false;
     }
+    return false;
 }
 
-}  // namespace
-
-void pump() {
-    Machine& m = machine();
-    if (!m.host) return;
+void present_if_changed(Machine& m) {
     if (m.screen.config().mode != 0 && m.screen.dirty()) {
         m.host->present(m.screen);
         m.screen.clear_dirty();
     }
-    // A buffer of this pump's own, so a pump nested in a handler cannot
-    // disturb the events being delivered; it allocates only when events come.
+}
+
+void take_from_host(Machine& m) {
     std::vector<InputEvent> events;
     m.host->poll(events);
-    for (const InputEvent& event : events) deliver(m, event);
+    m.pending.insert(m.pending.end(), events.begin(), events.end());
+}
+
+bool is_button(const InputEvent& event) {
+    return event.kind == InputEvent::PRESS || event.kind == InputEvent::RELEASE;
+}
+
+}  // namespace
+
+// A press and a release that reach the machine together would otherwise
+// never show the button down to a loop that reads the button state, and a
+// move applied with a release would hide where the button was held last.
+// Each event is taken off the queue before it is applied, so a pump nested
+// in a handler goes on with the next event in order.
+void pump() {
+    Machine& m = machine();
+    if (!m.host) return;
+    present_if_changed(m);
+    if (m.pending.empty()) take_from_host(m);
+    bool moved = false;
+    while (!m.pending.empty()) {
+        const InputEvent event = m.pending.front();
+        if (is_button(event) && moved) return;
+        m.pending.pop_front();
+        const bool changed = deliver(m, event);
+        if (is_button(event) && changed) return;
+        moved = moved || (event.kind == InputEvent::MOVE && changed);
+    }
+}
+
+void catch_up() {
+    Machine& m = machine();
+    if (!m.host) return;
+    present_if_changed(m);
+    take_from_host(m);
+    while (!m.pending.empty()) {
+        const InputEvent event = m.pending.front();
+        m.pending.pop_front();
+        deliver(m, event);
+    }
+}
+
+void discard_keys() {
+    Machine& m = machine();
+    m.keyboard.clear();
+    std::erase_if(m.pending, [](const InputEvent& event) { return event.kind == InputEvent::KEY; });
 }
 
 int16_t set_video_mode(int16_t mode) {

@@ -3,9 +3,12 @@
 //
 // The window library's mouse requests (mouse_get_state, mouse_press_info,
 // mouse_release_info, mouse_get_motion) and the keyboard's key_waiting and
-// read_key first pump the host (present the frame if it changed, then take
-// the events that arrived), so a polling loop sees input as it comes and the
-// desktop host can sleep between events. MouseDriver itself never pumps.
+// read_key first pump the host (present the frame if it changed, then apply
+// the events waiting), so a polling loop sees input as it comes and the
+// desktop host can sleep between events. A pump applies at most one button
+// change, so a loop that watches the button state sees every press and every
+// release, each at the position where it happened. MouseDriver itself never
+// pumps.
 #pragma once
 
 #include <array>
@@ -53,8 +56,9 @@ public:
     using Handler = std::function<void(int16_t event_mask, int16_t buttons, int16_t x, int16_t y)>;
     void set_handler(int16_t mask, Handler routine);
 
-    // Applies one host event, in arrival order.
-    void apply(const InputEvent& event);
+    // Applies one host event, in arrival order. Returns whether the pointer
+    // moved or the button mask changed.
+    bool apply(const InputEvent& event);
 
 private:
     void notify_host() const;
@@ -94,6 +98,8 @@ struct Machine {
     MouseDriver mouse;
     Keyboard keyboard;
     std::unique_ptr<Host> host;
+    // Events taken from the host and not yet applied, oldest first.
+    std::deque<InputEvent> pending;
     // The configuration of the mode set last, as the host reported it.
     VideoConfig reported{};
     // Called when the host reports the end of the session (window closed,
@@ -110,9 +116,21 @@ Machine& machine();
 // screen, driver and keyboard state.
 void install_host(std::unique_ptr<Host> host);
 
-// Present if changed, then take the host's new events into the driver and
-// the keyboard.
+// Presents the frame if it changed, then applies waiting events to the
+// driver and the keyboard, in order, taking new ones from the host when none
+// wait. It stops before a press or release when it has already moved the
+// pointer, and right after a press or release that changed the button mask;
+// the rest wait for the next pump.
 void pump();
+
+// Presents the frame if it changed, takes in what the host has and applies
+// every event waiting at once: for a wait that ignores what came before it
+// and wants the machine's state as it is now.
+void catch_up();
+
+// Drops every key that has reached the machine: those in the keyboard queue
+// and those among the events waiting. Keys still with the host are kept.
+void discard_keys();
 
 // Sets a video mode through the host: 0 when it cannot be set; -1 restores
 // the start-up mode (gives the screen back). Returns the mode number set.

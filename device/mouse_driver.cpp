@@ -136,30 +136,31 @@ void MouseDriver::set_handler(int16_t mask, Handler routine) {
     handler_ = std::move(routine);
 }
 
-void MouseDriver::apply(const InputEvent& event) {
+bool MouseDriver::apply(const InputEvent& event) {
     if (event.kind == InputEvent::MOVE) {
         const int16_t x = clamp_to(event.x, min_x_, max_x_);
         const int16_t y = clamp_to(event.y, min_y_, max_y_);
-        if (x == x_ && y == y_) return;
+        if (x == x_ && y == y_) return false;
         motion_x_ += int32_t{x - x_} * ratio_x_;
         motion_y_ += int32_t{y - y_} * ratio_y_;
         x_ = x;
         y_ = y;
         call_handler(1);
-        return;
+        return true;
     }
     const bool press = event.kind == InputEvent::PRESS;
-    if (!press && event.kind != InputEvent::RELEASE) return;
+    if (!press && event.kind != InputEvent::RELEASE) return false;
     const int index = button_index(event.button);
-    if (index < 0) return;
+    if (index < 0) return false;
     const bool down = (buttons_ & event.button) != 0;
-    if (press == down) return;  // not a change of the button's state
+    if (press == down) return false;  // not a change of the button's state
     buttons_ = static_cast<int16_t>(press ? buttons_ | event.button : buttons_ & ~event.button);
     ButtonInfo& record = press ? presses_[index] : releases_[index];
     if (record.count < INT16_MAX) ++record.count;
     record.x = x_;
     record.y = y_;
     call_handler(static_cast<int16_t>(1 << (press ? 1 + 2 * index : 2 + 2 * index)));
+    return true;
 }
 
 void MouseDriver::notify_host() const {

@@ -1,4 +1,4 @@
-// Input steps turned into host events, one step per poll.
+// Input steps turned into host events, one step (or one batch) per poll.
 #include "scripted_host.h"
 
 #include <algorithm>
@@ -32,6 +32,19 @@ void ScriptedHost::poll(std::vector<InputEvent>& events) {
     }
     if (next_ >= steps_.size()) throw ScriptExhausted();
     const Step step = steps_[next_++];
+    if (step.kind == Step::IDLE) {
+        // This poll is the first of the idle ones.
+        idle_left_ = static_cast<int16_t>(std::max<int>(step.a, 1) - 1);
+        return;
+    }
+    if (step.kind != Step::BATCH) {
+        deliver(step, events);
+        return;
+    }
+    for (int16_t i = 0; i < step.a && next_ < steps_.size(); ++i) deliver(steps_[next_++], events);
+}
+
+void ScriptedHost::deliver(const Step& step, std::vector<InputEvent>& events) {
     switch (step.kind) {
         case Step::MOVE:
             events.push_back({.kind = InputEvent::MOVE, .x = step.a, .y = step.b});
@@ -49,12 +62,11 @@ void ScriptedHost::poll(std::vector<InputEvent>& events) {
             events.push_back({.kind = InputEvent::KEY, .code = 0});
             events.push_back({.kind = InputEvent::KEY, .code = step.a});
             break;
-        case Step::IDLE:
-            // This poll is the first of the idle ones.
-            idle_left_ = static_cast<int16_t>(std::max<int>(step.a, 1) - 1);
-            break;
         case Step::QUIT:
             events.push_back({.kind = InputEvent::QUIT});
+            break;
+        case Step::IDLE:
+        case Step::BATCH:
             break;
     }
 }

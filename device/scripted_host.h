@@ -1,6 +1,7 @@
 // A host without a display, for tests and automation: input comes from a
-// list of steps, one step per poll; polls after the last step throw
-// ScriptExhausted, and ending the process throws ProcessEnded.
+// list of steps, one step (or one batch of steps) per poll; polls after the
+// last step throw ScriptExhausted, and ending the process throws
+// ProcessEnded.
 #pragma once
 
 #include <cstdint>
@@ -13,10 +14,11 @@
 namespace dev {
 
 struct Step {
-    enum Kind : uint8_t { MOVE, PRESS, RELEASE, KEY, EXT_KEY, IDLE, QUIT };
+    enum Kind : uint8_t { MOVE, PRESS, RELEASE, KEY, EXT_KEY, IDLE, QUIT, BATCH };
     Kind kind = IDLE;
-    int16_t a = 0,
-            b = 0;  // MOVE x, y; PRESS/RELEASE button; KEY code; EXT_KEY scan code; IDLE polls
+    // MOVE x, y; PRESS/RELEASE button; KEY code; EXT_KEY scan code; IDLE
+    // polls; BATCH steps
+    int16_t a = 0, b = 0;
 
     static Step move(int16_t x, int16_t y) { return {MOVE, x, y}; }
     static Step press(int16_t button = 1) { return {PRESS, button, 0}; }
@@ -25,6 +27,10 @@ struct Step {
     static Step ext_key(int16_t scan) { return {EXT_KEY, scan, 0}; }
     static Step idle(int16_t polls = 1) { return {IDLE, polls, 0}; }
     static Step quit() { return {QUIT, 0, 0}; }
+    // The next `steps` steps arrive together, in one poll, as a desktop host
+    // delivers events that came between two polls (idle steps among them
+    // add nothing).
+    static Step batch(int16_t steps) { return {BATCH, steps, 0}; }
 };
 
 class ScriptedHost : public Host {
@@ -64,6 +70,8 @@ public:
     [[noreturn]] void end_process(int status) override { throw ProcessEnded{status}; }
 
 private:
+    void deliver(const Step& step, std::vector<InputEvent>& events);
+
     std::vector<Step> steps_;
     size_t next_ = 0;
     int16_t idle_left_ = 0;

@@ -7,11 +7,13 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string_view>
 #include <vector>
 
+#include "cursor_image.h"
 #include "frame_convert.h"
 
 namespace dev {
@@ -110,22 +112,17 @@ bool same_shape(const PointerShape& a, const PointerShape& b) {
            a.hot_y == b.hot_y;
 }
 
-// SDL cursor bits: data 1 mask 1 black, data 0 mask 1 white, 0/0
-// transparent. The driver's inverted pixels (screen 1, cursor 1) show white.
-SDL_Cursor* make_cursor(const PointerShape& shape) {
-    std::array<uint8_t, 32> data{}, mask{};
-    for (size_t row = 0; row < 16; ++row) {
-        const unsigned screen = shape.screen_mask[row], cursor = shape.cursor_mask[row];
-        const unsigned opaque = (~screen | cursor) & 0xFFFFu;
-        const unsigned black = ~screen & ~cursor & 0xFFFFu;
-        mask[2 * row] = static_cast<uint8_t>(opaque >> 8);
-        mask[2 * row + 1] = static_cast<uint8_t>(opaque);
-        data[2 * row] = static_cast<uint8_t>(black >> 8);
-        data[2 * row + 1] = static_cast<uint8_t>(black);
-    }
-    const int hot_x = std::clamp<int>(shape.hot_x, 0, 15);
-    const int hot_y = std::clamp<int>(shape.hot_y, 0, 15);
-    return SDL_CreateCursor(data.data(), mask.data(), 16, 16, hot_x, hot_y);
+// A colour cursor from the shape drawn at the scale; null when SDL cannot
+// make one.
+SDL_Cursor* make_cursor(const PointerShape& shape, int scale) {
+    CursorImage image = cursor_image(shape, scale);
+    SDL_Surface* surface =
+        SDL_CreateRGBSurfaceWithFormatFrom(image.pixels.data(), image.width, image.height, 32,
+                                           image.width * 4, SDL_PIXELFORMAT_ARGB8888);
+    if (!surface) return nullptr;
+    SDL_Cursor* cursor = SDL_CreateColorCursor(surface, image.hot_x, image.hot_y);
+    SDL_FreeSurface(surface);
+    return cursor;
 }
 
 bool shows_window_again(uint8_t window_event) {
@@ -164,6 +161,8 @@ private:
     void shut_down();
     void show_frame();
     void apply_cursor();
+    int screen_scale() const;
+    void follow_scale();
     void drain(std::vector<InputEvent>& events);
     void translate(const SDL_Event& event, std::vector<InputEvent>& events);
     void emit_position(int x, int y, std::vector<InputEvent>& events);
@@ -182,6 +181,7 @@ private:
     int16_t last_x_ = -1, last_y_ = -1;
     bool pointer_visible_ = false;
     std::optional<PointerShape> shape_;
+    int cursor_scale_ = 0;  // the scale the cursor was made for
 };
 
 bool SdlHost::start_video() {
@@ -243,6 +243,7 @@ bool SdlHost::size_screen(int width, int height) {
     frame_.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0xFF000000u);
     last_x_ = last_y_ = -1;
     show_frame();
+    follow_scale();
     return true;
 }
 
@@ -262,9 +263,15 @@ void SdlHost::shut_down() {
     video_ = Video::untried;
 }
 
+// SDL wakes its own waits by sending an X event to the window over a second
+// connection; the server may take that request after the window is gone and
+// answer it with an error, which Xlib reports when SDL_Quit closes that
+// connection by ending the process from inside the exit path (a crash). So the
+// way out closes the window and leaves the rest to the end of the process.
 void SdlHost::end_process(int status) {
-    shut_down();
-    std::exit(status);
+    close_window();
+    std::fflush(nullptr);
+    std::_Exit(status);
 }
 
 void SdlHost::present(const Raster& raster) {
@@ -297,10 +304,26 @@ void SdlHost::set_pointer_shape(const PointerShape& shape) {
 
 void SdlHost::apply_cursor() {
     if (!shape_) return;
-    SDL_Cursor* cursor = make_cursor(*shape_);
+    const int scale = screen_scale();
+    SDL_Cursor* cursor = make_cursor(*shape_, scale);
     if (!cursor) return;
     SDL_SetCursor(cursor);
     cursor_.reset(cursor);  // frees the previous cursor, no longer in use
+    cursor_scale_ = scale;
+}
+
+// The whole-number scale at which the window shows the screen (what
+// SDL_RenderSetIntegerScale draws at), 1 before there is a screen.
+int SdlHost::screen_scale() const {
+    if (!window_ || width_ <= 0 || height_ <= 0) return 1;
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window_.get(), &w, &h);
+    return std::max(1, std::min(w / width_, h / height_));
+}
+
+// The pointer grows and shrinks with the screen.
+void SdlHost::follow_scale() {
+    if (video_ == Video::ready && screen_scale() != cursor_scale_) apply_cursor();
 }
 
 // Takes what is queued; a poll that brings nothing sleeps once on the queue.
@@ -337,6 +360,7 @@ void SdlHost::translate(const SDL_Event& event, std::vector<InputEvent>& events)
             break;
         case SDL_WINDOWEVENT:
             if (shows_window_again(event.window.event)) show_frame();
+            if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) follow_scale();
             break;
         case SDL_QUIT:
             events.push_back({.kind = InputEvent::QUIT});

@@ -131,15 +131,32 @@ TEST_F(MachineTest, PressInfoEmptiesTheCountButKeepsTheLastPosition) {
     EXPECT_EQ(mouse().release_info(0).count, 0);
 }
 
-TEST_F(MachineTest, PressAndReleaseInOnePollAreBothCounted) {
+// What the driver shows after each pump.
+struct Seen {
+    int16_t buttons, x, y;
+    bool operator==(const Seen&) const = default;
+};
+
+Seen driver_now() {
+    Seen seen{};
+    dev::machine().mouse.get_state(seen.buttons, seen.x, seen.y);
+    return seen;
+}
+
+// Events that reach the machine in one poll are applied over several pumps:
+// moves up to a button change, then the change alone, so a loop that reads
+// the button state sees each press and release where it happened. The host
+// is polled again only when nothing waits (an empty BatchHost throws).
+TEST_F(MachineTest, OnePollIsAppliedOneButtonChangeAtATime) {
     auto owned = std::make_unique<BatchHost>();
     owned->batches.push_back({move(30, 40), press(1), release(1), press(2)});
     dev::install_host(std::move(owned));
     mouse().reset();
-    dev::pump();
-    int16_t buttons = 0, x = 0, y = 0;
-    mouse().get_state(buttons, x, y);
-    EXPECT_EQ(buttons, 2);
+    const std::vector<Seen> want = {{0, 30, 40}, {1, 30, 40}, {0, 30, 40}, {2, 30, 40}};
+    for (size_t i = 0; i < want.size(); ++i) {
+        dev::pump();
+        EXPECT_EQ(driver_now(), want[i]) << "after pump " << i + 1;
+    }
     auto down = mouse().press_info(0);
     EXPECT_EQ(down.state, 2);
     EXPECT_EQ(down.count, 1);
@@ -148,6 +165,28 @@ TEST_F(MachineTest, PressAndReleaseInOnePollAreBothCounted) {
     EXPECT_EQ(mouse().release_info(0).count, 1);
     EXPECT_EQ(mouse().press_info(1).count, 1);
     EXPECT_EQ(mouse().press_info(2).count, 0);
+    EXPECT_THROW(dev::pump(), dev::ScriptExhausted);
+}
+
+// Two clicks in one poll are two presses and two releases, each seen.
+TEST_F(MachineTest, TwoClicksInOnePollAreTwoClicks) {
+    auto owned = std::make_unique<BatchHost>();
+    owned->batches.push_back({press(1), release(1), press(1), release(1)});
+    dev::install_host(std::move(owned));
+    mouse().reset();
+    int downs = 0, ups = 0;
+    int16_t was = 0;
+    for (int i = 0; i < 4; ++i) {
+        dev::pump();
+        const int16_t now = driver_now().buttons;
+        downs += now == 1 && was == 0;
+        ups += now == 0 && was == 1;
+        was = now;
+    }
+    EXPECT_EQ(downs, 2);
+    EXPECT_EQ(ups, 2);
+    EXPECT_EQ(mouse().press_info(0).count, 2);
+    EXPECT_EQ(mouse().release_info(0).count, 2);
 }
 
 TEST_F(MachineTest, ButtonsAreCountedPerButtonOnChangesOnly) {
@@ -460,17 +499,86 @@ TEST_F(MachineTest, PumpPresentsOnlyChangedFrames) {
 
 TEST_F(MachineTest, EventsOfOnePollApplyInOrder) {
     auto owned = std::make_unique<BatchHost>();
-    owned->batches.push_back(
-        {move(5, 5), press(1), move(50, 60), release(1), {.kind = InputEvent::KEY, .code = 'k'}});
+    owned->batches.push_back({move(5, 5),
+                              press(1),
+                              move(50, 60),
+                              move(70, 80),
+                              release(1),
+                              {.kind = InputEvent::KEY, .code = 'k'},
+                              move(90, 90)});
     dev::install_host(std::move(owned));
     mouse().reset();
-    dev::pump();
+    // The moves before a change are applied together; the key goes with
+    // whatever pump reaches it.
+    const std::vector<Seen> want = {{0, 5, 5}, {1, 5, 5}, {1, 70, 80}, {0, 70, 80}, {0, 90, 90}};
+    for (size_t i = 0; i < want.size(); ++i) {
+        dev::pump();
+        EXPECT_EQ(driver_now(), want[i]) << "after pump " << i + 1;
+        EXPECT_EQ(keyboard().empty(), i < 4) << "after pump " << i + 1;
+    }
     EXPECT_EQ(mouse().press_info(0).x, 5);
     auto up = mouse().release_info(0);
-    EXPECT_EQ(up.x, 50);
-    EXPECT_EQ(up.y, 60);
-    EXPECT_TRUE(keyboard().key_waiting());
+    EXPECT_EQ(up.x, 70);
+    EXPECT_EQ(up.y, 80);
     EXPECT_EQ(keyboard().read_key(), 'k');
+}
+
+// A nested pump (from a driver handler) goes on with the next event in
+// order; nothing is applied twice or out of order.
+TEST_F(MachineTest, PumpNestedInAHandlerKeepsTheOrder) {
+    auto owned = std::make_unique<BatchHost>();
+    owned->batches.push_back({move(10, 10), press(1), move(20, 20), release(1)});
+    dev::install_host(std::move(owned));
+    mouse().reset();
+    std::vector<Seen> calls;
+    bool nested = false;
+    mouse().set_handler(1 | 2 | 4, [&](int16_t, int16_t b, int16_t x, int16_t y) {
+        calls.push_back({b, x, y});
+        if (!nested) {
+            nested = true;
+            dev::pump();
+        }
+    });
+    dev::pump();  // the move; the nested pump takes the press
+    dev::pump();  // the release: the outer pump had stopped before it
+    const std::vector<Seen> want = {{0, 10, 10}, {1, 10, 10}, {1, 20, 20}, {0, 20, 20}};
+    EXPECT_EQ(calls, want);
+    EXPECT_THROW(dev::pump(), dev::ScriptExhausted);
+}
+
+// Keys that reached the machine are dropped, wherever they wait; the mouse
+// events among them stay queued in order.
+TEST_F(MachineTest, DiscardKeysDropsQueuedAndWaitingKeysOnly) {
+    auto owned = std::make_unique<BatchHost>();
+    owned->batches.push_back({{.kind = InputEvent::KEY, .code = 'a'},
+                              press(1),
+                              {.kind = InputEvent::KEY, .code = 'b'},
+                              release(1),
+                              {.kind = InputEvent::KEY, .code = 'c'}});
+    owned->batches.push_back({{.kind = InputEvent::KEY, .code = 'd'}});
+    dev::install_host(std::move(owned));
+    mouse().reset();
+    dev::pump();  // 'a' and the press
+    EXPECT_EQ(driver_now().buttons, 1);
+    dev::discard_keys();
+    EXPECT_TRUE(keyboard().empty());
+    dev::pump();  // the release; 'b' dropped
+    EXPECT_EQ(driver_now().buttons, 0);
+    EXPECT_EQ(mouse().release_info(0).count, 1);
+    EXPECT_EQ(keyboard().read_key(), 'd');
+}
+
+// The catch-up before a wait applies everything at once.
+TEST_F(MachineTest, CatchUpAppliesEverythingWaiting) {
+    auto owned = std::make_unique<BatchHost>();
+    owned->batches.push_back({move(5, 6), press(1), release(1), press(2)});
+    dev::install_host(std::move(owned));
+    mouse().reset();
+    dev::catch_up();
+    EXPECT_EQ(driver_now(), (Seen{2, 5, 6}));
+    EXPECT_EQ(mouse().press_info(0).count, 1);
+    EXPECT_EQ(mouse().release_info(0).count, 1);
+    EXPECT_THROW(dev::pump(), dev::ScriptExhausted);
 }
 
 TEST_F(MachineTest, QuitCallsOnQuit) {

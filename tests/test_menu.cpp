@@ -171,6 +171,46 @@ TEST_P(MenuDragAcross, ClosesOneDropDownAndOpensTheOther) {
 
 INSTANTIATE_TEST_SUITE_P(Highlight, MenuDragAcross, ::testing::Bool());
 
+// ---- input that arrives all at once --------------------------------------------
+
+// The steps as one poll, as a desktop host delivers events that came
+// between two polls.
+void add_in_one_poll(dev::ScriptedHost& host, std::initializer_list<Step> steps) {
+    host.add(Step::batch(static_cast<int16_t>(steps.size())));
+    host.add(steps);
+}
+
+// A click that reaches the menu in one poll still chooses: the press opens
+// the drop-down, the release waits for the drop-down's first look, and a
+// click on an entry in one poll returns it.
+TEST_F(MenuTest, ClicksInOnePollChoose) {
+    add_in_one_poll(*scripted, {on_alpha, Step::press(), Step::release()});
+    add_in_one_poll(*scripted, {alpha_two, Step::press(), Step::release()});
+    leave_outer_menu();
+    EXPECT_EQ(c_menu(bar_menu), 0);
+    EXPECT_EQ(inner_results, (std::vector<int16_t>{802}));
+    EXPECT_EQ(scripted->steps_left(), 0u);
+}
+
+TEST_F(MenuTest, LeafClickedInOnePollIsReturned) {
+    add_in_one_poll(*scripted, {on_alpha, Step::press(), Step::release()});
+    EXPECT_EQ(c_menu(leaf_menu), 201);
+    EXPECT_EQ(scripted->steps_left(), 0u);
+}
+
+// A quick glide: the moves down the drop-down and the release in one poll.
+// The moves are seen with the button held (the entry is selected), then the
+// release on it, which the drawing of the highlight must not swallow.
+TEST_F(MenuTest, GlideAndReleaseInOnePollChoose) {
+    polls({on_alpha, Step::press()});
+    add_in_one_poll(*scripted, {Step::move(40, 12), Step::move(40, 24), Step::move(40, 40),
+                                alpha_two, Step::release()});
+    leave_outer_menu();
+    EXPECT_EQ(c_menu(bar_menu), 0);
+    EXPECT_EQ(inner_results, (std::vector<int16_t>{802}));
+    EXPECT_EQ(scripted->steps_left(), 0u);
+}
+
 // A press and release in the drawing area leaves a menu with nothing
 // highlighted at the release (288); no handler runs.
 TEST_F(MenuTest, ClickInTheDrawingAreaReturnsZero) {
@@ -325,6 +365,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(TlocationTest, ARightButtonChangeAloneEndsTheWait) {
     scripted->add({Step::move(100, 20), Step::press(MOUSE_RIGHT)});
+    dev::pump();  // the pointer is there before the wait begins
     int16_t buttons = 0, column = 0, row = 0;
     EXPECT_EQ(c_get_tlocation(2, MOUSE_LEFT, &buttons, &column, &row), 4);
     EXPECT_EQ(buttons, MOUSE_RIGHT);

@@ -330,6 +330,66 @@ TEST_F(PickTest, DeviceStateIsRestoredAfterEachPicker) {
     EXPECT_EQ(test_support::current_viewport(), (test_support::Rect{100, 50, 300, 250}));
 }
 
+// ---- input that arrives all at once ------------------------------------------------
+
+// A desktop host may deliver a whole click or drag in one poll; each picker
+// still gets the press and the release where they happened.
+std::vector<Step> in_one_poll(const std::vector<Step>& steps) {
+    std::vector<Step> batch{Step::batch(static_cast<int16_t>(steps.size()))};
+    batch.insert(batch.end(), steps.begin(), steps.end());
+    return batch;
+}
+
+const std::vector<Step> drag_in_one_poll =
+    in_one_poll({Step::move(150, 100), Step::press(), Step::move(170, 120), Step::move(200, 150),
+                 Step::release()});
+
+TEST_F(PickTest, EndsFromOnePoll) {
+    for (const Step& s : drag_in_one_poll) scripted->add(s);
+    double x1 = 99, y1 = 99, x2 = 99, y2 = 99;
+    EXPECT_EQ(c_get_ends(MOUSE_LEFT, WORLD, &x1, &y1, &x2, &y2), 3);
+    expect_pick({x1, y1, x2, y2}, {-0.5, 0.5, 0, 0}, "");
+}
+
+TEST_F(PickTest, RectangleFromOnePoll) {
+    for (const Step& s : drag_in_one_poll) scripted->add(s);
+    double left = 99, right = 99, top = 99, bottom = 99;
+    EXPECT_EQ(c_get_rectangle(MOUSE_LEFT, WORLD, &left, &right, &top, &bottom), 3);
+    expect_pick({left, right, top, bottom}, {-0.5, 0, 0.5, 0}, "");
+}
+
+// Mode 0 ends at the press, with its position, though the release and a
+// move after it came in the same poll; mode 1 then takes that release.
+TEST_F(PickTest, LocationPressAndReleaseFromOnePoll) {
+    for (const Step& s : in_one_poll({Step::move(150, 100), Step::press(), Step::move(200, 150),
+                                      Step::release(), Step::move(10, 10)}))
+        scripted->add(s);
+    int16_t state = 0;
+    double x = 99, y = 99;
+    EXPECT_EQ(c_get_location(0, MOUSE_LEFT, WORLD, &state, &x, &y), 3);
+    EXPECT_EQ(state, MOUSE_LEFT);
+    EXPECT_DOUBLE_EQ(x, -0.5);
+    EXPECT_DOUBLE_EQ(y, 0.5);
+    EXPECT_EQ(c_get_location(1, MOUSE_LEFT, WORLD, &state, &x, &y), 3);
+    EXPECT_EQ(state, 0);
+    EXPECT_DOUBLE_EQ(x, 0);
+    EXPECT_DOUBLE_EQ(y, 0);
+}
+
+// Two clicks in one poll are two clicks: two line picks in a row each get
+// their own press and release.
+TEST_F(PickTest, TwoClicksInOnePollAreTwoPicks) {
+    for (const Step& s :
+         in_one_poll({Step::move(150, 100), Step::press(), Step::move(200, 150), Step::release(),
+                      Step::move(260, 210), Step::press(), Step::move(280, 240), Step::release()}))
+        scripted->add(s);
+    double x1 = 99, y1 = 99, x2 = 99, y2 = 99;
+    EXPECT_EQ(c_get_ends(MOUSE_LEFT, WORLD, &x1, &y1, &x2, &y2), 3);
+    expect_pick({x1, y1, x2, y2}, {-0.5, 0.5, 0, 0}, "");
+    EXPECT_EQ(c_get_ends(MOUSE_LEFT, WORLD, &x1, &y1, &x2, &y2), 5);
+    expect_pick({x1, y1, x2, y2}, {10, 190, 30, 160}, "");
+}
+
 // ---- c_get_location -----------------------------------------------------------------
 
 struct LocationCase {
@@ -338,6 +398,7 @@ struct LocationCase {
     std::vector<Step> script;
     int16_t state, window;
     double x, y;
+    bool held_at_start = false;  // the left button is down before the call
 };
 
 class PickLocation : public PickTest, public ::testing::WithParamInterface<LocationCase> {};
@@ -345,6 +406,10 @@ class PickLocation : public PickTest, public ::testing::WithParamInterface<Locat
 // The driver starts centred at (320, 240), inside window 5.
 TEST_P(PickLocation, EndsOnTheModesEvent) {
     const LocationCase& c = GetParam();
+    if (c.held_at_start) {
+        scripted->add(Step::press());
+        dev::pump();
+    }
     for (const Step& s : c.script) scripted->add(s);
     int16_t state = -1;
     double x = 99, y = 99;
@@ -359,7 +424,7 @@ TEST_P(PickLocation, EndsOnTheModesEvent) {
 INSTANTIATE_TEST_SUITE_P(
     Modes, PickLocation,
     ::testing::Values(
-        LocationCase{"AtOnce", 2, MOUSE_LEFT, {Step::idle(), Step::move(500, 100)}, 0, 1, 500, 379},
+        LocationCase{"AtOnce", 2, MOUSE_LEFT, {Step::move(500, 100)}, 0, 1, 500, 379},
         LocationCase{"Press",
                      0,
                      MOUSE_LEFT,
@@ -371,12 +436,12 @@ INSTANTIATE_TEST_SUITE_P(
         LocationCase{"PressHeldAtTheStartMustBeRepeated",
                      0,
                      MOUSE_LEFT,
-                     {Step::press(), Step::move(500, 100), Step::release(), Step::move(150, 100),
-                      Step::press()},
+                     {Step::move(500, 100), Step::release(), Step::move(150, 100), Step::press()},
                      MOUSE_LEFT,
                      3,
                      -0.5,
-                     0.5},
+                     0.5,
+                     true},
         LocationCase{"PressOfAnotherButtonIsIgnored",
                      0,
                      MOUSE_RIGHT,
@@ -414,13 +479,13 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(PickTest, LocationInTheHigherOfTwoWindowsAndOutsideAll) {
     int16_t state;
     double x, y;
-    scripted->add({Step::idle(), Step::move(260, 210)});
+    scripted->add(Step::move(260, 210));
     EXPECT_EQ(c_get_location(2, MOUSE_LEFT, NORMALIZED, &state, &x, &y), 5);
     EXPECT_DOUBLE_EQ(x, 10.0 / 150);
     EXPECT_DOUBLE_EQ(y, 190.0 / 200);
 
     gwindows[1].state = GWINDOW_INVISIBLE;
-    scripted->add({Step::idle(), Step::move(500, 400)});
+    scripted->add(Step::move(500, 400));
     x = y = 99;
     EXPECT_EQ(c_get_location(2, MOUSE_LEFT, WORLD, &state, &x, &y), -1);
     EXPECT_EQ(x, 0.0);

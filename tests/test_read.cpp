@@ -136,4 +136,122 @@ TEST_F(ReadTest, NoTextColourSuppressesOnlyThePrompt) {
     EXPECT_EQ(screen_text(5, 10, 3, 15), "AB ");
 }
 
+// ---- entry of names and numbers ---------------------------------------------
+
+// c_read_entry: what reaches the line and the screen. `queued` are keys in
+// the keyboard queue before the call; `script` is the input after it.
+struct EntryCase {
+    const char* name;
+    std::vector<int16_t> queued;
+    std::vector<Step> script;
+    int16_t max, result;
+    const char* line;
+    const char* screen;  // row 5 from column 10, in text colour 15
+};
+
+class EntryCases : public ReadTest, public ::testing::WithParamInterface<EntryCase> {};
+
+TEST_P(EntryCases, KeepsOnlyPrintableCharactersTypedDuringIt) {
+    const EntryCase& c = GetParam();
+    for (int16_t k : c.queued) dev::machine().keyboard.push(k);
+    for (const Step& step : c.script) scripted->add(step);
+    const int16_t n = c_read_entry(9, "N:", c.max, line.data());
+    EXPECT_EQ(n, c.result);
+    EXPECT_STREQ(line.data(), c.line);
+    EXPECT_EQ(screen_text(5, 10, static_cast<int>(std::strlen(c.screen)), 15), c.screen);
+    EXPECT_EQ(scripted->steps_left(), 0u) << "every key read, none beyond the end";
+}
+
+const Step enter = Step::key(ENTER);
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, EntryCases,
+    ::testing::Values(
+        EntryCase{"Typed", {}, {Step::key('a'), Step::key('B'), enter}, 10, 2, "aB", "N:aB "},
+        EntryCase{"EscapeFirst", {}, {Step::key(ESCAPE)}, 10, ENTRY_CANCELLED, "", "N: "},
+        EntryCase{"EscapeAfterLetters",
+                  {},
+                  {Step::key('a'), Step::key('b'), Step::key(ESCAPE)},
+                  10,
+                  ENTRY_CANCELLED,
+                  "",
+                  "N:ab "},
+        EntryCase{"ControlCodesAreNeitherStoredNorEchoed",
+                  {},
+                  {Step::key('a'), Step::key(TAB), Step::key(1), Step::key(31), Step::key(127),
+                   Step::key('b'), enter},
+                  10,
+                  2,
+                  "ab",
+                  "N:ab "},
+        EntryCase{"CursorAndFunctionKeysAreIgnored",
+                  {},
+                  {Step::key('a'), Step::ext_key(59), Step::ext_key(72), Step::key('b'), enter},
+                  10,
+                  2,
+                  "ab",
+                  "N:ab "},
+        // The second code of a two-code key is not taken as a key of its own,
+        // even where it is a letter's code (F10 is 0, 68 = 'D').
+        EntryCase{"SecondCodeIsNoLetter",
+                  {},
+                  {Step::ext_key(68), Step::key('x'), enter},
+                  10,
+                  1,
+                  "x",
+                  "N:x "},
+        EntryCase{"BackspaceAsInRead",
+                  {},
+                  {Step::key(BACKSPACE), Step::key('a'), Step::key('b'), Step::key(BACKSPACE),
+                   Step::key('c'), enter},
+                  10,
+                  2,
+                  "ac",
+                  "N:ac  "},
+        EntryCase{"KeysQueuedBeforeAreDropped",
+                  {ESCAPE, 'q', 0, 59, 'x'},
+                  {Step::key('o'), Step::key('k'), enter},
+                  10,
+                  2,
+                  "ok",
+                  "N:ok "},
+        // However fast the keys come after the call (all in one poll), every
+        // one is kept; the entry ends at its most characters.
+        EntryCase{"KeysInOnePollAreAllKept",
+                  {},
+                  {Step::batch(5), Step::key('1'), Step::key('2'), Step::key('.'), Step::key('5'),
+                   Step::key('0')},
+                  5,
+                  5,
+                  "12.50",
+                  "N:12.50"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Keys still on their way with the pointer's events when the entry begins
+// were typed before it too: they are dropped, the pointer's events are not.
+TEST_F(ReadTest, EntryDropsKeysWaitingAmongPointerEvents) {
+    scripted->add({Step::batch(4), Step::key('q'), Step::press(), Step::key('x'), Step::release()});
+    dev::pump();  // 'q' and the press; 'x' and the release still wait
+    scripted->add({Step::key('k'), enter});
+    EXPECT_EQ(c_read_entry(9, "", 10, line.data()), 1);
+    EXPECT_STREQ(line.data(), "k");
+    EXPECT_EQ(dev::machine().mouse.release_info(0).count, 1);
+}
+
+TEST_F(ReadTest, EntryInAHiddenWindowReadsNothing) {
+    c_set_twindow(9, 0, 0);
+    keys({'A', ENTER});
+    EXPECT_EQ(c_read_entry(9, "NAME:", 10, line.data()), 0);
+    EXPECT_EQ(line[0], '#');
+    EXPECT_EQ(scripted->steps_left(), 2u);
+}
+
+TEST_F(ReadTest, EntryInABadWindowIsReportedAndReadsNothing) {
+    scripted->add({Step::idle(2), Step::key(' ')});  // ends the error window's wait
+    EXPECT_EQ(c_read_entry(16, "NAME:", 10, line.data()), 0);
+    EXPECT_STREQ(error_text, "c_read_entry:  text window 16 out of range 0 - 16.\n");
+    EXPECT_EQ(line[0], '#');
+    EXPECT_EQ(scripted->steps_left(), 0u);
+}
+
 }  // namespace

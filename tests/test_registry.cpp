@@ -120,12 +120,18 @@ const WaitCase wait_cases[] = {
     // takes one more poll.
     {"left press during the wait",
      Before::NOTHING,
-     {Step::idle(2), Step::press(MOUSE_LEFT), Step::idle(1)},
+     {Step::idle(3), Step::press(MOUSE_LEFT), Step::idle(1)},
      true},
     {"left press and release during the wait",
      Before::NOTHING,
-     {Step::idle(2), Step::press(MOUSE_LEFT), Step::release(MOUSE_LEFT)},
+     {Step::idle(3), Step::press(MOUSE_LEFT), Step::release(MOUSE_LEFT)},
      true},
+    // A click that came before the window showed (taken in by the wait's
+    // first poll) is dropped, however it arrived.
+    {"click queued before the window showed",
+     Before::NOTHING,
+     {Step::batch(2), Step::press(MOUSE_LEFT), Step::release(MOUSE_LEFT), Step::idle(8)},
+     false},
     {"key queued before the call", Before::KEY_QUEUED, {Step::idle(8)}, false},
     {"extended key queued before the call", Before::EXTENDED_KEY_QUEUED, {Step::idle(8)}, false},
     {"left press before the call", Before::LEFT_PRESSED, {Step::idle(8)}, false},

@@ -257,8 +257,11 @@ void wait_pointer(int16_t wait_mode, int16_t button, int16_t& buttons, int16_t& 
     int16_t count = 0;
     switch (wait_mode) {
         case 2: {
+            // The starting state is the one the last look saw: an event that
+            // came while the caller drew (a release during a redraw) is a
+            // change, not the start.
             int16_t first_buttons = 0, first_x = 0, first_y = 0;
-            mouse_get_state(&first_buttons, &first_x, &first_y);
+            mouse_get_state_unpumped(&first_buttons, &first_x, &first_y);
             do {
                 mouse_get_state(&buttons, &x, &y);
             } while (buttons == first_buttons && x == first_x && y == first_y);

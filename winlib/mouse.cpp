@@ -1,7 +1,8 @@
 // The mouse interface: fourteen thin requests over the machine's mouse
 // driver. The requests that read input pump the host first, once per
 // request, so that polling loops see events as they come and the desktop
-// host can sleep while nothing happens.
+// host can sleep while nothing happens; two more take the first look of a
+// wait without pumping.
 
 #include <array>
 
@@ -110,4 +111,12 @@ void mouse_set_handler(int16_t event_mask,
 
 void mouse_set_ratio(int16_t horizontal, int16_t vertical) {
     driver().set_ratio(horizontal, vertical);
+}
+
+void mouse_get_state_unpumped(int16_t* buttons, int16_t* x, int16_t* y) {
+    driver().get_state(*buttons, *x, *y);
+}
+
+int16_t mouse_take_presses(int16_t button) {
+    return driver().press_info(button_index(button)).count;
 }

@@ -179,11 +179,6 @@ Point wait_press(int16_t button) {
     return {x, y};
 }
 
-void forget_presses(int16_t button) {
-    int16_t state = 0, count = 0, x = 0, y = 0;
-    mouse_press_info(button, &state, &count, &x, &y);
-}
-
 Point wait_release(int16_t button) {
     int16_t state = 0, x = 0, y = 0;
     do {
@@ -229,12 +224,13 @@ bool location_condition(int16_t mode, int16_t buttons, int16_t previous, int16_t
     }
 }
 
-// The opening of both drag pickers: the pointer shown, earlier presses
-// forgotten, the viewport on the whole screen; then the press awaited and the
-// pointer hidden again, ready for the cross-hair at the press point.
+// The opening of both drag pickers: the pointer shown, the presses the
+// driver has counted so far forgotten (not those still on their way), the viewport on the whole
+// screen; then the press awaited and the pointer hidden again, ready for the cross-hair at the
+// press point.
 Point wait_press_from_now(int16_t button) {
     mouse_show();
-    forget_presses(button);
+    mouse_take_presses(button);
     viewport_on_screen();
     const Point p = wait_press(button);
     mouse_hide();
@@ -253,9 +249,11 @@ int16_t c_get_location(int16_t mode, int16_t buttons, int16_t system, int16_t* s
         return -1;
     }
     mouse_show();
+    // The first look does not pump: a press that arrives with the next poll
+    // is a press, even when it came while the caller was still drawing.
     int16_t previous = 0;
     Point start{};
-    mouse_get_state(&previous, &start.x, &start.y);
+    mouse_get_state_unpumped(&previous, &start.x, &start.y);
     viewport_on_screen();
     Point q{};
     for (;;) {

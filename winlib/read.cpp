@@ -1,5 +1,7 @@
 // Keyboard line entry: a prompt, then keys echoed into the text window
-// until Enter or until the line holds its most characters.
+// until Enter or until the line holds its most characters. c_read takes
+// every code as it comes; c_read_entry, for names and numbers, keeps only
+// printable characters, ends at Escape and ignores keys typed before it.
 
 #include <string_view>
 
@@ -10,6 +12,8 @@ namespace {
 
 constexpr int16_t KEY_ENTER = 13;
 constexpr int16_t KEY_BACKSPACE = 8;
+constexpr int16_t KEY_ESCAPE = 27;
+constexpr int16_t KEY_DELETE = 127;
 
 dev::Raster& screen() { return dev::machine().screen; }
 
@@ -28,6 +32,24 @@ void wipe_previous_cell() {
 // device holds even when the window's own text colour is -1.
 void echo(char c) { screen().output_text(std::string_view(&c, 1)); }
 
+dev::Keyboard& keyboard() { return dev::machine().keyboard; }
+
+// Backspace: the last character leaves the line and the screen.
+void take_back(int16_t& n) {
+    if (n == 0) return;
+    --n;
+    wipe_previous_cell();
+}
+
+void store(char* line, int16_t& n, int16_t code) {
+    const char c = static_cast<char>(code);
+    echo(c);
+    line[n++] = c;
+}
+
+// Tab, the other control codes and Delete have no place in a name.
+bool is_printable(int16_t code) { return code >= 32 && code != KEY_DELETE; }
+
 }  // namespace
 
 int16_t c_read(int16_t window, const char* prompt, int16_t max, char* line) {
@@ -36,18 +58,36 @@ int16_t c_read(int16_t window, const char* prompt, int16_t max, char* line) {
     c_write(window, prompt);
     int16_t n = 0;
     while (n < max) {
-        const int16_t code = dev::machine().keyboard.read_key();
+        const int16_t code = keyboard().read_key();
         if (code == KEY_ENTER) break;
-        if (code == KEY_BACKSPACE) {
-            if (n > 0) {
-                --n;
-                wipe_previous_cell();
-            }
-            continue;
+        if (code == KEY_BACKSPACE)
+            take_back(n);
+        else
+            store(line, n, code);
+    }
+    line[n] = '\0';
+    return n;
+}
+
+int16_t c_read_entry(int16_t window, const char* prompt, int16_t max, char* line) {
+    if (c_check_window(window, TEXT, "c_read_entry") != 0) return 0;
+    if (twindows[window].hidden == 1) return 0;
+    dev::discard_keys();  // typed before the entry was asked for
+    c_write(window, prompt);
+    int16_t n = 0;
+    while (n < max) {
+        const int16_t code = keyboard().read_key();
+        if (code == KEY_ENTER) break;
+        if (code == KEY_ESCAPE) {
+            line[0] = '\0';
+            return ENTRY_CANCELLED;
         }
-        const char c = static_cast<char>(code);
-        echo(c);
-        line[n++] = c;
+        if (code == 0)
+            keyboard().read_key();  // the second code of a cursor or function key
+        else if (code == KEY_BACKSPACE)
+            take_back(n);
+        else if (is_printable(code))
+            store(line, n, code);
     }
     line[n] = '\0';
     return n;

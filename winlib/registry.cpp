@@ -72,12 +72,16 @@ int16_t left_presses() {
 
 }  // namespace
 
-// Only a key or a left press made after the call ends the wait: keys already
-// queued are dropped and the driver's left-press count is emptied first.
+void c_drop_earlier_input() {
+    dev::catch_up();  // shows the screen and takes in what came before it
+    dev::discard_keys();
+    for (int16_t button : {MOUSE_LEFT, MOUSE_RIGHT, MOUSE_MIDDLE}) mouse_take_presses(button);
+}
+
+// Only a key or a left press made after the window showed ends the wait.
 void c_wait_any_key() {
     dev::Keyboard& keyboard = dev::machine().keyboard;
-    while (keyboard.key_waiting()) keyboard.read_key();
-    left_presses();
+    c_drop_earlier_input();
     for (;;) {
         if (keyboard.key_waiting()) {
             if (keyboard.read_key() == 0) keyboard.read_key();

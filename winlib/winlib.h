@@ -133,6 +133,9 @@ void c_error_format(const char* format, ...) __attribute__((format(printf, 1, 2)
 int16_t c_check_window(int16_t window, int16_t mode, const char* name);
 void c_error(const char* message);
 void c_wait_any_key();
+// The start of a wait that only input made after it may end: shows the
+// screen, then drops the keys and button presses that came before.
+void c_drop_earlier_input();
 void c_restore_gstate();
 
 // ---- screen ----------------------------------------------------------------------
@@ -225,6 +228,12 @@ void mouse_get_motion(int16_t* horizontal, int16_t* vertical);
 void mouse_set_handler(int16_t event_mask,
                        void (*routine)(int16_t event_mask, int16_t buttons, int16_t x, int16_t y));
 void mouse_set_ratio(int16_t horizontal, int16_t vertical);
+// Looks taken without pumping: the driver's state as the last look left
+// it, and its press count for a button (which is emptied). A wait takes its
+// first look so, and an event that arrives with its first poll is then a
+// change it sees.
+void mouse_get_state_unpumped(int16_t* buttons, int16_t* x, int16_t* y);
+int16_t mouse_take_presses(int16_t button);
 
 // ---- pickers -----------------------------------------------------------------------
 
@@ -237,6 +246,13 @@ int16_t c_get_rectangle(int16_t button, int16_t system, double* left, double* ri
 // ---- keyboard line entry ---------------------------------------------------------
 
 int16_t c_read(int16_t window, const char* prompt, int16_t max, char* line);
+// As c_read, for names and numbers: keys typed before the call are dropped;
+// only printable characters (32 to 126, and codes above 127) are stored and
+// echoed, with Backspace as in c_read; cursor and function keys, Tab and the
+// other control codes are ignored; Escape empties the line and returns
+// ENTRY_CANCELLED at once.
+constexpr int16_t ENTRY_CANCELLED = -1;
+int16_t c_read_entry(int16_t window, const char* prompt, int16_t max, char* line);
 
 // ---- file names ---------------------------------------------------------------------
 
