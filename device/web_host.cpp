@@ -16,17 +16,19 @@
 #include <string_view>
 #include <vector>
 
+#include "cursor_image.h"
 #include "frame_convert.h"
 
 // The browser side, one line each; figedHost is defined in host_support.js.
 EM_JS(int, figed_open_canvas, (int width, int height), { return figedHost.open(width, height); });
 EM_JS(void, figed_close_canvas, (), { figedHost.close(); });
-EM_JS(void, figed_fit_canvas, (), { figedHost.fit(); });
+EM_JS(int, figed_fit_canvas, (), { return figedHost.fit(); });
 EM_JS(void, figed_show_frame, (const void* rgba, int bytes), { figedHost.show(rgba, bytes); });
 EM_JS(int, figed_pointer_at, (long client_x, long client_y),
       { return figedHost.pointerAt(client_x, client_y); });
-EM_JS(void, figed_set_cursor, (int visible, const uint16_t* masks, int hot_x, int hot_y),
-      { figedHost.setCursor(visible, masks, hot_x, hot_y); });
+EM_JS(void, figed_set_cursor, (const uint32_t* pixels, int width, int height, int hot_x, int hot_y),
+      { figedHost.setCursor(pixels, width, height, hot_x, hot_y); });
+EM_JS(void, figed_show_cursor, (int visible), { figedHost.showCursor(visible); });
 EM_JS(void, figed_focus_canvas, (), { figedHost.focus(); });
 EM_JS(void, figed_wake, (), { figedHost.wakeUp(); });
 EM_JS(int, figed_storage_changed, (), { return figedHost.storageDirty ? 1 : 0; });
@@ -41,6 +43,8 @@ namespace {
 constexpr const char* canvas_selector = "#figed-screen";
 // A poll with nothing queued sleeps until an event wakes it, or this long.
 constexpr int idle_wait_ms = 500;
+// Browsers take cursor pictures of up to 128 x 128 pixels.
+constexpr int largest_cursor_scale = 8;
 
 bool same_shape(const PointerShape& a, const PointerShape& b) {
     return a.screen_mask == b.screen_mask && a.cursor_mask == b.cursor_mask && a.hot_x == b.hot_x &&
@@ -109,7 +113,8 @@ private:
     void listen();
     void push(const InputEvent& event);
     void emit_position(long client_x, long client_y);
-    void apply_cursor();
+    void make_cursor();
+    void follow_scale();
 
     static EM_BOOL on_mouse(int type, const EmscriptenMouseEvent* event, void* host);
     static EM_BOOL on_key(int type, const EmscriptenKeyboardEvent* event, void* host);
@@ -120,27 +125,29 @@ private:
     bool listening_ = false;
     bool open_ = false;
     int width_ = 0, height_ = 0;
+    int scale_ = 1;  // CSS pixels per screen pixel
     ColourTable colours_{};
     std::vector<uint32_t> frame_;
     std::vector<InputEvent> queue_;
     int16_t last_x_ = -1, last_y_ = -1;
-    bool delivered_ = false;  // the last poll brought events
-    int16_t held_ = 0;        // buttons pressed on the canvas and not yet released
+    int16_t held_ = 0;  // buttons pressed on the canvas and not yet released
     bool pointer_visible_ = false;
     PointerShape shape_{};
 };
 
 bool WebHost::set_mode(int16_t mode, VideoConfig& config) {
     if (config.width <= 0 || config.height <= 0) return false;
-    if (!figed_open_canvas(config.width, config.height)) return false;
+    const int scale = figed_open_canvas(config.width, config.height);
+    if (scale == 0) return false;
     open_ = true;
+    scale_ = scale;
     width_ = config.width;
     height_ = config.height;
     colours_ = rgba_table(mode);
     frame_.assign(static_cast<size_t>(width_) * static_cast<size_t>(height_), 0xFF000000u);
     last_x_ = last_y_ = -1;
     listen();
-    apply_cursor();
+    make_cursor();
     return true;
 }
 
@@ -169,14 +176,10 @@ void WebHost::push(const InputEvent& event) {
 }
 
 // Stores the figures files when they changed, then waits for input unless
-// some is queued already. The poll right after one that brought events does
-// not wait: the library's waits take the state of their first poll as the
-// one to see change from, and an event that arrived during that first poll
-// would be taken for the state before it.
+// some is queued already.
 void WebHost::poll(std::vector<InputEvent>& events) {
     if (figed_storage_changed()) figed_store();
-    if (queue_.empty() && !delivered_) figed_wait_input(idle_wait_ms);
-    delivered_ = !queue_.empty();
+    if (queue_.empty()) figed_wait_input(idle_wait_ms);
     events.insert(events.end(), queue_.begin(), queue_.end());
     queue_.clear();
 }
@@ -191,22 +194,27 @@ void WebHost::present(const Raster& raster) {
 void WebHost::set_pointer_visible(bool visible) {
     if (visible == pointer_visible_) return;
     pointer_visible_ = visible;
-    apply_cursor();
+    figed_show_cursor(visible);
 }
 
 void WebHost::set_pointer_shape(const PointerShape& shape) {
     if (same_shape(shape, shape_)) return;
     shape_ = shape;
-    apply_cursor();
+    make_cursor();
 }
 
-void WebHost::apply_cursor() {
-    if (!open_) return;
-    std::array<uint16_t, 32> masks{};
-    std::copy(shape_.screen_mask.begin(), shape_.screen_mask.end(), masks.begin());
-    std::copy(shape_.cursor_mask.begin(), shape_.cursor_mask.end(), masks.begin() + 16);
-    figed_set_cursor(pointer_visible_, masks.data(), std::clamp<int>(shape_.hot_x, 0, 15),
-                     std::clamp<int>(shape_.hot_y, 0, 15));
+// The pointer's picture at the screen's scale, so that it keeps its size
+// against the screen.
+void WebHost::make_cursor() {
+    const CursorImage image = cursor_image(shape_, std::min(scale_, largest_cursor_scale));
+    figed_set_cursor(image.pixels.data(), image.width, image.height, image.hot_x, image.hot_y);
+}
+
+void WebHost::follow_scale() {
+    const int scale = figed_fit_canvas();
+    if (scale == scale_) return;
+    scale_ = scale;
+    make_cursor();
 }
 
 // The figures files are stored, then the runtime ends: standard output is
@@ -283,7 +291,7 @@ EM_BOOL WebHost::on_key(int, const EmscriptenKeyboardEvent* event, void* host) {
 }
 
 EM_BOOL WebHost::on_resize(int, const EmscriptenUiEvent*, void* host) {
-    if (static_cast<WebHost*>(host)->open_) figed_fit_canvas();
+    if (static_cast<WebHost*>(host)->open_) static_cast<WebHost*>(host)->follow_scale();
     return false;
 }
 

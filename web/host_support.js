@@ -1,5 +1,5 @@
 // The browser side of the web host (device/web_host.cpp): the canvas and its
-// whole-number scale, the pointer shape as a CSS cursor, the wait for
+// whole-number scale, the pointer picture as a CSS cursor, the wait for
 // input, and the figures files in IndexedDB through IDBFS, mounted as the
 // editor's current folder. Runs inside the module's scope (a pre-js), so
 // FS, IDBFS and HEAPU8 are at hand.
@@ -14,10 +14,12 @@ var figedHost = {
   wake: null,
   storageDirty: false,
   storing: Promise.resolve(),
-  cursors: new Map(),
+  cursor: 'default',  // the CSS cursor of the pointer's shape
+  cursorShown: false,
   frames: 0,           // frames shown
   firstFrameAt: null,  // when the first was, in ms from the start of the page's load
 
+  // The canvas at the screen's size: its scale, or 0 without a 2D context.
   open(width, height) {
     const canvas = document.getElementById('figed-screen');
     const context = canvas && canvas.getContext('2d', {alpha: false});
@@ -32,9 +34,8 @@ var figedHost = {
     this.width = width;
     this.height = height;
     canvas.hidden = false;
-    this.fit();
     this.focus();
-    return 1;
+    return this.fit();
   },
 
   close() {
@@ -45,8 +46,8 @@ var figedHost = {
   },
 
   // The largest whole number of CSS pixels per screen pixel that fits the
-  // canvas's place in the page, at least one; centred on whole pixels, so
-  // that no screen pixel straddles two of the page's.
+  // canvas's place in the page, at least one, returned; centred on whole
+  // pixels, so that no screen pixel straddles two of the page's.
   fit() {
     const place = this.canvas.parentElement;
     const scale = Math.max(1, Math.floor(Math.min(place.clientWidth / this.width,
@@ -56,6 +57,7 @@ var figedHost = {
     style.height = this.height * scale + 'px';
     style.marginLeft = Math.max(0, Math.floor((place.clientWidth - this.width * scale) / 2)) + 'px';
     style.marginTop = Math.max(0, Math.floor((place.clientHeight - this.height * scale) / 2)) + 'px';
+    return scale;
   },
 
   focus() {
@@ -77,37 +79,29 @@ var figedHost = {
     return x << 16 | y;
   },
 
-  // The driver's masks: screen 0 and cursor 0 black, screen 0 and cursor 1
-  // white, screen 1 and cursor 0 transparent; inverted pixels show white.
-  setCursor(visible, masks, hotX, hotY) {
-    if (!this.canvas) return;
-    if (!visible) {
-      this.canvas.style.cursor = 'none';
-      return;
-    }
-    const rows = Array.from(HEAPU16.subarray(masks >> 1, (masks >> 1) + 32));
-    const key = rows.join(',') + ':' + hotX + ',' + hotY;
-    let css = this.cursors.get(key);
-    if (!css) {
-      const picture = document.createElement('canvas');
-      picture.width = picture.height = 16;
-      const paint = picture.getContext('2d');
-      const pixels = paint.createImageData(16, 16);
-      for (let y = 0; y < 16; y++) {
-        for (let x = 0; x < 16; x++) {
-          const bit = 0x8000 >> x;
-          const screen = rows[y] & bit, cursor = rows[16 + y] & bit;
-          const at = 4 * (16 * y + x);
-          const level = cursor ? 255 : 0;
-          pixels.data[at] = pixels.data[at + 1] = pixels.data[at + 2] = level;
-          pixels.data[at + 3] = screen && !cursor ? 0 : 255;
-        }
-      }
-      paint.putImageData(pixels, 0, 0);
-      css = 'url(' + picture.toDataURL('image/png') + ') ' + hotX + ' ' + hotY + ', default';
-      this.cursors.set(key, css);
-    }
-    this.canvas.style.cursor = css;
+  // The pointer picture (0xAARRGGBB pixels, rows top to bottom) as the
+  // canvas's CSS cursor.
+  setCursor(pixels, width, height, hotX, hotY) {
+    const source = HEAPU32.subarray(pixels >> 2, (pixels >> 2) + width * height);
+    const picture = document.createElement('canvas');
+    picture.width = width;
+    picture.height = height;
+    const paint = picture.getContext('2d');
+    const image = paint.createImageData(width, height);
+    source.forEach((pixel, i) => {
+      image.data[4 * i] = pixel >>> 16 & 255;
+      image.data[4 * i + 1] = pixel >>> 8 & 255;
+      image.data[4 * i + 2] = pixel & 255;
+      image.data[4 * i + 3] = pixel >>> 24;
+    });
+    paint.putImageData(image, 0, 0);
+    this.cursor = 'url(' + picture.toDataURL('image/png') + ') ' + hotX + ' ' + hotY + ', default';
+    this.showCursor(this.cursorShown);
+  },
+
+  showCursor(visible) {
+    this.cursorShown = visible;
+    if (this.canvas) this.canvas.style.cursor = visible ? this.cursor : 'none';
   },
 
   // Resolves when an event arrives (wakeUp) or after timeoutMs.

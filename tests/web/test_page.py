@@ -86,23 +86,30 @@ def check_start_screen(editor):
     return screen
 
 
-def check_pointer(browser):
-    """The driver's arrow as the canvas's CSS cursor: a 16 x 16 picture of
-    its masks, hot spot (1, 1)."""
+def check_pointer(browser, scale):
+    """The driver's arrow as the canvas's CSS cursor: its masks drawn at the
+    screen's scale, the hot spot (1, 1) in the middle of its block."""
     cursor = browser.evaluate("document.getElementById('figed-screen').style.cursor")
-    check(cursor.startswith('url("data:image/png;base64,') and cursor.endswith('") 1 1, default'),
-          f"the pointer is not the arrow's picture: {cursor[:60]}...{cursor[-30:]}")
+    hot = 1 * scale + scale // 2
+    check(cursor.startswith('url("data:image/png;base64,')
+          and cursor.endswith(f'") {hot} {hot}, default'),
+          f"the pointer is not the arrow's picture at scale {scale}: {cursor[:40]}..."
+          f"{cursor[-30:]}")
     picture = web.decode_png(base64.b64decode(cursor.split(",", 1)[1].split('"')[0]),
                              keep_alpha=True)
-    check(picture.width == 16 and picture.height == 16, "the pointer picture is not 16 x 16")
+    check(picture.width == 16 * scale and picture.height == 16 * scale,
+          f"the pointer picture is {picture.width} x {picture.height} at scale {scale}")
     for x, y, rgba, what in [(0, 0, (0, 0, 0, 255), "black outline"),
                              (1, 1, (255, 255, 255, 255), "white inside"),
                              (15, 0, (0, 0, 0, 0), "transparent around")]:
-        check(picture.rgba(x, y) == rgba, f"pointer ({x},{y}) is {picture.rgba(x, y)}, not {what}")
+        for corner in [(x * scale, y * scale), ((x + 1) * scale - 1, (y + 1) * scale - 1)]:
+            check(picture.rgba(*corner) == rgba,
+                  f"pointer pixel {corner} is {picture.rgba(*corner)}, not {what}")
 
 
 def check_fit(browser):
-    """The canvas follows the page's size at whole scales."""
+    """The canvas follows the page's size at whole scales, and the pointer
+    with it."""
     width = "document.getElementById('figed-screen').getBoundingClientRect().width"
     for page_width, page_height, scale in [(900, 700, 1), (2500, 1600, 3), (300, 200, 1),
                                            (1600, 1013, 2)]:
@@ -110,13 +117,14 @@ def check_fit(browser):
                      deviceScaleFactor=1, mobile=False)
         e2e.wait_for(lambda: browser.evaluate(width) == 640 * scale,
                      f"scale {scale} in a page of {page_width} x {page_height}")
+        check_pointer(browser, scale)
     browser.page("Emulation.clearDeviceMetricsOverride")
 
 
 def test_start_screen_circle_and_idle(browser, address, figed):
     editor = web.WebEditor(browser, address)
     check_start_screen(editor)
-    check_pointer(browser)
+    check_pointer(browser, editor.scale)
     check_fit(browser)
 
     draw_circle(editor)
