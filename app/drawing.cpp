@@ -17,6 +17,13 @@ struct Point {
 Point move_point;
 Point ellipse_corner;
 
+// The scale of the last redraw and its offset from the origin, so that the
+// figure can be drawn again as the screen shows it.
+struct View {
+    double scale = 1.0, dx = 0.0, dy = 0.0;
+};
+View last_view;
+
 constexpr double MARK_HALF = 0.025;
 constexpr int16_t BORDER_ONLY = 2;
 
@@ -142,6 +149,7 @@ void draw_origin_mark(int16_t colour) {
 }
 
 void redraw_figure(double scale, double offset_x, double offset_y) {
+    last_view = {scale, offset_x - current_figure.origin_x, offset_y - current_figure.origin_y};
     c_clear_window(1, GRAPHICS);
     c_clear_window(STATUS_WINDOW, TEXT);
     c_write(STATUS_WINDOW, "Redrawing figure.");
@@ -152,7 +160,16 @@ void redraw_figure(double scale, double offset_x, double offset_y) {
     show_status();
 }
 
+// The viewport goes back on the figure window first: a picker that waits
+// has it on the whole screen.
+void redraw_in_last_view() {
+    c_restore_gstate();
+    redraw_figure(last_view.scale, current_figure.origin_x + last_view.dx,
+                  current_figure.origin_y + last_view.dy);
+}
+
 void reset_drawing_state() {
     move_point = Point{};
     ellipse_corner = Point{};
+    last_view = View{};
 }

@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -56,7 +57,9 @@ constexpr int16_t TITLE_WINDOW = 12;
 int command_line_status(int argc, char** argv, FILE* out, FILE* err);
 
 // Start-up and the menu loop; returns only by ending the process.
-[[noreturn]] void run_editor(int argc, char** argv);
+// With a recovery folder, the work is kept there (see begin_editing_session).
+[[noreturn]] void run_editor(int argc, char** argv,
+                             const std::filesystem::path& recovery_folder = {});
 // The start-up steps before the menu loop (screen, mouse, state, argument,
 // windows, mapping, title, origin mark).
 void start_editor(int argc, char** argv);
@@ -137,3 +140,46 @@ void report_io_error();
 // figures_file_name as shown where room characters are left: a longer
 // path is shown by its end, after "...".
 std::string file_name_end(size_t room);
+
+// ---- undo, unsaved work, recovery ------------------------------------------------
+
+// One undo step is what one pick inserted. A step closes when the editor next
+// waits for the pointer with detail_count grown since the last look.
+void note_insertions();
+// Takes back the last step or brings back the last one taken back: the
+// figure is drawn again as the screen showed it and the status line shows
+// the new count. False when there was nothing to take or bring back.
+bool undo_step();
+bool redo_step();
+// The figure starts here for undo: nothing to take back or bring back.
+void forget_undo_history();
+// Reads the queued keys; Ctrl+Z undoes, Ctrl+Y redoes, others are dropped.
+void take_undo_keys();
+// The next line segment starts a new polyline (the figure's end moved).
+void forget_line_end();
+// Redraws the figure with the scale and offset of the last redraw.
+void redraw_in_last_view();
+
+// Starts undo, the unsaved-work tracking with the window title, the close
+// guard and, with a non-empty folder, the recovery file there (recovering
+// the work an editor left behind). Replaces the machine's on_quit and on_end.
+void begin_editing_session(const std::filesystem::path& recovery_folder);
+// Ends the session as a killed process would: the recovery file stays.
+void drop_editing_session();
+// The figure differs from what it was when last saved, loaded or started.
+bool figure_has_unsaved_changes();
+// The figure as it stands is its saved state (after a save or a load).
+void note_figure_saved();
+// Looks at the figure: closes undo steps, updates the title, writes or
+// removes the recovery file. Run at every wait for the pointer.
+void track_changes();
+// The window's close button: with unsaved changes the first close warns,
+// the next ends the program.
+void close_requested();
+
+// "FIGURES EDITOR - HOUSE* (plan.fig)": the name, a mark for unsaved
+// changes and the figures file; "FIGURES EDITOR" alone for an empty start.
+void format_window_title(char* out, size_t size, const char* name, const char* file, bool unsaved);
+
+// $XDG_STATE_HOME/figed, or ~/.local/state/figed; empty when neither is known.
+std::filesystem::path default_recovery_folder();

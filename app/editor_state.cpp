@@ -46,6 +46,7 @@ void close_figures_file() {
 }
 
 void reset_editor_state_for_start() {
+    drop_editing_session();
     close_figures_file();
     std::memset(detail_array, 0, sizeof detail_array);
     detail_count = 0;

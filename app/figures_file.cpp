@@ -267,5 +267,8 @@ void save_figure() {
     } else {
         saved = write_new_copy(-1);
     }
-    if (!saved) report_io_error();
+    if (!saved)
+        report_io_error();
+    else
+        note_figure_saved();
 }

@@ -87,7 +87,13 @@ bool edit_command() {
     if (file_prompt_cancelled()) return true;
     if (!file_is_open()) return false;
     figure_offset = load_figure(current_figure.name);
-    if (figure_offset >= 0) redraw_figure(1.0, current_figure.origin_x, current_figure.origin_y);
+    if (figure_offset >= 0) {
+        // Loaded: the figure starts here, as stored. A figure not found
+        // keeps its elements, and with them its undo steps.
+        forget_undo_history();
+        note_figure_saved();
+        redraw_figure(1.0, current_figure.origin_x, current_figure.origin_y);
+    }
     if (figure_offset != -1) return false;
     current_figure = kept;
     if (same_file) figure_offset = kept_offset;
@@ -169,6 +175,8 @@ int16_t figures_command() {
             break;
         case 803:
             reset_figure();
+            forget_undo_history();
+            note_figure_saved();
             redraw_figure(1.0, current_figure.origin_x, current_figure.origin_y);
             break;
         case 804:

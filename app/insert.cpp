@@ -2,6 +2,7 @@
 // button, drawn at once and appended to the figure.
 #include <array>
 #include <cmath>
+#include <limits>
 
 #include "device.h"
 #include "editor.h"
@@ -236,6 +237,12 @@ int16_t next_line_point(int16_t first, double* x, double* y) {
     *x = pick_start_x;
     *y = pick_start_y;
     return 1;
+}
+
+// No end point equals NaN, so the next segment begins with a move.
+void forget_line_end() {
+    last_end_x = std::numeric_limits<double>::quiet_NaN();
+    last_end_y = std::numeric_limits<double>::quiet_NaN();
 }
 
 void reset_insert_state() {

@@ -17,5 +17,5 @@ int main(int argc, char** argv) {
     if (status >= 0) return status;
     dev::install_host(make_host());
     install_ways_out();
-    run_editor(argc, argv);
+    run_editor(argc, argv, default_recovery_folder());
 }

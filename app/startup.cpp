@@ -124,8 +124,9 @@ void install_ways_out() {
     };
 }
 
-void run_editor(int argc, char** argv) {
+void run_editor(int argc, char** argv, const std::filesystem::path& recovery_folder) {
     start_editor(argc, argv);
+    begin_editing_session(recovery_folder);
     for (;;) {
         c_menu(main_menu);
         show_status();

@@ -22,6 +22,11 @@ struct InputEvent {
     int16_t code = 0;      // KEY: one character code of the keyboard queue
 };
 
+// Keyboard codes of the editor's undo keys: the control codes of Ctrl+Z and
+// Ctrl+Y. Hosts give Ctrl+Shift+Z as KEY_REDO too.
+constexpr int16_t KEY_UNDO = 26;
+constexpr int16_t KEY_REDO = 25;
+
 // A pointer shape: 16 screen-mask and 16 cursor-mask rows, bit 15 leftmost.
 struct PointerShape {
     std::array<uint16_t, 16> screen_mask{};
@@ -49,6 +54,8 @@ public:
     virtual void set_pointer_visible(bool visible) = 0;
     virtual void set_pointer_shape(const PointerShape& shape) = 0;
     virtual void set_pointer_position(int16_t x, int16_t y) = 0;
+    // Sets the text of the window's title bar; a host without one ignores it.
+    virtual void set_title(const char* /*title*/) {}
 
     // Ends the process with a status. The scripted host throws ProcessEnded.
     [[noreturn]] virtual void end_process(int status) = 0;

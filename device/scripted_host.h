@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "host.h"
@@ -67,6 +68,8 @@ public:
     void set_pointer_visible(bool visible) override { pointer_visible_ = visible; }
     void set_pointer_shape(const PointerShape& shape) override { shape_ = shape; }
     void set_pointer_position(int16_t, int16_t) override {}
+    void set_title(const char* title) override { title_ = title; }
+    const std::string& title() const { return title_; }
     [[noreturn]] void end_process(int status) override { throw ProcessEnded{status}; }
 
 private:
@@ -86,6 +89,7 @@ private:
     bool mode_restored_ = false;
     std::vector<uint8_t> screen_at_restore_;
     PointerShape shape_{};
+    std::string title_;
 };
 
 }  // namespace dev

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -48,7 +49,11 @@ bool has_display() {
     return chosen && *chosen;
 }
 
+// SIGINT and SIGTERM keep their default action, ending the editor at once:
+// SDL would turn them into a close request, which waits while there is
+// unsaved work (that work stays in the recovery file).
 bool init_video() {
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) return false;
     if (has_display()) return true;
     SDL_Quit();
@@ -101,6 +106,15 @@ constexpr std::array<KeyCode, 25> key_codes = {{
     {SDL_SCANCODE_DELETE, 83, true},
 }};
 
+// Ctrl+Z undoes, Ctrl+Y and Ctrl+Shift+Z redo; by the key's letter, so
+// that they sit where the user's keyboard layout puts them.
+int16_t undo_key(const SDL_Keysym& key) {
+    if (!(key.mod & KMOD_CTRL) || (key.mod & KMOD_ALT)) return 0;
+    if (key.sym == SDLK_z) return (key.mod & KMOD_SHIFT) ? KEY_REDO : KEY_UNDO;
+    if (key.sym == SDLK_y) return KEY_REDO;
+    return 0;
+}
+
 const KeyCode* find_key(SDL_Scancode scancode) {
     const auto* found = std::find_if(key_codes.begin(), key_codes.end(),
                                      [&](const KeyCode& key) { return key.scancode == scancode; });
@@ -149,6 +163,7 @@ public:
     void set_pointer_shape(const PointerShape& shape) override;
     // The pointer belongs to the user's desktop: it is never warped.
     void set_pointer_position(int16_t, int16_t) override {}
+    void set_title(const char* title) override;
     [[noreturn]] void end_process(int status) override;
 
 private:
@@ -168,7 +183,7 @@ private:
     void emit_position(int x, int y, std::vector<InputEvent>& events);
     void emit_button(const SDL_MouseButtonEvent& button, std::vector<InputEvent>& events);
     static void emit_text(const char* text, std::vector<InputEvent>& events);
-    static void emit_key(SDL_Scancode scancode, std::vector<InputEvent>& events);
+    static void emit_key(const SDL_Keysym& key, std::vector<InputEvent>& events);
 
     Video video_ = Video::untried;
     WindowPtr window_;
@@ -182,6 +197,7 @@ private:
     bool pointer_visible_ = false;
     std::optional<PointerShape> shape_;
     int cursor_scale_ = 0;  // the scale the cursor was made for
+    std::string title_ = "FIGURES EDITOR";
 };
 
 bool SdlHost::start_video() {
@@ -209,7 +225,7 @@ bool SdlHost::set_mode(int16_t mode, VideoConfig& config) {
 
 bool SdlHost::open_window(int width, int height) {
     const int scale = window_scale(width, height);
-    window_.reset(SDL_CreateWindow("FIGURES EDITOR", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+    window_.reset(SDL_CreateWindow(title_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                    width * scale, height * scale,
                                    SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI));
     if (!window_) return false;
@@ -291,6 +307,11 @@ void SdlHost::show_frame() {
     SDL_RenderPresent(renderer);
 }
 
+void SdlHost::set_title(const char* title) {
+    title_ = title;
+    if (window_) SDL_SetWindowTitle(window_.get(), title);
+}
+
 void SdlHost::set_pointer_visible(bool visible) {
     pointer_visible_ = visible;
     if (video_ == Video::ready) SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
@@ -356,7 +377,7 @@ void SdlHost::translate(const SDL_Event& event, std::vector<InputEvent>& events)
             emit_text(event.text.text, events);
             break;
         case SDL_KEYDOWN:
-            emit_key(event.key.keysym.scancode, events);
+            emit_key(event.key.keysym, events);
             break;
         case SDL_WINDOWEVENT:
             if (shows_window_again(event.window.event)) show_frame();
@@ -397,8 +418,12 @@ void SdlHost::emit_text(const char* text, std::vector<InputEvent>& events) {
     }
 }
 
-void SdlHost::emit_key(SDL_Scancode scancode, std::vector<InputEvent>& events) {
-    const KeyCode* key = find_key(scancode);
+void SdlHost::emit_key(const SDL_Keysym& keysym, std::vector<InputEvent>& events) {
+    if (const int16_t code = undo_key(keysym); code != 0) {
+        events.push_back({.kind = InputEvent::KEY, .code = code});
+        return;
+    }
+    const KeyCode* key = find_key(keysym.scancode);
     if (!key) return;
     if (key->extended) events.push_back({.kind = InputEvent::KEY, .code = 0});
     events.push_back({.kind = InputEvent::KEY, .code = key->code});

@@ -125,6 +125,13 @@ extern int16_t menu_parent_window;
 extern int16_t menu_parent_row;
 extern int16_t menu_left_was_down;
 
+// Called at every poll while the menu bar (a menu without a parent item)
+// waits for the pointer and while a picker waits for the press that begins
+// a pick. It may draw and show messages. Set by the application.
+using WaitHook = void (*)();
+extern WaitHook wait_hook;
+void c_run_wait_hook();
+
 // Formats into error_text, cut to its size, and reports it through c_error.
 void c_error_format(const char* format, ...) __attribute__((format(printf, 1, 2)));
 

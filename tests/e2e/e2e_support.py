@@ -156,17 +156,28 @@ class Image:
 class Editor:
     """The real program in a window of the private X server."""
 
-    def __init__(self, server, figed, args=(), cwd=None):
+    def __init__(self, server, figed, args=(), cwd=None, state=None):
+        """state: the folder that holds the recovery files (XDG_STATE_HOME);
+        by default one of this editor's own, so that no test sees the work
+        another one left behind."""
         self.server = server
         self.cwd = cwd or tempfile.mkdtemp(prefix="figed-e2e-")
+        self.state = state or tempfile.mkdtemp(prefix="figed-state-")
+        env = dict(server.env, XDG_STATE_HOME=self.state)
         self.proc = subprocess.Popen(
-            [figed, *args], cwd=self.cwd, env=server.env,
+            [figed, *args], cwd=self.cwd, env=env,
             stdout=subprocess.PIPE, stderr=subprocess.PIPE,
         )
-        out = server.xdotool("search", "--sync", "--onlyvisible", "--name", "^FIGURES EDITOR$")
+        # The title names the figure and its file after "FIGURES EDITOR"; the
+        # process tells this editor's window from another's.
+        out = server.xdotool("search", "--sync", "--onlyvisible", "--all", "--pid",
+                             self.proc.pid, "--name", "^FIGURES EDITOR")
         self.window = out.split()[0]
         self.settle()
-        geometry = server.xdotool("getwindowgeometry", "--shell", self.window)
+        self.read_geometry()
+
+    def read_geometry(self):
+        geometry = self.server.xdotool("getwindowgeometry", "--shell", self.window)
         values = dict(line.split("=", 1) for line in geometry.split() if "=" in line)
         self.left = int(values["X"])
         self.top = int(values["Y"])
@@ -176,6 +187,12 @@ class Editor:
         # Borders when the window is larger than a whole multiple of the screen.
         self.pad_x = (self.width - DEVICE_WIDTH * self.scale) // 2
         self.pad_y = (self.height - DEVICE_HEIGHT * self.scale) // 2
+
+    def place(self, x, y):
+        """Moves the window to (x, y) of the X screen, out of another's way."""
+        self.server.xdotool("windowmove", "--sync", self.window, x, y)
+        self.settle()
+        self.read_geometry()
 
     def settle(self, seconds=0.4):
         time.sleep(seconds)

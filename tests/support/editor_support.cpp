@@ -1,6 +1,7 @@
 #include "editor_support.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <system_error>
 
@@ -67,6 +68,12 @@ TempDir::~TempDir() {
     std::error_code ignored;
     fs::current_path(previous_, ignored);
     fs::remove_all(path_, ignored);
+}
+
+void open_named_figure(const char* file, const char* name) {
+    std::snprintf(figures_file_name, sizeof figures_file_name, "%s", file);
+    std::snprintf(current_figure.name, sizeof current_figure.name, "%s", name);
+    ASSERT_EQ(open_figures_file(1), 0);
 }
 
 void answer_error(dev::ScriptedHost& host) { host.add({dev::Step::idle(3), dev::Step::key(13)}); }

@@ -101,6 +101,9 @@ private:
     std::filesystem::path path_;
 };
 
+// Names the current figure and opens (or creates) its figures file.
+void open_named_figure(const char* file, const char* name);
+
 // A key for c_error's wait on this host: it drops keys typed before it and
 // polls twice before it looks for a new one.
 void answer_error(dev::ScriptedHost& host);

@@ -1,0 +1,162 @@
+// Unsaved work: what the figure looked like when it was last saved, loaded
+// or started, compared with what it is now. The comparison runs while the
+// editor waits for the pointer: it closes undo steps, keeps the window
+// title's mark, writes the recovery file after every change and guards the
+// close button.
+#include <array>
+#include <cstring>
+#include <string>
+
+#include "device.h"
+#include "editor.h"
+#include "recovery.h"
+
+namespace {
+
+// The parts of the editor state a change can touch.
+struct Figure {
+    std::array<char, FIG_NAME_SIZE> name{};
+    std::array<float, 3> scale_origin{};
+    int16_t count = 0;
+    std::array<FIG_DETAIL, MAX_DETAILS> details{};
+    // Not part of the figure's content, but of what the recovery file and
+    // the title show.
+    std::string file;
+    int32_t offset = -1;
+};
+
+Figure current() {
+    Figure f;
+    std::memcpy(f.name.data(), current_figure.name, FIG_NAME_SIZE);
+    f.name.back() = 0;
+    f.scale_origin = {current_figure.scale, current_figure.origin_x, current_figure.origin_y};
+    f.count = detail_count;
+    std::copy(detail_array, detail_array + detail_count, f.details.begin());
+    f.file = figures_file_name;
+    f.offset = figure_offset;
+    return f;
+}
+
+// Equal content: the name as text, the numbers bit for bit, the records in use.
+bool same_content(const Figure& a, const Figure& b) {
+    return std::strcmp(a.name.data(), b.name.data()) == 0 &&
+           std::memcmp(a.scale_origin.data(), b.scale_origin.data(), sizeof a.scale_origin) == 0 &&
+           a.count == b.count &&
+           std::memcmp(a.details.data(), b.details.data(), sizeof(FIG_DETAIL) * a.count) == 0;
+}
+
+bool same_everything(const Figure& a, const Figure& b) {
+    return same_content(a, b) && a.file == b.file && a.offset == b.offset;
+}
+
+constexpr size_t TITLE_FILE_ROOM = 60;
+
+struct Session {
+    bool active = false;
+    Figure saved;                // the figure when last saved, loaded or started
+    bool saved_known = false;    // false after a recovery: nothing of it is saved
+    Figure seen;                 // the figure when last looked at
+    bool seen_unsaved = false;   // and whether it had unsaved changes then
+    bool close_pending = false;  // a close came while unsaved: warn at the next wait
+    bool close_warned = false;   // warned, and nothing changed since
+    std::array<char, 128> title{};
+};
+
+Session session;
+
+void show_title_for(bool unsaved) {
+    std::array<char, 128> title{};
+    // A long path is shown by its end, as in the status line.
+    format_window_title(title.data(), title.size(), current_figure.name,
+                        file_name_end(TITLE_FILE_ROOM).c_str(), unsaved);
+    if (title == session.title) return;
+    session.title = title;
+    if (dev::machine().host) dev::machine().host->set_title(title.data());
+}
+
+void warn_before_close() {
+    session.close_pending = false;
+    session.close_warned = true;
+    if (current_figure.name[0] != 0)
+        c_error_format("Figure %s has unsaved changes. Closing again discards them.",
+                       current_figure.name);
+    else
+        c_error("The figure has unsaved changes. Closing again discards them.");
+}
+
+// The machine's hook for every way out: the figures file closed, and the
+// recovery file removed: it is left only when the process is killed.
+void end_session() {
+    close_figures_file();
+    close_recovery();
+    session = Session{};
+}
+
+void editor_wait_hook() {
+    take_undo_keys();
+    track_changes();
+    if (session.close_pending) warn_before_close();
+}
+
+}  // namespace
+
+void begin_editing_session(const std::filesystem::path& recovery_folder) {
+    session = Session{};
+    session.active = true;
+    wait_hook = editor_wait_hook;
+    dev::machine().on_quit = close_requested;
+    dev::machine().on_end = end_session;
+    const bool recovered = open_recovery(recovery_folder);
+    forget_undo_history();
+    note_figure_saved();
+    session.saved_known = !recovered;
+    session.seen = current();
+    track_changes();
+    report_recovered();  // with the title already naming the recovered figure
+}
+
+void drop_editing_session() {
+    abandon_recovery();
+    session = Session{};
+    forget_undo_history();
+}
+
+bool figure_has_unsaved_changes() {
+    return session.active && (!session.saved_known || !same_content(current(), session.saved));
+}
+
+void note_figure_saved() {
+    session.saved = current();
+    session.saved_known = true;
+}
+
+void track_changes() {
+    if (!session.active) return;
+    note_insertions();
+    const Figure now = current();
+    const bool unsaved = figure_has_unsaved_changes();
+    const bool changed = !same_everything(now, session.seen);
+    if (changed) {
+        session.seen = now;
+        session.close_warned = false;
+    }
+    if (changed || unsaved != session.seen_unsaved) {
+        session.seen_unsaved = unsaved;
+        if (unsaved)
+            write_recovery();
+        else
+            remove_recovery();
+    }
+    show_title_for(unsaved);
+}
+
+// A change made since the last wait counts: it is looked at first.
+void close_requested() {
+    track_changes();
+    if (figure_has_unsaved_changes() && !session.close_warned) {
+        session.close_pending = true;
+        return;
+    }
+    c_close_screen();
+    dev::end_process(1);
+}
