@@ -30,6 +30,7 @@ EM_JS(void, figed_set_cursor, (const uint32_t* pixels, int width, int height, in
       { figedHost.setCursor(pixels, width, height, hot_x, hot_y); });
 EM_JS(void, figed_show_cursor, (int visible), { figedHost.showCursor(visible); });
 EM_JS(void, figed_focus_canvas, (), { figedHost.focus(); });
+EM_JS(void, figed_set_title, (const char* title), { document.title = UTF8ToString(title); });
 EM_JS(void, figed_wake, (), { figedHost.wakeUp(); });
 EM_JS(int, figed_storage_changed, (), { return figedHost.storageDirty ? 1 : 0; });
 EM_ASYNC_JS(void, figed_store, (), { await figedHost.store(); });
@@ -83,6 +84,16 @@ constexpr std::array<KeyCode, 24> key_codes = {{
     {"PageDown", 81, true},   {"Insert", 82, true},    {"Delete", 83, true},
 }};
 
+// Ctrl+Z undoes, Ctrl+Y and Ctrl+Shift+Z redo; by the key's letter, so
+// that they sit where the user's keyboard layout puts them. 0 for others.
+int16_t undo_key(const EmscriptenKeyboardEvent& event) {
+    if (!event.ctrlKey || event.altKey || event.metaKey) return 0;
+    const std::string_view name = event.key;
+    if (name == "z" || name == "Z") return event.shiftKey ? KEY_REDO : KEY_UNDO;
+    if (name == "y" || name == "Y") return KEY_REDO;
+    return 0;
+}
+
 const KeyCode* find_key(std::string_view key) {
     const auto* found = std::find_if(key_codes.begin(), key_codes.end(),
                                      [&](const KeyCode& k) { return k.key == key; });
@@ -107,6 +118,8 @@ public:
     void set_pointer_shape(const PointerShape& shape) override;
     // The pointer belongs to the user: it is never warped.
     void set_pointer_position(int16_t, int16_t) override {}
+    // The page's title stands for the window's.
+    void set_title(const char* title) override { figed_set_title(title); }
     [[noreturn]] void end_process(int status) override;
 
 private:
@@ -263,10 +276,15 @@ EM_BOOL WebHost::mouse(int type, const EmscriptenMouseEvent& event) {
 }
 
 // Printable characters come from KeyboardEvent.key, which follows the
-// user's keyboard layout; Ctrl and Meta combinations stay the browser's,
-// except Ctrl with Alt, which is AltGr on many layouts.
+// user's keyboard layout; Ctrl and Meta combinations other than the undo
+// keys stay the browser's, except Ctrl with Alt, which is AltGr on many
+// layouts.
 EM_BOOL WebHost::key(const EmscriptenKeyboardEvent& event) {
     if (!open_) return false;
+    if (const int16_t undo = undo_key(event)) {
+        push({.kind = InputEvent::KEY, .code = undo});
+        return true;
+    }
     const std::string_view name = event.key;
     const bool browser_shortcut = event.metaKey || (event.ctrlKey && !event.altKey);
     if (name.size() == 1) {

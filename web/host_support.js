@@ -160,8 +160,11 @@ var figedHost = {
     mark('unlink', (path) => path);
   },
 
-  // Before main: the folder mounted and read back from IndexedDB.
+  // Before main: the folder mounted and read back from IndexedDB. The
+  // editor's recovery file lives in it too (XDG_STATE_HOME), so work not yet
+  // saved comes back after a reload or a closed tab.
   mountStorage() {
+    ENV['XDG_STATE_HOME'] = this.folder + '/.state';
     FS.mkdir(this.folder);
     FS.mount(IDBFS, {}, this.folder);
     FS.chdir(this.folder);

@@ -199,6 +199,34 @@ def test_save_reload_list_download(browser, address, figed):
           "FIGURES > list does not show HOUSE after the reload")
 
 
+def test_undo_title_and_recovery(browser, address, figed):
+    """Ctrl+Z and Ctrl+Y in the page, the unsaved mark in the page's title,
+    and unsaved work back after a reload (the recovery file is stored)."""
+    editor = web.WebEditor(browser, address)
+    draw_circle(editor)
+    check(browser.evaluate("document.title") == "FIGURES EDITOR - untitled*",
+          f"the page's title is {browser.evaluate('document.title')!r}")
+
+    def ctrl(key):
+        browser.page("Input.dispatchKeyEvent", type="keyDown", key=key, modifiers=2)
+        browser.page("Input.dispatchKeyEvent", type="keyUp", key=key, modifiers=2)
+        editor.settle()
+
+    ctrl("z")
+    check(not near(editor.screen(), 300, 280, GREY), "Ctrl+Z left the circle")
+    ctrl("y")
+    check(near(editor.screen(), 300, 280, GREY), "Ctrl+Y did not bring the circle back")
+
+    recovery = ("Module.figedHost.storageDirty === false && "
+                "FS.readdir('/figures/.state/figed').some((n) => n.endsWith('.fig'))")
+    e2e.wait_for(lambda: browser.evaluate(recovery), "the recovery file in storage")
+    editor.load(reload=True)
+    editor.key("Return")  # the message that the figure was recovered
+    screen = editor.screen()
+    check(all(near(screen, x, y, GREY) for x, y in [(300, 280), (260, 280)]),
+          "the unsaved circle did not come back after the reload")
+
+
 def test_typed_text(browser, address, figed):
     """Characters come from the key's meaning in the user's layout: AltGr
     (Ctrl with Alt) gives them too, Ctrl alone is the browser's; Backspace
@@ -277,5 +305,6 @@ def test_exit_confirm_and_no_display(browser, address, figed):
 
 
 if __name__ == "__main__":
-    web.run([test_start_screen_circle_and_idle, test_save_reload_list_download, test_typed_text,
+    web.run([test_start_screen_circle_and_idle, test_save_reload_list_download,
+             test_undo_title_and_recovery, test_typed_text,
              test_open_from_computer, test_exit_confirm_and_no_display])
