@@ -25,7 +25,7 @@ build: deps $(BUILD)/CMakeCache.txt
 run: build
 	./$(BUILD)/figed $(FILE) || [ $$? -eq 1 ]
 
-test: deps test-plain test-sanitized fuzz
+test: deps test-plain test-web test-sanitized fuzz
 
 test-plain: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
@@ -42,10 +42,29 @@ fuzz: deps
 	./scripts/run-fuzz.sh $(BUILD_FUZZ)/tests/fuzz_figfile $$(( $(FUZZ_SECONDS) / 2 ))
 	./scripts/run-fuzz.sh $(BUILD_FUZZ)/tests/fuzz_figures_file $$(( $(FUZZ_SECONDS) - $(FUZZ_SECONDS) / 2 ))
 
-bench: deps
+bench: deps web
 	cmake -S . -B $(BUILD_BENCH) -DCMAKE_BUILD_TYPE=Release -DFIGED_BENCH=ON
 	cmake --build $(BUILD_BENCH) -j $(JOBS)
 	./scripts/run-bench.sh $(BUILD_BENCH)
+
+# The editor in a web page: static files in $(BUILD_WEB)/site, built with
+# Debian's emscripten (whose JavaScript tools find acorn through NODE_PATH).
+BUILD_WEB  := build-web
+WEB_PORT   ?= 8000
+WEB_PYTHON ?= /usr/bin/python3
+EMSCRIPTEN_ENV := NODE_PATH=/usr/share/nodejs
+
+.PHONY: web web-run test-web
+web: deps
+	$(EMSCRIPTEN_ENV) emcmake cmake -S . -B $(BUILD_WEB) -DCMAKE_BUILD_TYPE=Release
+	$(EMSCRIPTEN_ENV) cmake --build $(BUILD_WEB) -j $(JOBS)
+
+web-run: web
+	$(WEB_PYTHON) scripts/serve_web.py $(BUILD_WEB)/site $(WEB_PORT)
+
+# In headless Chromium, beside the desktop build for the same picks.
+test-web: build web
+	$(WEB_PYTHON) tests/web/test_page.py $(BUILD_WEB)/site $(BUILD)/figed $(BUILD)/tests/wm_close
 
 # Installs into $(DESTDIR)$(PREFIX): bin/, share/applications, share/icons,
 # share/mime, share/man.
@@ -65,4 +84,4 @@ docs: build
 	cmake --build $(BUILD) --target docs
 
 clean:
-	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_FUZZ) $(BUILD_BENCH)
+	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_FUZZ) $(BUILD_BENCH) $(BUILD_WEB)

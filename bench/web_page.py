@@ -1,0 +1,151 @@
+"""The editor in a web page, in headless Chromium on this machine: the time
+from the start of the page's load to the first frame, the size of the files
+served, and input to painted frame (median) while the menu bar is browsed,
+beside the desktop host's figure (bench_latency) measured in the same run.
+
+Arguments: PATH-TO-FIGED (of the benchmark build; bench_latency lies beside
+it) and the web build's site folder in build-web/site of the repository."""
+
+import gzip
+import os
+import re
+import statistics
+import subprocess
+import sys
+
+try:
+    import websocket  # noqa: F401  (python3-websocket, Debian's interpreter has it)
+except ImportError:
+    if sys.executable != "/usr/bin/python3" and os.path.exists("/usr/bin/python3"):
+        os.execv("/usr/bin/python3", ["/usr/bin/python3", *sys.argv])
+    raise
+
+ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
+sys.path.insert(0, os.path.join(ROOT, "tests", "web"))
+import browser as web  # noqa: E402
+import e2e_support as e2e  # noqa: E402
+
+SITE = os.path.join(ROOT, "build-web", "site")
+LOADS = 10
+BROWSES = 5
+
+# Pointer events as the page receives them (registered before the page's
+# own scripts, so ahead of the host's callbacks): when the browser made the
+# event, and when it reached the page.
+LISTEN = """
+window.figedInput = null;
+window.figedForgetInput = () => { window.figedInput = null; };
+for (const kind of ['mousedown', 'mousemove', 'mouseup'])
+  window.addEventListener(kind, (event) => {
+    window.figedInput = {made: event.timeStamp, reached: performance.now()};
+  }, true);
+"""
+
+# From those to the frame the input caused being shown (putImageData) and
+# painted (the next animation frame).
+INSTRUMENT = """(() => {
+  const host = Module.figedHost, show = host.show.bind(host);
+  window.figedSamples = {shown: [], painted: [], made: []};
+  host.show = (...args) => {
+    show(...args);
+    const input = window.figedInput;
+    if (input === null) return;
+    window.figedInput = null;
+    figedSamples.shown.push(performance.now() - input.reached);
+    requestAnimationFrame(() => {
+      figedSamples.painted.push(performance.now() - input.reached);
+      figedSamples.made.push(performance.now() - input.made);
+    });
+  };
+  return 0;
+})()"""
+
+
+def served_sizes():
+    print("files served:")
+    total = total_gz = 0
+    for name in sorted(os.listdir(SITE)):
+        data = open(os.path.join(SITE, name), "rb").read()
+        packed = len(gzip.compress(data, 9))
+        total, total_gz = total + len(data), total_gz + packed
+        print(f"  {name:12} {len(data):8d} bytes ({packed} gzip)")
+    print(f"  {'total':12} {total:8d} bytes ({total_gz} gzip)")
+
+
+def load_to_first_frame(browser, address):
+    times = []
+    for _ in range(LOADS):
+        browser.page("Page.navigate", url=address)
+        browser.wait_until("window.Module && Module.figedHost && Module.figedHost.frames > 0",
+                           "the first frame")
+        times.append(browser.evaluate("Module.figedHost.firstFrameAt"))
+    print(f"page load to first frame over {LOADS} loads: median {statistics.median(times):.1f} ms,"
+          f" fastest {min(times):.1f} ms")
+
+
+def step(editor, action, *args):
+    """One input and the frame it causes."""
+    before = editor.frames()
+    action(*args)
+    e2e.wait_for(lambda: editor.frames() > before, "a frame after the input", timeout=5)
+
+
+def browse(editor):
+    """As bench_latency: press on INSERT, down its entries, across the bar to
+    FIGURES, down its entries, out into the drawing area and release."""
+    editor.move(30, 8)
+    step(editor, editor.press)
+    for row in range(3, 11):
+        step(editor, editor.move, 30, (row - 1) * 16 + 8)
+    for x in range(30, 191, 40):  # across the bar: a frame where the menu changes
+        editor.move(x, 8)
+        editor.settle()
+        editor.browser.evaluate("figedForgetInput()")
+    for row in range(3, 10):
+        step(editor, editor.move, 190, (row - 1) * 16 + 8)
+    editor.move(400, 300)
+    step(editor, editor.release)
+    editor.browser.evaluate("figedForgetInput()")
+
+
+def page_latency(browser, address):
+    browser.page("Page.addScriptToEvaluateOnNewDocument", source=LISTEN)
+    editor = web.WebEditor(browser, address)
+    browser.evaluate(INSTRUMENT)
+    for _ in range(BROWSES):
+        browse(editor)
+        editor.settle()
+    samples = browser.evaluate("figedSamples")
+    median = {kind: statistics.median(values) for kind, values in samples.items()}
+    print(f"page, over {len(samples['shown'])} frames, median: input reaching the page to frame"
+          f" shown {median['shown']:.2f} ms, to frame painted {median['painted']:.2f} ms;"
+          f" input made by the browser to frame painted {median['made']:.2f} ms")
+    return median["painted"]
+
+
+def desktop_latency(figed):
+    exe = os.path.join(os.path.dirname(figed), "bench", "bench_latency")
+    out = subprocess.run([exe], capture_output=True, text=True, timeout=300).stdout
+    found = re.search(r"median ([0-9.]+) us", out)
+    print("desktop: " + " ".join(out.split("\n")).strip())
+    return float(found.group(1)) / 1000 if found else None
+
+
+def main():
+    figed = os.path.abspath(sys.argv[1])
+    served_sizes()
+    server, address = web.serve_web.start(SITE)
+    browser = web.Browser()
+    try:
+        load_to_first_frame(browser, address)
+        page = page_latency(browser, address)
+    finally:
+        browser.close()
+        server.shutdown()
+    desktop = desktop_latency(figed)
+    if desktop:
+        print(f"input to frame, page (painted) over desktop host (presented): {page / desktop:.1f}")
+
+
+if __name__ == "__main__":
+    main()

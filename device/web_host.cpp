@@ -1,0 +1,320 @@
+// The web host: emscripten's HTML5 callbacks, registered once, turn the
+// browser's pointer and key events into our events in a queue that poll
+// hands to the device; frames go into the page's canvas through a colour
+// table. A poll that finds the queue empty gives the browser its turn
+// (Asyncify) until an event wakes it (or half a second has passed), so an
+// idle editor costs next to nothing. The browser side (canvas scale,
+// cursors, storage) is in web/host_support.js.
+#include "web_host.h"
+
+#include <emscripten.h>
+#include <emscripten/html5.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <string_view>
+#include <vector>
+
+#include "cursor_image.h"
+#include "frame_convert.h"
+
+// The browser side, one line each; figedHost is defined in host_support.js.
+EM_JS(int, figed_open_canvas, (int width, int height), { return figedHost.open(width, height); });
+EM_JS(void, figed_close_canvas, (), { figedHost.close(); });
+EM_JS(int, figed_fit_canvas, (), { return figedHost.fit(); });
+EM_JS(void, figed_show_frame, (const void* rgba, int bytes), { figedHost.show(rgba, bytes); });
+EM_JS(int, figed_pointer_at, (long client_x, long client_y),
+      { return figedHost.pointerAt(client_x, client_y); });
+EM_JS(void, figed_set_cursor, (const uint32_t* pixels, int width, int height, int hot_x, int hot_y),
+      { figedHost.setCursor(pixels, width, height, hot_x, hot_y); });
+EM_JS(void, figed_show_cursor, (int visible), { figedHost.showCursor(visible); });
+EM_JS(void, figed_focus_canvas, (), { figedHost.focus(); });
+EM_JS(void, figed_set_title, (const char* title), { document.title = UTF8ToString(title); });
+EM_JS(void, figed_wake, (), { figedHost.wakeUp(); });
+EM_JS(int, figed_storage_changed, (), { return figedHost.storageDirty ? 1 : 0; });
+EM_ASYNC_JS(void, figed_store, (), { await figedHost.store(); });
+EM_ASYNC_JS(void, figed_wait_input, (int timeout_ms), { await figedHost.waitInput(timeout_ms); });
+EM_ASYNC_JS(void, figed_finish, (), { await figedHost.finish(); });
+
+namespace dev {
+
+namespace {
+
+constexpr const char* canvas_selector = "#figed-screen";
+// A poll with nothing queued sleeps until an event wakes it, or this long.
+constexpr int idle_wait_ms = 500;
+// Browsers take cursor pictures of up to 128 x 128 pixels.
+constexpr int largest_cursor_scale = 8;
+
+bool same_shape(const PointerShape& a, const PointerShape& b) {
+    return a.screen_mask == b.screen_mask && a.cursor_mask == b.cursor_mask && a.hot_x == b.hot_x &&
+           a.hot_y == b.hot_y;
+}
+
+int16_t button_code(unsigned short button) {
+    switch (button) {
+        case 0:
+            return 1;
+        case 1:
+            return 4;
+        case 2:
+            return 2;
+        default:
+            return 0;
+    }
+}
+
+// Keys named by KeyboardEvent.key that have no character of their own: a
+// control character, or 0 and a PC scan code (extended).
+struct KeyCode {
+    std::string_view key;
+    int16_t code;
+    bool extended;
+};
+
+constexpr std::array<KeyCode, 24> key_codes = {{
+    {"Enter", 13, false},     {"Backspace", 8, false}, {"Tab", 9, false},
+    {"Escape", 27, false},    {"F1", 59, true},        {"F2", 60, true},
+    {"F3", 61, true},         {"F4", 62, true},        {"F5", 63, true},
+    {"F6", 64, true},         {"F7", 65, true},        {"F8", 66, true},
+    {"F9", 67, true},         {"F10", 68, true},       {"Home", 71, true},
+    {"ArrowUp", 72, true},    {"PageUp", 73, true},    {"ArrowLeft", 75, true},
+    {"ArrowRight", 77, true}, {"End", 79, true},       {"ArrowDown", 80, true},
+    {"PageDown", 81, true},   {"Insert", 82, true},    {"Delete", 83, true},
+}};
+
+// Ctrl+Z undoes, Ctrl+Y and Ctrl+Shift+Z redo; by the key's letter, so
+// that they sit where the user's keyboard layout puts them. 0 for others.
+int16_t undo_key(const EmscriptenKeyboardEvent& event) {
+    if (!event.ctrlKey || event.altKey || event.metaKey) return 0;
+    const std::string_view name = event.key;
+    if (name == "z" || name == "Z") return event.shiftKey ? KEY_REDO : KEY_UNDO;
+    if (name == "y" || name == "Y") return KEY_REDO;
+    return 0;
+}
+
+const KeyCode* find_key(std::string_view key) {
+    const auto* found = std::find_if(key_codes.begin(), key_codes.end(),
+                                     [&](const KeyCode& k) { return k.key == key; });
+    return found == key_codes.end() ? nullptr : found;
+}
+
+// The page's canvas wants R, G, B, A bytes: the table's 0xFFRRGGBB entries
+// with red and blue exchanged, stored little-endian.
+ColourTable rgba_table(int16_t mode) {
+    ColourTable table = colour_table(mode);
+    for (uint32_t& c : table) c = (c & 0xFF00FF00u) | (c >> 16 & 0xFFu) | (c & 0xFFu) << 16;
+    return table;
+}
+
+class WebHost final : public Host {
+public:
+    bool set_mode(int16_t mode, VideoConfig& config) override;
+    void restore_mode() override;
+    void poll(std::vector<InputEvent>& events) override;
+    void present(const Raster& raster) override;
+    void set_pointer_visible(bool visible) override;
+    void set_pointer_shape(const PointerShape& shape) override;
+    // The pointer belongs to the user: it is never warped.
+    void set_pointer_position(int16_t, int16_t) override {}
+    // The page's title stands for the window's.
+    void set_title(const char* title) override { figed_set_title(title); }
+    [[noreturn]] void end_process(int status) override;
+
+private:
+    void listen();
+    void push(const InputEvent& event);
+    void emit_position(long client_x, long client_y);
+    void make_cursor();
+    void follow_scale();
+
+    static EM_BOOL on_mouse(int type, const EmscriptenMouseEvent* event, void* host);
+    static EM_BOOL on_key(int type, const EmscriptenKeyboardEvent* event, void* host);
+    static EM_BOOL on_resize(int type, const EmscriptenUiEvent* event, void* host);
+    EM_BOOL mouse(int type, const EmscriptenMouseEvent& event);
+    EM_BOOL key(const EmscriptenKeyboardEvent& event);
+
+    bool listening_ = false;
+    bool open_ = false;
+    int width_ = 0, height_ = 0;
+    int scale_ = 1;  // CSS pixels per screen pixel
+    ColourTable colours_{};
+    std::vector<uint32_t> frame_;
+    std::vector<InputEvent> queue_;
+    int16_t last_x_ = -1, last_y_ = -1;
+    int16_t held_ = 0;  // buttons pressed on the canvas and not yet released
+    bool pointer_visible_ = false;
+    PointerShape shape_{};
+};
+
+bool WebHost::set_mode(int16_t mode, VideoConfig& config) {
+    if (config.width <= 0 || config.height <= 0) return false;
+    const int scale = figed_open_canvas(config.width, config.height);
+    if (scale == 0) return false;
+    open_ = true;
+    scale_ = scale;
+    width_ = config.width;
+    height_ = config.height;
+    colours_ = rgba_table(mode);
+    frame_.assign(static_cast<size_t>(width_) * static_cast<size_t>(height_), 0xFF000000u);
+    last_x_ = last_y_ = -1;
+    listen();
+    make_cursor();
+    return true;
+}
+
+void WebHost::restore_mode() {
+    if (open_) figed_close_canvas();
+    open_ = false;
+    frame_.clear();
+}
+
+// The browser's callbacks, once: presses and keys on the canvas; moves and
+// releases anywhere in the page, so that a drag that leaves the canvas is
+// still followed and ended.
+void WebHost::listen() {
+    if (listening_) return;
+    listening_ = true;
+    emscripten_set_mousedown_callback(canvas_selector, this, true, on_mouse);
+    emscripten_set_mousemove_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, true, on_mouse);
+    emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, true, on_mouse);
+    emscripten_set_keydown_callback(canvas_selector, this, true, on_key);
+    emscripten_set_resize_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, false, on_resize);
+}
+
+void WebHost::push(const InputEvent& event) {
+    queue_.push_back(event);
+    figed_wake();
+}
+
+// Stores the figures files when they changed, then waits for input unless
+// some is queued already.
+void WebHost::poll(std::vector<InputEvent>& events) {
+    if (figed_storage_changed()) figed_store();
+    if (queue_.empty()) figed_wait_input(idle_wait_ms);
+    events.insert(events.end(), queue_.begin(), queue_.end());
+    queue_.clear();
+}
+
+void WebHost::present(const Raster& raster) {
+    const std::span<const uint8_t> pixels = raster.pixels();
+    if (!open_ || pixels.size() != frame_.size()) return;
+    index_to_rgb(pixels, colours_, frame_.data());
+    figed_show_frame(frame_.data(), static_cast<int>(frame_.size() * 4));
+}
+
+void WebHost::set_pointer_visible(bool visible) {
+    if (visible == pointer_visible_) return;
+    pointer_visible_ = visible;
+    figed_show_cursor(visible);
+}
+
+void WebHost::set_pointer_shape(const PointerShape& shape) {
+    if (same_shape(shape, shape_)) return;
+    shape_ = shape;
+    make_cursor();
+}
+
+// The pointer's picture at the screen's scale, so that it keeps its size
+// against the screen.
+void WebHost::make_cursor() {
+    const CursorImage image = cursor_image(shape_, std::min(scale_, largest_cursor_scale));
+    figed_set_cursor(image.pixels.data(), image.width, image.height, image.hot_x, image.hot_y);
+}
+
+void WebHost::follow_scale() {
+    const int scale = figed_fit_canvas();
+    if (scale == scale_) return;
+    scale_ = scale;
+    make_cursor();
+}
+
+// The figures files are stored, then the runtime ends: standard output is
+// flushed onto the page, which then says that the editor ended.
+void WebHost::end_process(int status) {
+    restore_mode();
+    figed_finish();
+    emscripten_force_exit(status);
+    std::abort();  // not reached: the forced exit does not come back
+}
+
+// Positions come in CSS pixels of the page and are scaled to the canvas's
+// device pixels, clamped to the screen.
+void WebHost::emit_position(long client_x, long client_y) {
+    if (!open_) return;
+    const int packed = figed_pointer_at(client_x, client_y);
+    const auto x = static_cast<int16_t>(packed >> 16), y = static_cast<int16_t>(packed & 0xFFFF);
+    if (x == last_x_ && y == last_y_) return;
+    last_x_ = x;
+    last_y_ = y;
+    push({.kind = InputEvent::MOVE, .x = x, .y = y});
+}
+
+EM_BOOL WebHost::mouse(int type, const EmscriptenMouseEvent& event) {
+    const int16_t code = button_code(event.button);
+    switch (type) {
+        case EMSCRIPTEN_EVENT_MOUSEMOVE:
+            emit_position(event.clientX, event.clientY);
+            return false;
+        case EMSCRIPTEN_EVENT_MOUSEDOWN:
+            if (code == 0 || !open_) return false;
+            figed_focus_canvas();
+            emit_position(event.clientX, event.clientY);
+            held_ = static_cast<int16_t>(held_ | code);
+            push({.kind = InputEvent::PRESS, .button = code});
+            return true;  // no text selection, no drag of the canvas image
+        case EMSCRIPTEN_EVENT_MOUSEUP:
+            if ((held_ & code) == 0) return false;  // pressed elsewhere in the page
+            emit_position(event.clientX, event.clientY);
+            held_ = static_cast<int16_t>(held_ & ~code);
+            push({.kind = InputEvent::RELEASE, .button = code});
+            return true;
+        default:
+            return false;
+    }
+}
+
+// Printable characters come from KeyboardEvent.key, which follows the
+// user's keyboard layout; Ctrl and Meta combinations other than the undo
+// keys stay the browser's, except Ctrl with Alt, which is AltGr on many
+// layouts.
+EM_BOOL WebHost::key(const EmscriptenKeyboardEvent& event) {
+    if (!open_) return false;
+    if (const int16_t undo = undo_key(event)) {
+        push({.kind = InputEvent::KEY, .code = undo});
+        return true;
+    }
+    const std::string_view name = event.key;
+    const bool browser_shortcut = event.metaKey || (event.ctrlKey && !event.altKey);
+    if (name.size() == 1) {
+        const auto c = static_cast<unsigned char>(name[0]);
+        if (browser_shortcut || c < 32 || c > 126) return false;
+        push({.kind = InputEvent::KEY, .code = c});
+        return true;
+    }
+    const KeyCode* found = find_key(name);
+    if (!found || event.metaKey || event.ctrlKey || event.altKey) return false;
+    if (found->extended) push({.kind = InputEvent::KEY, .code = 0});
+    push({.kind = InputEvent::KEY, .code = found->code});
+    return true;
+}
+
+EM_BOOL WebHost::on_mouse(int type, const EmscriptenMouseEvent* event, void* host) {
+    return static_cast<WebHost*>(host)->mouse(type, *event);
+}
+
+EM_BOOL WebHost::on_key(int, const EmscriptenKeyboardEvent* event, void* host) {
+    return static_cast<WebHost*>(host)->key(*event);
+}
+
+EM_BOOL WebHost::on_resize(int, const EmscriptenUiEvent*, void* host) {
+    if (static_cast<WebHost*>(host)->open_) static_cast<WebHost*>(host)->follow_scale();
+    return false;
+}
+
+}  // namespace
+
+std::unique_ptr<Host> make_web_host() { return std::make_unique<WebHost>(); }
+
+}  // namespace dev

@@ -1,0 +1,339 @@
+"""Driving the web build in a real browser: headless Chromium through the
+DevTools protocol (a small client over python3-websocket).
+
+WebEditor offers what e2e_support.Editor offers (move, press, release,
+drag, type, key, settle, screen), so the same picks run in the page and in
+the desktop window. Pixels are read from screenshots in the editor's device
+coordinates."""
+
+import base64
+import json
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+import zlib
+
+import websocket
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "scripts"))
+import e2e_support as e2e  # noqa: E402
+import serve_web  # noqa: E402
+from e2e_support import check  # noqa: E402
+
+WINDOW_WIDTH, WINDOW_HEIGHT = 1600, 1100
+
+
+def find_chromium():
+    chosen = os.environ.get("FIGED_CHROMIUM")
+    for name in ([chosen] if chosen else []) + ["chromium", "chromium-browser", "google-chrome"]:
+        path = shutil.which(name)
+        if path:
+            return path
+    raise e2e.E2EError("no chromium on PATH (or set FIGED_CHROMIUM)")
+
+
+class Browser:
+    """One headless Chromium with a fresh profile, one page, one session."""
+
+    def __init__(self, downloads=None):
+        self.profile = tempfile.mkdtemp(prefix="figed-chromium-")
+        self.downloads = downloads
+        flags = ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
+                 "--disable-background-networking", "--disable-component-update",
+                 "--disable-sync", "--remote-debugging-port=0",
+                 f"--user-data-dir={self.profile}",
+                 f"--window-size={WINDOW_WIDTH},{WINDOW_HEIGHT}"]
+        if os.geteuid() == 0:
+            flags.append("--no-sandbox")  # Chromium refuses to run as root with its sandbox
+        self.proc = subprocess.Popen([find_chromium(), *flags, "about:blank"],
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.ws = websocket.create_connection(self._browser_address(), suppress_origin=True,
+                                              timeout=60)
+        self.next_id = 0
+        self.events = []
+        target = self.call("Target.createTarget", url="about:blank")["targetId"]
+        self.session = self.call("Target.attachToTarget", targetId=target,
+                                 flatten=True)["sessionId"]
+        for domain in ("Page", "Runtime", "Performance"):
+            self.page(f"{domain}.enable")
+        if downloads:
+            self.call("Browser.setDownloadBehavior", behavior="allow", downloadPath=downloads,
+                      eventsEnabled=True)
+
+    def _browser_address(self):
+        port_file = os.path.join(self.profile, "DevToolsActivePort")
+        deadline = time.time() + 30
+        while not os.path.exists(port_file) or len(open(port_file).read().split()) < 2:
+            check(self.proc.poll() is None, "chromium did not start")
+            check(time.time() < deadline, "chromium did not open its DevTools port")
+            time.sleep(0.05)
+        port, path = open(port_file).read().split()[:2]
+        return f"ws://127.0.0.1:{port}{path}"
+
+    def close(self):
+        try:
+            self.ws.close()
+        finally:
+            self.proc.terminate()
+            try:
+                self.proc.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait()
+            shutil.rmtree(self.profile, ignore_errors=True)
+
+    def _send(self, method, params, session):
+        self.next_id += 1
+        message = {"id": self.next_id, "method": method, "params": params}
+        if session:
+            message["sessionId"] = session
+        self.ws.send(json.dumps(message))
+        while True:
+            reply = json.loads(self.ws.recv())
+            if reply.get("id") == self.next_id:
+                check("error" not in reply, f"{method}: {reply.get('error')}")
+                return reply.get("result", {})
+            self.events.append(reply)
+
+    def call(self, method, **params):
+        """A call to the browser itself."""
+        return self._send(method, params, None)
+
+    def page(self, method, **params):
+        """A call to the page's session."""
+        return self._send(method, params, self.session)
+
+    def evaluate(self, expression, await_promise=False):
+        result = self.page("Runtime.evaluate", expression=expression, returnByValue=True,
+                           awaitPromise=await_promise)
+        check("exceptionDetails" not in result, f"{expression}: {result.get('exceptionDetails')}")
+        return result["result"].get("value")
+
+    def wait_until(self, expression, what, timeout=30.0):
+        deadline = time.time() + timeout
+        while not self.evaluate(expression):
+            check(time.time() < deadline, f"timed out waiting for {what}")
+            time.sleep(0.05)
+
+    def wait_event(self, method, timeout=30.0):
+        deadline = time.time() + timeout
+        while True:
+            for event in self.events:
+                if event.get("method") == method:
+                    self.events.remove(event)
+                    return event.get("params", {})
+            check(time.time() < deadline, f"timed out waiting for {method}")
+            self.ws.settimeout(max(0.05, deadline - time.time()))
+            try:
+                self.events.append(json.loads(self.ws.recv()))
+            except websocket.WebSocketTimeoutException:
+                pass
+            finally:
+                self.ws.settimeout(60)
+
+    def screenshot(self):
+        data = self.page("Page.captureScreenshot", format="png")["data"]
+        return decode_png(base64.b64decode(data))
+
+
+class RgbaImage:
+    def __init__(self, width, height, rows):
+        self.width, self.height, self.rows = width, height, rows
+
+    def rgba(self, x, y):
+        return tuple(self.rows[y][4 * x:4 * x + 4])
+
+
+def decode_png(data, keep_alpha=False):
+    """An 8-bit RGB or RGBA PNG as an e2e_support.Image (RGB rows), or with
+    keep_alpha an RgbaImage of an RGBA one."""
+    check(data[:8] == b"\x89PNG\r\n\x1a\n", "not a PNG")
+    at, idat, width, height, channels = 8, b"", 0, 0, 0
+    while at < len(data):
+        length, kind = struct.unpack(">I4s", data[at:at + 8])
+        body = data[at + 8:at + 8 + length]
+        if kind == b"IHDR":
+            width, height, depth, colour = struct.unpack(">IIBB", body[:10])
+            check(depth == 8 and colour in (2, 6), f"PNG of depth {depth}, colour type {colour}")
+            channels = 3 if colour == 2 else 4
+        elif kind == b"IDAT":
+            idat += body
+        at += 12 + length
+    raw = zlib.decompress(idat)
+    stride = width * channels
+    previous = bytearray(stride)
+    rows = []
+    for y in range(height):
+        start = y * (stride + 1)
+        kind, line = raw[start], bytearray(raw[start + 1:start + 1 + stride])
+        for i in range(stride):
+            left = line[i - channels] if i >= channels else 0
+            up = previous[i]
+            corner = previous[i - channels] if i >= channels else 0
+            if kind == 1:
+                line[i] = (line[i] + left) & 0xFF
+            elif kind == 2:
+                line[i] = (line[i] + up) & 0xFF
+            elif kind == 3:
+                line[i] = (line[i] + (left + up) // 2) & 0xFF
+            elif kind == 4:
+                p = left + up - corner
+                pa, pb, pc = abs(p - left), abs(p - up), abs(p - corner)
+                best = left if pa <= pb and pa <= pc else up if pb <= pc else corner
+                line[i] = (line[i] + best) & 0xFF
+        previous = line
+        if channels == 4 and not keep_alpha:
+            rgb = bytearray(width * 3)
+            rgb[0::3], rgb[1::3], rgb[2::3] = line[0::4], line[1::4], line[2::4]
+            line = rgb
+        rows.append(bytes(line))
+    if keep_alpha:
+        check(channels == 4, "the PNG has no alpha channel")
+        return RgbaImage(width, height, rows)
+    return e2e.Image(width, height, rows)
+
+
+# Special keys by their xdotool names, as e2e_support's Editor.key takes them.
+KEYS = {"Return": ("Enter", 13), "BackSpace": ("Backspace", 8), "Escape": ("Escape", 27),
+        "Tab": ("Tab", 9)}
+
+
+class WebEditor(e2e.Editor):
+    """The editor's page in the browser, addressed in device pixels. Its
+    clicks and drags are the desktop Editor's, made of move, press and
+    release."""
+
+    def __init__(self, browser, address):  # the desktop Editor's starts a program
+
+        self.browser = browser
+        self.address = address
+        self.buttons = 0
+        self.load()
+
+    def load(self, reload=False):
+        if reload:
+            self.browser.page("Page.reload", ignoreCache=True)
+        else:
+            self.browser.page("Page.navigate", url=self.address)
+        self.wait_first_frame()
+
+    def wait_first_frame(self):
+        self.browser.wait_until("window.Module && Module.figedHost && Module.figedHost.frames > 0"
+                                " && document.getElementById('loading').hidden",
+                                "the editor's first frames")
+        self.settle()
+        box = self.browser.evaluate(
+            "(() => { const r = document.getElementById('figed-screen')"
+            ".getBoundingClientRect(); return [r.left, r.top, r.width, r.height]; })()")
+        self.left, self.top = box[0], box[1]
+        self.scale = box[2] / e2e.DEVICE_WIDTH
+        check(self.scale == int(self.scale) and box[3] == e2e.DEVICE_HEIGHT * self.scale,
+              f"the canvas is not at a whole scale: {box}")
+        self.scale = int(self.scale)
+
+    def frames(self):
+        return self.browser.evaluate("Module.figedHost.frames")
+
+    def settle(self, seconds=0.25):
+        """Waits until no frame has been shown for a while."""
+        deadline = time.time() + 10
+        last = self.frames()
+        while time.time() < deadline:
+            time.sleep(seconds)
+            now = self.frames()
+            if now == last:
+                return
+            last = now
+
+    def css(self, x, y):
+        return (self.left + x * self.scale + self.scale / 2,
+                self.top + y * self.scale + self.scale / 2)
+
+    def to_screen(self, x, y):
+        cx, cy = self.css(x, y)
+        return int(cx), int(cy)
+
+    def _mouse(self, kind, x, y, button="none"):
+        cx, cy = self.css(x, y)
+        self.browser.page("Input.dispatchMouseEvent", type=kind, x=cx, y=cy, button=button,
+                          buttons=self.buttons, clickCount=1 if button != "none" else 0)
+
+    def move(self, x, y):
+        self.x, self.y = x, y
+        self._mouse("mouseMoved", x, y, "left" if self.buttons else "none")
+        self.settle(0.05)
+
+    def press(self, button=1):
+        self.buttons = 1
+        self._mouse("mousePressed", self.x, self.y, "left")
+        self.settle(0.08)
+
+    def release(self, button=1):
+        self.buttons = 0
+        self._mouse("mouseReleased", self.x, self.y, "left")
+        self.settle(0.1)
+
+    def type(self, text):
+        for c in text:
+            self.browser.page("Input.dispatchKeyEvent", type="keyDown", key=c, text=c)
+            self.browser.page("Input.dispatchKeyEvent", type="keyUp", key=c)
+        self.settle(0.1)
+
+    def key(self, name):
+        key, code = KEYS[name]
+        self.browser.page("Input.dispatchKeyEvent", type="rawKeyDown", key=key, code=key,
+                          windowsVirtualKeyCode=code)
+        self.browser.page("Input.dispatchKeyEvent", type="keyUp", key=key, code=key,
+                          windowsVirtualKeyCode=code)
+        self.settle(0.1)
+
+    def screen(self):
+        self.settle()
+        return e2e.Screen(self, self.browser.screenshot())
+
+    def page_text(self, element_id):
+        return self.browser.evaluate(f"document.getElementById('{element_id}').textContent")
+
+    def stored_files(self):
+        return self.browser.evaluate("Module.figedHost.list()")
+
+
+def run(test_functions):
+    """Runs each test with a fresh browser on the served site folder; exits
+    non-zero on a failure. Arguments: SITE-FOLDER FIGED WM_CLOSE (the
+    desktop build, for tests that compare with it)."""
+    check(len(sys.argv) >= 4, "usage: test.py SITE-FOLDER PATH-TO-FIGED PATH-TO-WM_CLOSE")
+    site = os.path.abspath(sys.argv[1])
+    figed = os.path.abspath(sys.argv[2])
+    e2e.WM_CLOSE = os.path.abspath(sys.argv[3])
+    server, address = serve_web.start(site)
+    failures = 0
+    try:
+        for test in test_functions:
+            browser = None
+            try:
+                browser = Browser(downloads=tempfile.mkdtemp(prefix="figed-downloads-"))
+                test(browser, address, figed)
+                print(f"PASS {test.__name__}", flush=True)
+            except Exception as error:  # report and go on with the next test
+                failures += 1
+                print(f"FAIL {test.__name__}: {error!r}", flush=True)
+                if browser:
+                    try:
+                        path = os.path.join(tempfile.gettempdir(), f"figed-web-{test.__name__}.png")
+                        browser.screenshot().save_png(path)
+                        print(f"     screenshot: {path}")
+                    except Exception:
+                        pass
+            finally:
+                if browser:
+                    browser.close()
+    finally:
+        server.shutdown()
+    sys.exit(1 if failures else 0)

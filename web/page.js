@@ -1,0 +1,141 @@
+// The page around the editor: what the program writes and how it ended,
+// the figures files kept in the browser with a download of each, and the
+// opening of a .fig file from the computer into that storage.
+'use strict';
+
+const FIG_VERSION = 321091;
+const LONGEST_STEM = 19;  // the file prompt takes fewer than 24 characters with ".fig"
+
+// "?file=PLAN" in the address is the editor's command-line argument.
+function editorArguments() {
+  const file = new URLSearchParams(location.search).get('file');
+  return file ? [file] : [];
+}
+
+function element(id) {
+  return document.getElementById(id);
+}
+
+function say(text) {
+  element('files-message').textContent = text;
+}
+
+function showOutput(text) {
+  element('program-output').textContent += text + '\n';
+}
+
+function host() {
+  return Module['figedHost'];
+}
+
+function download(name) {
+  const blob = new Blob([host().read(name)], {type: 'application/octet-stream'});
+  const link = document.createElement('a');
+  link.href = URL.createObjectURL(blob);
+  link.download = name;
+  document.body.appendChild(link);
+  link.click();
+  link.remove();
+  setTimeout(() => URL.revokeObjectURL(link.href), 60000);
+}
+
+function listStoredFiles() {
+  const list = element('stored-files');
+  list.replaceChildren();
+  const names = host().list();
+  for (const name of names) {
+    const item = document.createElement('li');
+    const label = document.createElement('span');
+    label.textContent = name;
+    const link = document.createElement('a');
+    link.href = '#';
+    link.textContent = 'download';
+    link.dataset.file = name;
+    link.onclick = (event) => {
+      event.preventDefault();
+      download(name);
+    };
+    item.append(label, link);
+    list.append(item);
+  }
+  if (names.length === 0) list.textContent = 'No figures files yet.';
+}
+
+// The editor upper-cases typed names, so a file is stored as STEM.fig and
+// opened by typing STEM at the file prompt.
+function storedName(fileName) {
+  const stem = fileName.replace(/\.fig$/i, '');
+  if (stem === fileName || !/^[A-Za-z0-9_-]+$/.test(stem) || stem.length > LONGEST_STEM) {
+    return null;
+  }
+  return stem.toUpperCase() + '.fig';
+}
+
+function isFiguresFile(bytes) {
+  if (bytes.length === 0) return true;
+  if (bytes.length < 36) return false;
+  return new DataView(bytes.buffer, bytes.byteOffset, 4).getInt32(0, true) === FIG_VERSION;
+}
+
+async function openFromComputer(input) {
+  const file = input.files[0];
+  input.value = '';
+  if (!file) return;
+  const name = storedName(file.name);
+  if (!name) {
+    say(`${file.name}: a name of letters, digits, "-" or "_" (at most ${LONGEST_STEM}) ` +
+        'ending in .fig is needed.');
+    return;
+  }
+  const bytes = new Uint8Array(await file.arrayBuffer());
+  if (!isFiguresFile(bytes)) {
+    say(`${file.name} is not a figures file.`);
+    return;
+  }
+  if (host().list().includes(name) && !confirm(`Replace ${name} in this browser?`)) return;
+  await host().put(name, bytes);
+  say(`Stored as ${name}: type ${name.slice(0, -4)} at the editor's file prompt.`);
+}
+
+function showEnding(status) {
+  element('figed-screen').hidden = true;
+  element('ending-text').textContent =
+      `The figures editor has ended (exit status ${status}). Saved figures files stay in this ` +
+      'browser.';
+  element('ending').hidden = false;
+}
+
+function onFiguresEvent(kind, detail) {
+  if (kind === 'stored') {
+    element('loading').hidden = true;
+    listStoredFiles();
+  } else if (kind === 'storage-error') {
+    say(`The browser's storage failed: ${detail}. Download your files to keep them.`);
+  }
+}
+
+var Module = {
+  arguments: editorArguments(),
+  print: showOutput,
+  printErr: (text) => console.warn(text),
+  onFiguresEvent: onFiguresEvent,
+  // Every way out (EXIT, no screen, a command-line option) ends the runtime
+  // once the figures files are stored and the output is written.
+  onExit: showEnding,
+  onAbort: (what) => {
+    showEnding('none');
+    element('ending-text').textContent = `The figures editor stopped on an error: ${what}. ` +
+        'Saved figures files stay in this browser; reload the page to start again.';
+  },
+};
+
+// The forced exit at the end throws the runtime's ExitStatus out of the
+// resumed wait; it is the normal way out, not an error.
+window.addEventListener('unhandledrejection', (event) => {
+  if (event.reason && event.reason.name === 'ExitStatus') event.preventDefault();
+});
+
+window.addEventListener('DOMContentLoaded', () => {
+  element('open-file').onchange = (event) => openFromComputer(event.target);
+  element('restart').onclick = () => location.reload();
+});
