@@ -98,7 +98,7 @@ bool Chain::start() {
     started_ = false;
     offset_ = 0;
     block_bytes_ = 0;
-    if (!block_) block_ = std::make_unique_for_overwrite<char[]>(BLOCK_SIZE);
+    if (!block_) block_.reset(new char[BLOCK_SIZE]);  // left unset: only what is read is used
     return file_ != nullptr && std::fflush(file_) == 0 && seek(file_, 0);
 }
 
