@@ -114,7 +114,8 @@ void save_and_check(Session& session) {
     check(stored.count >= detail_count);
     std::vector<FIG_DETAIL> slots(std::max<int>(stored.count, 0));
     check(figfile::read_details(file.get(), figure_offset, stored, slots) == stored.count);
-    check(std::memcmp(slots.data(), detail_array, sizeof(FIG_DETAIL) * detail_count) == 0);
+    check(detail_count == 0 ||
+          std::memcmp(slots.data(), detail_array, sizeof(FIG_DETAIL) * detail_count) == 0);
     for (size_t i = detail_count; i < slots.size(); ++i)
         check(slots[i].type == DETAIL_EMPTY && slots[i].x == 0.0f && slots[i].y == 0.0f);
 }
