@@ -148,24 +148,22 @@ private:
     // The first i in [lo, last_column - 1] where y_step holds in row j;
     // last_column when there is none.
     int64_t first_y_step(int64_t j, int64_t lo) const {
-        int64_t hi = last_column_;
-        while (lo < hi) {
-            const int64_t mid = lo + (hi - lo) / 2;
-            if (y_step(mid, j))
-                hi = mid;
-            else
-                lo = mid + 1;
-        }
-        return lo;
+        return first_where(lo, last_column_, [&](int64_t i) { return y_step(i, j); });
     }
 
     // The first j in [lo, last_row + 1] where column i is left; last_row + 2
     // when there is none.
     int64_t first_leave(int64_t i, int64_t lo) const {
-        int64_t hi = last_row_ + 2;
+        return first_where(lo, last_row_ + 2, [&](int64_t j) { return leaves_column(i, j); });
+    }
+
+    // The first k in [lo, hi) where holds(k), hi when there is none; holds
+    // is false up to some point and true after it.
+    template <class Predicate>
+    static int64_t first_where(int64_t lo, int64_t hi, Predicate holds) {
         while (lo < hi) {
             const int64_t mid = lo + (hi - lo) / 2;
-            if (leaves_column(i, mid))
+            if (holds(mid))
                 hi = mid;
             else
                 lo = mid + 1;
