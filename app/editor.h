@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "file_lookup.h"
 #include "records.h"
 #include "winlib.h"
 
@@ -106,18 +107,6 @@ int16_t exit_command();
 // Escape cancelled the prompt, which then changed nothing.
 constexpr int16_t PROMPT_CANCELLED = 3;
 int16_t ask_figure_name();
-// A name typed at a prompt, looked for part by part as a system whose names
-// ignore case finds it: a part is the entry of that name if there is one,
-// else the one entry whose name differs only in case, else, among several,
-// the one whose name is the part upper-cased. path is the name as found
-// (Missing: the parts found, then the rest as typed); Ambiguous names the
-// candidates of the part that several entries match.
-struct FoundFile {
-    enum Result { Found, Missing, Ambiguous } result;
-    std::string path;
-    std::vector<std::string> candidates;
-};
-FoundFile find_file_ignoring_case(std::string_view typed);
 int16_t ask_figures_file(int16_t create);
 void save_command();
 

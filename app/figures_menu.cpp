@@ -112,7 +112,7 @@ bool save_steps() {
 
 // Several entries that differ only in case match the typed name: none is
 // opened.
-void report_ambiguous(const FoundFile& found) {
+void report_ambiguous(const figfile::FoundFile& found) {
     std::string names;
     for (const std::string& name : found.candidates) names += (names.empty() ? "" : ", ") + name;
     std::snprintf(message_buffer, sizeof message_buffer, "Several files match %s: %s. None opened.",
@@ -147,8 +147,8 @@ int16_t ask_figures_file(int16_t create) {
     }
     // An existing file is found whatever the case of its letters; a new one
     // is created under the name as composed.
-    const FoundFile found = find_file_ignoring_case(buffer.data());
-    if (found.result == FoundFile::Ambiguous) {
+    const figfile::FoundFile found = figfile::find_file_ignoring_case(buffer.data());
+    if (found.result == figfile::FoundFile::Ambiguous) {
         report_ambiguous(found);
         return 1;
     }

@@ -1,5 +1,7 @@
 // Finding a typed file name on a file system whose names keep the case of
 // their letters, as a system whose names ignore case would find it.
+#include "file_lookup.h"
+
 #include <algorithm>
 #include <filesystem>
 #include <string>
@@ -7,9 +9,9 @@
 #include <system_error>
 #include <vector>
 
-#include "editor.h"
 #include "figfile.h"
 
+namespace figfile {
 namespace {
 
 namespace fs = std::filesystem;
@@ -34,7 +36,7 @@ std::vector<std::string> matching_entries(const std::string& directory, std::str
     for (const fs::directory_entry& entry :
          fs::directory_iterator(directory.empty() ? "." : directory, error)) {
         const std::string entry_name = entry.path().filename().string();
-        if (figfile::same_name(entry_name.c_str(), wanted.c_str(), figfile::Case::Ignored))
+        if (same_name(entry_name.c_str(), wanted.c_str(), Case::Ignored))
             found.push_back(entry_name);
     }
     std::sort(found.begin(), found.end());
@@ -79,3 +81,5 @@ FoundFile find_file_ignoring_case(std::string_view typed) {
     }
     return found;
 }
+
+}  // namespace figfile
