@@ -11,6 +11,7 @@ var figedHost = {
   height: 0,
   wake: null,
   deviceScale: 1,      // device pixels per screen pixel (0: scaled down)
+  fittedRatio: 1,      // the pixel density the screen was fitted at
   cursor: 'default',  // the CSS cursor of the pointer's shape
   cursorShown: false,
   frames: 0,           // frames shown
@@ -35,6 +36,16 @@ var figedHost = {
     return this.fit();
   },
 
+  // A new pixel density (zoom, another monitor) that resizes nothing in CSS
+  // pixels is told as a resize of the window, which refits the screen; the
+  // density is looked at on every wait for input (browsers do not all tell
+  // of its changes).
+  followRatio() {
+    if ((window.devicePixelRatio || 1) !== this.fittedRatio) {
+      window.dispatchEvent(new Event('resize'));
+    }
+  },
+
   close() {
     if (!this.canvas) return;
     this.context.fillStyle = '#000';
@@ -55,16 +66,15 @@ var figedHost = {
                                       Math.floor(room.height * ratio) / this.height));
     const css = whole >= 1 ? whole / ratio
                            : Math.min(room.width / this.width, room.height / this.height);
-    const width = this.width * css, height = this.height * css;
-    const onDevicePixel = (start, free) =>
-        Math.round((start + Math.max(0, free) / 2) * ratio) / ratio - start;
+    const width = layoutSize(this.width * css), height = layoutSize(this.height * css);
     const style = this.canvas.style;
     style.width = width + 'px';
     style.height = height + 'px';
-    style.marginLeft = onDevicePixel(room.left, room.width - width) + 'px';
-    style.marginTop = onDevicePixel(room.top, room.height - height) + 'px';
+    style.marginLeft = onDevicePixel(room.left, room.width, width, ratio) + 'px';
+    style.marginTop = onDevicePixel(room.top, room.height, height, ratio) + 'px';
     style.imageRendering = whole >= 1 ? 'pixelated' : 'auto';
     this.deviceScale = whole;
+    this.fittedRatio = ratio;
     return Math.max(1, Math.round(css));
   },
 
@@ -114,6 +124,7 @@ var figedHost = {
 
   // Resolves when an event arrives (wakeUp) or after timeoutMs.
   waitInput(timeoutMs) {
+    if (this.canvas) this.followRatio();
     return new Promise((resolve) => {
       const done = () => {
         clearTimeout(timer);
@@ -225,6 +236,34 @@ var figedHost = {
 // The page listens through Module.onFiguresEvent(kind, detail): 'stored'
 // after every store or load, 'storage-error' with the browser's message,
 // 'no-storage' when the browser offers no IndexedDB.
+// Browsers lay pages out in 64ths of a CSS pixel, and some snap a layer to
+// whole CSS pixels: a size is rounded up to a 64th, and the screen's edge
+// goes where a device pixel's edge is a whole CSS pixel too (or else a
+// 64th), nearest the middle of the room and inside it, so that no edge is
+// blended or moved.
+const LAYOUT_UNITS = 64;
+
+function layoutSize(css) {
+  return Math.ceil(css * LAYOUT_UNITS - 1e-6) / LAYOUT_UNITS;
+}
+
+function onDevicePixel(start, room, size, ratio) {
+  const middle = Math.round((start + Math.max(0, room - size) / 2) * ratio);
+  const first = Math.ceil(start * ratio - 1e-6);
+  const last = Math.max(first, Math.floor((start + room - size) * ratio + 1e-6));
+  for (const units of [1, LAYOUT_UNITS]) {
+    for (let step = 0; step <= 2 * LAYOUT_UNITS; ++step) {
+      const device = middle + (step % 2 ? -1 : 1) * Math.ceil(step / 2);
+      const css = device / ratio;
+      if (device >= first && device <= last &&
+          Math.abs(css * units - Math.round(css * units)) < 1e-6) {
+        return css - start;
+      }
+    }
+  }
+  return Math.max(0, middle / ratio - start);
+}
+
 function figedPageEvent(kind, detail) {
   if (Module['onFiguresEvent']) Module['onFiguresEvent'](kind, detail);
 }

@@ -287,12 +287,15 @@ class WebEditor(e2e.Editor):
         self.settle()
         box = self.browser.evaluate(
             "(() => { const r = document.getElementById('figed-screen')"
-            ".getBoundingClientRect(); return [r.left, r.top, r.width, r.height]; })()")
-        self.left, self.top = box[0], box[1]
-        self.scale = box[2] / e2e.DEVICE_WIDTH
-        check(self.scale == int(self.scale) and box[3] == e2e.DEVICE_HEIGHT * self.scale,
+            ".getBoundingClientRect(); return [r.left, r.top, r.width, r.height,"
+            " devicePixelRatio]; })()")
+        self.left, self.top, self.ratio = box[0], box[1], box[4]
+        # Device pixels per screen pixel (screenshots are in device pixels).
+        self.scale = box[2] * self.ratio / e2e.DEVICE_WIDTH
+        check(abs(self.scale - round(self.scale)) * e2e.DEVICE_WIDTH < 0.05 and
+              abs(box[3] * self.ratio - e2e.DEVICE_HEIGHT * round(self.scale)) < 0.05,
               f"the canvas is not at a whole scale: {box}")
-        self.scale = int(self.scale)
+        self.scale = round(self.scale)
 
     def frames(self):
         return self.browser.evaluate("Module.figedHost.frames")
@@ -309,12 +312,14 @@ class WebEditor(e2e.Editor):
             last = now
 
     def css(self, x, y):
-        return (self.left + x * self.scale + self.scale / 2,
-                self.top + y * self.scale + self.scale / 2)
+        """The middle of a screen pixel in CSS pixels of the page."""
+        return (self.left + (x + 0.5) * self.scale / self.ratio,
+                self.top + (y + 0.5) * self.scale / self.ratio)
 
     def to_screen(self, x, y):
-        cx, cy = self.css(x, y)
-        return int(cx), int(cy)
+        """The middle of a screen pixel in device pixels of a screenshot."""
+        return (round(self.left * self.ratio) + x * self.scale + self.scale // 2,
+                round(self.top * self.ratio) + y * self.scale + self.scale // 2)
 
     def _mouse(self, kind, x, y, button="none"):
         cx, cy = self.css(x, y)
