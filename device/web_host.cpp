@@ -41,6 +41,7 @@ EM_JS(void, figed_want_text, (int waiting), { figedInput.wantText(waiting); });
 EM_JS(void, figed_listen_pointers, (void* host), { figedInput.start(host); });
 EM_ASYNC_JS(int, figed_flock, (int fd, int operation),
             { return await figedHost.flock(fd, operation); });
+EM_ASYNC_JS(int, figed_sync, (), { return (await figedHost.store()) ? 0 : -1; });
 EM_ASYNC_JS(void, figed_store, (), { await figedHost.store(); });
 EM_ASYNC_JS(void, figed_wait_input, (int timeout_ms), { await figedHost.waitInput(timeout_ms); });
 EM_ASYNC_JS(void, figed_finish, (), { await figedHost.finish(); });
@@ -355,3 +356,18 @@ extern "C" int flock(int fd, int operation) {
     errno = EWOULDBLOCK;
     return -1;
 }
+
+// A sync stores what changed in the folder in the browser's storage and
+// fails when that fails, so that a save whose store fails is not taken for
+// a saved one. (The runtime's own fsync would tell no failure.)
+extern "C" int fsync(int fd) {
+    if (fd < 0) {
+        errno = EBADF;
+        return -1;
+    }
+    if (figed_sync() == 0) return 0;
+    errno = EIO;
+    return -1;
+}
+
+extern "C" int fdatasync(int fd) { return fsync(fd); }

@@ -139,8 +139,10 @@ function onFiguresEvent(kind, detail) {
 // Closing or reloading asks first while the editor's title has the unsaved
 // mark, or while files wait to be stored (without storage: while the tab
 // holds files it made).
+// The editor's title is "FIGURES EDITOR - NAME", then "*" when unsaved, then
+// " (FILE)" when a file is open.
 function unsavedWork() {
-  return document.title.endsWith('*') ||
+  return /\*( \(.*\))?$/.test(document.title) ||
       (typeof figedStorage !== 'undefined' && figedStorage.wouldLose());
 }
 

@@ -8,6 +8,7 @@ Arguments: SITE-FOLDER PATH-TO-FIGED PATH-TO-WM_CLOSE."""
 
 import gzip
 import os
+import re
 import struct
 import sys
 import tempfile
@@ -21,6 +22,12 @@ from test_page import FIGURES_X, FIG_VERSION, INSERT_X, GREY, draw_circle, near,
 
 LINE, SAVE = 3, 7      # screen rows of INSERT > line and FIGURES > save
 ERROR_FILL = 7         # the error window: light grey across the foot of the screen
+
+
+def unsaved_mark(title):
+    """The editor's title: "FIGURES EDITOR - NAME", "*" when unsaved, then
+    " (FILE)" when a file is open."""
+    return re.search(r"\*( \(.*\))?$", title) is not None
 
 
 def error_window_shown(editor):
@@ -135,7 +142,7 @@ def test_each_tab_its_own_recovery(browser, address, figed):
     check(not near(screen, 300, 280, GREY), "the second tab took the first tab's circle")
     check(screen.count(40, 448, 600, 450, ERROR_FILL) < 400,
           "the second tab shows a message at its start")
-    check(not second.browser.evaluate("document.title").endswith("*"),
+    check(not unsaved_mark(second.browser.evaluate("document.title")),
           f"the second tab's title is {second.browser.evaluate('document.title')!r}")
 
     browser.call("Target.closeTarget", targetId=browser.target)
@@ -146,7 +153,7 @@ def test_each_tab_its_own_recovery(browser, address, figed):
     screen = third.screen()
     check(near(screen, 300, 280, GREY) and near(screen, 260, 280, GREY),
           "the closed tab's circle did not come back in the next tab")
-    check(third.browser.evaluate("document.title").endswith("*"),
+    check(unsaved_mark(third.browser.evaluate("document.title")),
           "the recovered work is not marked unsaved")
 
 
@@ -174,7 +181,7 @@ def prompt_entry(browser, address, entry, kept):
     title = editor.browser.evaluate("document.title")
     if kept:
         check(kept in stored(editor), f"prompt {entry!r}: {kept} not stored")
-        check(not title.endswith("*"), f"prompt {entry!r}: title {title!r} after the save")
+        check(not unsaved_mark(title), f"prompt {entry!r}: title {title!r} after the save")
         return
     check(error_window_shown(editor), f"prompt {entry!r}: no creation error")
     editor.key("Return")
@@ -182,7 +189,7 @@ def prompt_entry(browser, address, entry, kept):
     check(not browser.evaluate("FS.analyzePath('/tmp/PLAN.fig').exists || "
                                "FS.analyzePath('/PLAN.fig').exists"),
           f"prompt {entry!r}: a file was made outside the stored folder")
-    check(browser.evaluate("document.title").endswith("*"),
+    check(unsaved_mark(browser.evaluate("document.title")),
           f"prompt {entry!r}: the title looks saved")
 
 
@@ -207,8 +214,10 @@ def test_names_stay_in_the_folder(browser, address, figed):
 
 
 def test_failed_store_is_told(browser, address, figed):
-    """The browser's storage refuses writes during a save: the page says so,
-    leaving asks first, and the file is kept once the storage works again."""
+    """The browser's storage refuses writes during a save: the save fails as
+    a failed sync does on the desktop (the unsaved mark stays), the page
+    says so and leaving asks first; once the storage works again, the next
+    save is kept."""
     editor = web.WebEditor(browser, address)
     draw_circle(editor)
     browser.evaluate("window.figedPut = IDBObjectStore.prototype.put;"
@@ -217,17 +226,25 @@ def test_failed_store_is_told(browser, address, figed):
     save_as(editor, "wheel", "full")
     e2e.wait_for(lambda: "storage failed" in editor.page_text("notice-text"),
                  "the page's word that the storage failed")
-    if error_window_shown(editor):
-        editor.key("Return")  # the recovery file's write, refused as well
     check(browser.evaluate("!document.getElementById('notice').hidden"), "the notice is hidden")
-    check(browser.evaluate("Module.figedHost.storageChanged()"),
-          "the file that was not stored counts as stored")
-    check(browser.evaluate("unsavedWork()"), "leaving would not ask with the file not stored")
+    check(error_window_shown(editor), "the editor does not say that the save failed")
+    for _ in range(3):  # the save's error, and the recovery file's, refused as well
+        if error_window_shown(editor):
+            editor.key("Return")
+    check(unsaved_mark(browser.evaluate("document.title")),
+          f"the title {browser.evaluate('document.title')!r} looks saved")
+    check(browser.evaluate("unsavedWork()"), "leaving would not ask")
 
     browser.evaluate("IDBObjectStore.prototype.put = window.figedPut")
+    e2e.choose(editor, FIGURES_X, SAVE)
+    e2e.wait_for(lambda: not unsaved_mark(browser.evaluate("document.title")),
+                 "a clean title after the save with the storage working")
     check("FULL.fig" in stored(editor), "FULL.fig not stored once the storage worked")
+    saved = file_bytes(editor, "FULL.fig")
     editor.load(reload=True)
     check("FULL.fig" in editor.stored_files(), "FULL.fig is gone after a reload")
+    check(file_bytes(editor, "FULL.fig") == saved and b"WHEEL" in saved,
+          "FULL.fig after the reload does not hold the saved figure")
 
 
 def test_without_indexeddb(browser, address, figed):
@@ -255,18 +272,22 @@ def test_without_indexeddb(browser, address, figed):
 
 
 def test_leaving_asks_only_with_unsaved_work(browser, address, figed):
-    editor = web.WebEditor(browser, address)
-    for unsaved in (False, True):
-        if unsaved:
-            draw_circle(editor)
+    """(what was done since the page loaded, whether leaving asks): the
+    title's mark stands before the file's name once a file is open."""
+    rows = [("nothing", lambda editor: None, False),
+            ("a circle, unsaved", draw_circle, True),
+            ("a circle saved", lambda editor: (draw_circle(editor), save_as(editor, "cart", "ask")),
+             False),
+            ("a circle saved, then a line", lambda editor: (
+                draw_circle(editor), save_as(editor, "cart", "ask"), draw_line(editor)), True)]
+    for what, done, asks in rows:
+        editor = web.WebEditor(browser, address)
+        done(editor)
+        stored(editor)
         asked = len(browser.dialogs)
         editor.load()
-        new = browser.dialogs[asked:]
-        if unsaved:
-            check([d["type"] for d in new] == ["beforeunload"],
-                  f"leaving unsaved work asked {new}")
-        else:
-            check(new == [], f"leaving with nothing unsaved asked {new}")
+        new = [d["type"] for d in browser.dialogs[asked:]]
+        check(new == (["beforeunload"] if asks else []), f"{what}: leaving asked {new}")
 
 
 def test_offline_and_compressed(browser, address, figed):
