@@ -2,7 +2,6 @@
 #include "journal.h"
 
 #include <fcntl.h>
-#include <stdio_ext.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -191,14 +190,13 @@ bool write_at(FILE* file, int64_t offset, const std::vector<char>& bytes) {
            (bytes.empty() || std::fwrite(bytes.data(), bytes.size(), 1, file) == 1);
 }
 
-// Puts the old bytes back and the size; what the stream still held unwritten
-// is dropped first. Every step is tried, so that as much as can be is back.
+// Puts the old bytes back and the size. Every step is tried, so that as much
+// as can be is back. Bytes of the change the stream may still hold are
+// written over here (or cut off with the size), so they need no dropping.
 bool put_back(FILE* file, const std::string& path, const Journal& journal) {
-    __fpurge(file);
     bool ok = true;
     for (const Range& r : journal.ranges) ok = write_at(file, r.offset, r.old_bytes) && ok;
     ok = std::fflush(file) == 0 && ok;
-    __fpurge(file);
     ok = cut_to(file, path, journal.old_size) && ok;
     return sync_file(file) && ok;
 }
