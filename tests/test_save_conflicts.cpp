@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -429,4 +430,51 @@ TEST_F(SaveConflictTest, EditorOpenUndoesASaveCutShort) {
     EXPECT_EQ(load_figure("A"), 0);
     EXPECT_EQ(detail_count, 3);
     EXPECT_TRUE(host->messages.empty());
+}
+
+namespace {
+
+// The file made immutable (chattr +i) while the object lives, so that not
+// even root may write it; false when the file system or the rights do not
+// allow it.
+class Immutable {
+public:
+    explicit Immutable(const char* name) : name_(name) {
+        set_ = std::system(("chattr +i " + name_ + " 2>/dev/null").c_str()) == 0;
+    }
+    ~Immutable() {
+        if (set_) std::system(("chattr -i " + name_).c_str());
+    }
+    bool set() const { return set_; }
+
+private:
+    std::string name_;
+    bool set_ = false;
+};
+
+}  // namespace
+
+// A save cut short in a file this editor may not write cannot be undone:
+// the file is not opened (its mixed bytes never shown), and the message
+// says why; the side file stays for an editor that may write the file.
+TEST_F(SaveConflictTest, EditorRefusesAFileWhoseCutShortSaveCannotBeUndone) {
+    const std::vector<uint8_t> before = Bytes().figure("A", draws(3)).data;
+    FIG_HEADER header{FIG_VERSION, 3, 0, "A", 0.5f, 1.0f, 1.0f};
+    const std::vector<FIG_DETAIL> elements{{DETAIL_MOVE, 9.0f, 9.0f}};
+    const std::vector<char> new_record = figfile::record_bytes(header, elements, 3);
+    leave_journal(before, new_record);
+    std::vector<uint8_t> mixed = before;
+    std::copy(new_record.begin(), new_record.begin() + 50, mixed.begin());
+    put_bytes(mixed);
+    const Immutable locked("plan.fig");
+    if (!locked.set()) GTEST_SKIP() << "chattr +i is not available here";
+    answer_errors(1);
+    std::snprintf(figures_file_name, sizeof figures_file_name, "plan.fig");
+    EXPECT_EQ(open_figures_file(0), 2);
+    EXPECT_EQ(host->messages,
+              Messages{"File plan.fig holds a save cut short that cannot be undone here: not "
+                       "opened."});
+    EXPECT_EQ(figures_file, nullptr);
+    EXPECT_EQ(file_bytes(), mixed);
+    EXPECT_TRUE(fs::exists("plan.fig-journal"));
 }

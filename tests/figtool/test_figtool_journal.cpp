@@ -162,3 +162,21 @@ TEST_F(JournalTest, EveryCommandUndoesAChangeCutShortFirst) {
         }
     }
 }
+
+// A reader that may not write the file cannot undo a change cut short
+// there: it refuses with a message rather than show the mixed bytes.
+TEST_F(JournalTest, ReaderThatCannotUndoRefusesClearly) {
+    write_figures_file("plan.fig", {{"A", elements(2)}, {"B", elements(3)}});
+    ASSERT_EQ(run_killed_at(2, {"rename", "plan.fig", "B", "XY"}), 128 + SIGKILL);
+    ASSERT_TRUE(fs::exists("plan.fig-journal"));
+    if (std::system("chattr +i plan.fig 2>/dev/null") != 0)
+        GTEST_SKIP() << "chattr +i is not available here";
+    const Outcome run = run_figtool({"list", "plan.fig"});
+    std::system("chattr -i plan.fig");
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err,
+              "figtool: plan.fig: a save into it was cut short and cannot be undone here (it and "
+              "plan.fig-journal must be writable)\n");
+    EXPECT_TRUE(fs::exists("plan.fig-journal"));
+}
