@@ -63,8 +63,7 @@ std::vector<char> encode(const Journal& journal) {
 
 // False for anything but a whole side file.
 bool decode(const std::vector<char>& in, Journal& out) {
-    if (in.size() < sizeof MAGIC + 8 + 4 + 8 ||
-        std::memcmp(in.data(), MAGIC, sizeof MAGIC) != 0)
+    if (in.size() < sizeof MAGIC + 8 + 4 + 8 || std::memcmp(in.data(), MAGIC, sizeof MAGIC) != 0)
         return false;
     const size_t body = in.size() - 8;
     if (get(in, body, 8) != hash_bytes(in.data(), body)) return false;
@@ -146,8 +145,8 @@ bool read_journal_bytes(const std::string& path, std::vector<char>& out) {
         out.resize(static_cast<size_t>(st.st_size));
         size_t done = 0;
         while (ok && done < out.size()) {
-            const ssize_t got = ::pread(fd, out.data() + done, out.size() - done,
-                                        static_cast<off_t>(done));
+            const ssize_t got =
+                ::pread(fd, out.data() + done, out.size() - done, static_cast<off_t>(done));
             if (got < 0 && errno == EINTR) continue;
             if (got <= 0) break;  // shorter than it was: torn, decode refuses it
             done += static_cast<size_t>(got);
@@ -227,8 +226,8 @@ bool journal_for(FILE* file, std::span<const Patch> patches, Journal& out) {
     if (out.old_size < 0) return false;
     for (const Patch& p : patches) {
         if (p.offset < 0) return false;
-        const int64_t end = std::min<int64_t>(p.offset + static_cast<int64_t>(p.bytes.size()),
-                                              out.old_size);
+        const int64_t end =
+            std::min<int64_t>(p.offset + static_cast<int64_t>(p.bytes.size()), out.old_size);
         Range r;
         r.offset = p.offset;
         r.new_bytes = p.bytes;

@@ -33,7 +33,8 @@ std::vector<uint8_t> file_bytes(const char* name = "plan.fig") {
 
 void put_bytes(const std::vector<uint8_t>& bytes, const char* name = "plan.fig") {
     std::ofstream(name, std::ios::binary | std::ios::trunc)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
 }
 
 std::vector<int16_t> draws(int n) {
@@ -91,8 +92,8 @@ TEST_F(SaveConflictTest, SecondEditorsSaveIsRefusedAndTheFirstOnesBytesStay) {
         SCOPED_TRACE(c.label);
         Bytes start = Bytes().figure("OTHER", draws(3));
         start.header("FOO", 6);
-        for (int16_t t : {DETAIL_MOVE, DETAIL_DRAW, DETAIL_DRAW, DETAIL_EMPTY, DETAIL_EMPTY,
-                          DETAIL_EMPTY})
+        for (int16_t t :
+             {DETAIL_MOVE, DETAIL_DRAW, DETAIL_DRAW, DETAIL_EMPTY, DETAIL_EMPTY, DETAIL_EMPTY})
             start.detail(t, 1.0f, 2.0f);
         put_bytes(start.data);
         open_plan();
@@ -142,9 +143,10 @@ TEST_F(SaveConflictTest, SecondEditorsSaveIsRefusedAndTheFirstOnesBytesStay) {
 
 // The figure's own saves go on in place: what it saved is what it expects.
 TEST_F(SaveConflictTest, OwnSavesFollowOneAnother) {
-    put_bytes(Bytes().figure("FOO", {DETAIL_MOVE, DETAIL_DRAW, DETAIL_EMPTY, DETAIL_EMPTY,
-                                     DETAIL_EMPTY})
-                  .data);
+    put_bytes(
+        Bytes()
+            .figure("FOO", {DETAIL_MOVE, DETAIL_DRAW, DETAIL_EMPTY, DETAIL_EMPTY, DETAIL_EMPTY})
+            .data);
     open_plan();
     edit("FOO");
     for (int i = 0; i < 5; ++i) {
@@ -206,7 +208,8 @@ TEST_F(SaveConflictTest, SavingAFigureWithALeftoverCopyLeavesOneLiveCopy) {
     EXPECT_EQ(file_bytes(), two_copies.data);
 }
 
-// ---- one walk, one policy -------------------------------------------------------------------------
+// ---- one walk, one policy
+// -------------------------------------------------------------------------
 
 namespace {
 
@@ -226,17 +229,19 @@ struct FailingReads {
             errno = EIO;
             return -1;
         }
-        const auto n = static_cast<size_t>(
-            std::min<int64_t>(static_cast<int64_t>(size),
-                              std::min<int64_t>(f->from, static_cast<int64_t>(f->bytes.size())) - f->position));
+        const auto n = static_cast<size_t>(std::min<int64_t>(
+            static_cast<int64_t>(size),
+            std::min<int64_t>(f->from, static_cast<int64_t>(f->bytes.size())) - f->position));
         std::memcpy(out, f->bytes.data() + f->position, n);
         f->position += static_cast<int64_t>(n);
         return static_cast<ssize_t>(n);
     }
     static int seek(void* cookie, off64_t* offset, int whence) {
         auto* f = static_cast<FailingReads*>(cookie);
-        if (whence == SEEK_END) *offset += static_cast<off64_t>(f->bytes.size());
-        else if (whence == SEEK_CUR) *offset += f->position;
+        if (whence == SEEK_END)
+            *offset += static_cast<off64_t>(f->bytes.size());
+        else if (whence == SEEK_CUR)
+            *offset += f->position;
         f->position = *offset;
         return 0;
     }
@@ -280,7 +285,9 @@ TEST(ChainWalk, OneStepPerRecordAndOneForWhatStopsIt) {
     };
     const Case cases[] = {
         {"empty", Bytes(), {Step::End}},
-        {"two records", Bytes().figure("A", draws(2)).figure("B", {}, 1), {Step::Record, Step::Record, Step::End}},
+        {"two records",
+         Bytes().figure("A", draws(2)).figure("B", {}, 1),
+         {Step::Record, Step::Record, Step::End}},
         {"torn tail", with_tail, {Step::Record, Step::End}},
         {"another version, then on by its count",
          Bytes().header("X", 1, 0, 7).detail(DETAIL_MOVE).figure("B", draws(1)),
@@ -305,7 +312,8 @@ TEST(ChainWalk, OneStepPerRecordAndOneForWhatStopsIt) {
     }
 }
 
-// ---- the side file ----------------------------------------------------------------------------------
+// ---- the side file
+// ----------------------------------------------------------------------------------
 
 namespace {
 

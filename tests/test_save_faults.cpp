@@ -107,7 +107,8 @@ std::vector<uint8_t> file_bytes(const char* name) {
 
 void put_bytes(const char* name, const std::vector<uint8_t>& bytes) {
     std::ofstream(name, std::ios::binary | std::ios::trunc)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
 }
 
 // A figure of n elements in `slots` slots: a move, then draws along a line.
@@ -123,9 +124,9 @@ enum class Operation { Save, Rename, Remove };
 struct Scenario {
     const char* label;
     Operation operation;
-    Bytes bytes;       // the file before
-    int64_t target;    // FOO's record
-    int added;         // elements a save adds
+    Bytes bytes;     // the file before
+    int64_t target;  // FOO's record
+    int added;       // elements a save adds
 };
 
 // Three figures of 100 slots (3108 bytes) put FOO's record across 4 KiB.

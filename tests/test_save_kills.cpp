@@ -30,7 +30,8 @@ std::vector<uint8_t> file_bytes(const char* name = "plan.fig") {
 
 void put_bytes(const std::vector<uint8_t>& bytes) {
     std::ofstream("plan.fig", std::ios::binary | std::ios::trunc)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
 }
 
 Bytes& figure(Bytes& b, const char* name, int n, int slots) {
@@ -54,8 +55,7 @@ std::vector<Scenario> scenarios() {
         for (const char* name : {"ONE", "TWO", "THREE"}) figure(*b, name, 100, 100);
     figure(in_place, "FOO", 60, 100);
     figure(figure(moving, "FOO", 5, 5), "TAIL", 3, 3);
-    return {{"in-place save across 4 KiB", in_place, 60, 10},
-            {"moving save", moving, 5, 2}};
+    return {{"in-place save across 4 KiB", in_place, 60, 10}, {"moving save", moving, 5, 2}};
 }
 
 // The editor that is killed: opens plan.fig in folder, loads FOO, adds
@@ -77,11 +77,13 @@ int run_victim(const char* folder, int added) {
 
 std::string self_path() { return fs::read_symlink("/proc/self/exe").string(); }
 
-// Runs the victim under strace, killed at its n-th write (or sync,
-// truncation, removal); its status, 128 + the signal when killed.
+// Runs the victim under strace (LeakSanitizer cannot run under it), killed
+// at its n-th write (or sync, truncation, removal); its status, 128 + the
+// signal when killed.
 int run_killed_at(int n, int added) {
     const std::string command =
-        "exec strace -qq -o /dev/null -e inject=write,fsync,ftruncate,unlink:signal=KILL:when=" +
+        "ASAN_OPTIONS=detect_leaks=0 exec strace -qq -o /dev/null -e "
+        "inject=write,fsync,ftruncate,unlink:signal=KILL:when=" +
         std::to_string(n) + " '" + self_path() + "' --victim '" + fs::current_path().string() +
         "' " + std::to_string(added) + " >/dev/null 2>&1";
     const int raw = std::system(command.c_str());
@@ -121,7 +123,7 @@ TEST_F(SaveKillTest, KilledAtAnyWriteLeavesTheFigureBeforeOrAfterTheSave) {
         const std::vector<uint8_t> saved = file_bytes();
         ASSERT_NE(saved, s.bytes.data);
         int kills = 0, mixed = 0, lost = 0;
-        for (int n = 1; n < 60; ++n) {
+        for (int n = 1; n < 200; ++n) {
             SCOPED_TRACE("killed at " + std::to_string(n));
             put_bytes(s.bytes.data);
             const int status = run_killed_at(n, s.added);

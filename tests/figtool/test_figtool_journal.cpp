@@ -51,16 +51,44 @@ std::vector<std::string> listed_names(const std::string& path) {
     return names;
 }
 
-// Runs figtool under strace, killed at its n-th write (or sync, truncation
-// or removal of a file); the exit status, 128 + the signal when killed.
+// Runs figtool under strace (LeakSanitizer cannot run under it), killed at its n-th write (or sync,
+// truncation or removal of a file); the exit status, 128 + the signal when killed.
 int run_killed_at(int n, const std::vector<std::string>& args) {
-    std::string command = "exec strace -qq -o /dev/null -e inject=write,fsync,ftruncate,unlink:"
-                          "signal=KILL:when=" +
-                          std::to_string(n) + " " FIGTOOL_PATH;
+    std::string command =
+        "ASAN_OPTIONS=detect_leaks=0 exec strace -qq -o /dev/null -e "
+        "inject=write,fsync,ftruncate,unlink:"
+        "signal=KILL:when=" +
+        std::to_string(n) + " " FIGTOOL_PATH;
     for (const std::string& a : args) command += " '" + a + "'";
     command += " >/dev/null 2>&1";
     const int raw = std::system(("sh -c \"" + command + "\"").c_str());
     return WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+}
+
+// True when the side file of plan.fig is whole: a copy of both is undone.
+bool whole_journal() {
+    std::error_code error;
+    fs::copy_file("plan.fig", "probe.fig", fs::copy_options::overwrite_existing, error);
+    fs::copy_file("plan.fig-journal", "probe.fig-journal", fs::copy_options::overwrite_existing,
+                  error);
+    const bool whole = !error && figfile::settle_interrupted_change("probe.fig") ==
+                                     figfile::Pending::Undone;
+    fs::remove("probe.fig");
+    fs::remove("probe.fig-journal");
+    return whole;
+}
+
+// A rename of B to XY killed right after its side file was written: the
+// first write at which a kill leaves a whole side file behind.
+bool rename_cut_short() {
+    const std::vector<uint8_t> before = file_bytes("plan.fig");
+    for (int n = 1; n < 200; ++n) {
+        put_bytes("plan.fig", before);
+        fs::remove("plan.fig-journal");
+        if (run_killed_at(n, {"rename", "plan.fig", "B", "XY"}) != 128 + SIGKILL) return false;
+        if (fs::exists("plan.fig-journal") && whole_journal()) return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -79,7 +107,7 @@ TEST_F(JournalTest, RenameKilledAtAnyWriteLeavesTheOldNameOrTheNew) {
     const std::vector<uint8_t> renamed = file_bytes("plan.fig");
 
     int kills = 0;
-    for (int n = 1; n < 50; ++n) {
+    for (int n = 1; n < 200; ++n) {
         SCOPED_TRACE("killed at write " + std::to_string(n));
         put_bytes("plan.fig", before);
         const int status = run_killed_at(n, {"rename", "plan.fig", "VICTIM", "NEWNAME"});
@@ -139,19 +167,17 @@ TEST_F(JournalTest, ChangeThatCannotBeJournaledChangesNothing) {
 // check read anything (show finds B, which the torn header had renamed).
 TEST_F(JournalTest, EveryCommandUndoesAChangeCutShortFirst) {
     const std::vector<std::vector<std::string>> commands = {
-        {"list", "plan.fig"},   {"show", "plan.fig", "B"}, {"check", "plan.fig"},
+        {"list", "plan.fig"},        {"show", "plan.fig", "B"},        {"check", "plan.fig"},
         {"remove", "plan.fig", "A"}, {"rename", "plan.fig", "A", "Z"},
     };
     write_figures_file("plan.fig", {{"A", elements(2)}, {"B", elements(3)}});
     const std::vector<uint8_t> before = file_bytes("plan.fig");
-    // A rename of B to XY, killed after its side file and half its header.
-    ASSERT_EQ(run_killed_at(2, {"rename", "plan.fig", "B", "XY"}), 128 + SIGKILL);
-    ASSERT_TRUE(fs::exists("plan.fig-journal"));
+    ASSERT_TRUE(rename_cut_short());
     const std::vector<uint8_t> journal = file_bytes("plan.fig-journal");
     for (const std::vector<std::string>& args : commands) {
         SCOPED_TRACE(args[0]);
         std::vector<uint8_t> torn = before;
-        torn[56 + 7] = 'X';  // the first byte of the new name reached the file
+        torn[56 + 7] = 'X';  // the first byte of the new name reached the file too
         put_bytes("plan.fig", torn);
         put_bytes("plan.fig-journal", journal);
         const Outcome run = run_figtool(args);
@@ -167,8 +193,7 @@ TEST_F(JournalTest, EveryCommandUndoesAChangeCutShortFirst) {
 // there: it refuses with a message rather than show the mixed bytes.
 TEST_F(JournalTest, ReaderThatCannotUndoRefusesClearly) {
     write_figures_file("plan.fig", {{"A", elements(2)}, {"B", elements(3)}});
-    ASSERT_EQ(run_killed_at(2, {"rename", "plan.fig", "B", "XY"}), 128 + SIGKILL);
-    ASSERT_TRUE(fs::exists("plan.fig-journal"));
+    ASSERT_TRUE(rename_cut_short());
     if (std::system("chattr +i plan.fig 2>/dev/null") != 0)
         GTEST_SKIP() << "chattr +i is not available here";
     const Outcome run = run_figtool({"list", "plan.fig"});
