@@ -330,15 +330,15 @@ void load_recovered(const Recovered& r) {
     redraw_figure(1.0, current_figure.origin_x, current_figure.origin_y);
     const char* name = current_figure.name[0] != 0 ? current_figure.name : "(no name)";
     std::string told;
-    // A long path is told by its end, as the status line shows it.
-    constexpr size_t room = 100;
+    // A long path is told by its end, as the status line shows it, so that
+    // the message fits the error window's two rows.
+    constexpr size_t room = 64;
     const std::string shown = shown_name(r.file);
     const std::string file =
         shown.size() <= room ? shown : "..." + shown.substr(shown.size() - room);
     std::array<char, ERROR_TEXT_SIZE> text{};
-    constexpr std::array<const char*, 4> why{"", "noted by an older editor",
-                                             "the file was replaced since",
-                                             "its stored copy changed since"};
+    constexpr std::array<const char*, 4> why{"", "an older editor's note", "the file was replaced",
+                                             "its copy there changed"};
     if (!had_file)
         std::snprintf(text.data(), text.size(),
                       "Recovered unsaved figure %s (no figures file). It is not saved yet.", name);
@@ -348,8 +348,7 @@ void load_recovered(const Recovered& r) {
                       name, file.c_str());
     else if (unplaced != Unplaced::No)
         std::snprintf(text.data(), text.size(),
-                      "Recovered unsaved figure %s of %s (%s): a save will not write over what "
-                      "the file holds. Not saved yet.",
+                      "Recovered unsaved figure %s of %s (%s; not saved over). Not saved yet.",
                       name, file.c_str(), why[static_cast<size_t>(unplaced)]);
     else
         std::snprintf(text.data(), text.size(),
