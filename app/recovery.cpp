@@ -115,26 +115,12 @@ FIG_DETAIL note_slot(int16_t type, double x, double y) {
     return {type, static_cast<float>(x), static_cast<float>(y)};
 }
 
-// FNV-1a over the bytes of a record.
-uint64_t hash_bytes(const unsigned char* bytes, size_t size, uint64_t hash = 14695981039346656037u) {
-    for (size_t i = 0; i < size; ++i) hash = (hash ^ bytes[i]) * 1099511628211u;
-    return hash;
-}
-
-// The header and the hash of the record at offset, read from the file itself.
-std::optional<uint64_t> record_hash(FILE* file, int32_t offset, FIG_HEADER& header) {
-    if (file == nullptr || offset < 0 || std::fflush(file) != 0) return std::nullopt;
-    const int fd = ::fileno(file);
-    if (::pread(fd, &header, sizeof header, offset) != static_cast<ssize_t>(sizeof header) ||
-        header.count < 0 || header.count > MAX_DETAILS)
+// The hash of the record at offset as the file itself holds it.
+std::optional<uint64_t> record_hash(FILE* file, int32_t offset) {
+    uint64_t stamp = 0;
+    if (file == nullptr || offset < 0 || !figfile::record_stamp(file, offset, stamp))
         return std::nullopt;
-    std::array<unsigned char, MAX_DETAILS * sizeof(FIG_DETAIL)> slots{};
-    const size_t size = sizeof(FIG_DETAIL) * static_cast<size_t>(header.count);
-    if (::pread(fd, slots.data(), size, offset + int64_t{sizeof header}) !=
-        static_cast<ssize_t>(size))
-        return std::nullopt;
-    return hash_bytes(slots.data(), size,
-                      hash_bytes(reinterpret_cast<const unsigned char*>(&header), sizeof header));
+    return stamp;
 }
 
 // Device and inode of the open figures file.
@@ -299,9 +285,11 @@ Unplaced check_place(const Recovered& r) {
         return Unplaced::Replaced;
     if (r.offset < 0) return Unplaced::No;
     FIG_HEADER stored{};
-    const std::optional<uint64_t> hash = record_hash(figures_file, r.offset, stored);
-    const bool same = hash && *hash == r.base->hash && stored.version == FIG_VERSION &&
-                      stored.deleted == 0 && std::strcmp(stored.name, current_figure.name) == 0;
+    const std::optional<uint64_t> hash = record_hash(figures_file, r.offset);
+    const bool same = hash && *hash == r.base->hash &&
+                      figfile::reread_header(figures_file, r.offset, stored) == figfile::Read::Ok &&
+                      stored.version == FIG_VERSION && stored.deleted == 0 &&
+                      std::strcmp(stored.name, current_figure.name) == 0;
     return same ? Unplaced::No : Unplaced::Changed;
 }
 
@@ -327,6 +315,7 @@ void load_recovered(const Recovered& r) {
     if (had_file) open_figures_file(0);  // empties the name when it fails
     const Unplaced unplaced = figures_file != nullptr ? check_place(r) : Unplaced::No;
     figure_offset = unplaced == Unplaced::No && figures_file != nullptr ? r.offset : -1;
+    if (figure_offset >= 0) remember_stored_record();  // a later save checks it again
     redraw_figure(1.0, current_figure.origin_x, current_figure.origin_y);
     const char* name = current_figure.name[0] != 0 ? current_figure.name : "(no name)";
     std::string told;
@@ -493,9 +482,8 @@ bool open_recovery(const fs::path& folder) {
 
 void note_recovery_base() {
     recovery.base = Base{};
-    FIG_HEADER stored{};
     const auto file = identity(figures_file);
-    const std::optional<uint64_t> hash = record_hash(figures_file, figure_offset, stored);
+    const std::optional<uint64_t> hash = record_hash(figures_file, figure_offset);
     if (file && hash) recovery.base = Base{figure_offset, file->first, file->second, *hash};
 }
 

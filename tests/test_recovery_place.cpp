@@ -173,8 +173,9 @@ TEST_P(PlaceTest, TheFigureGoesOnlyToItsOwnFileAndRecord) {
         EXPECT_STREQ(figures_file_name, shown.c_str());
         EXPECT_EQ(bytes_of(own), stored) << "nothing written at the restart";
     }
-    if (c.same_named_file_there)
+    if (c.same_named_file_there) {
         EXPECT_EQ(bytes_of(folder("b") / "plan.fig"), theirs) << "the other folder's file";
+    }
 
     if (c.keeps_place) {  // saved into its own record, which it outgrew
         save_figure();
