@@ -284,13 +284,9 @@ Unplaced check_place(const Recovered& r) {
     if (!file || file->first != r.base->device || file->second != r.base->inode)
         return Unplaced::Replaced;
     if (r.offset < 0) return Unplaced::No;
-    FIG_HEADER stored{};
+    // Every byte of the record counts: its name, its live mark, its slots.
     const std::optional<uint64_t> hash = record_hash(figures_file, r.offset);
-    const bool same = hash && *hash == r.base->hash &&
-                      figfile::reread_header(figures_file, r.offset, stored) == figfile::Read::Ok &&
-                      stored.version == FIG_VERSION && stored.deleted == 0 &&
-                      std::strcmp(stored.name, current_figure.name) == 0;
-    return same ? Unplaced::No : Unplaced::Changed;
+    return hash && *hash == r.base->hash ? Unplaced::No : Unplaced::Changed;
 }
 
 // The name the figures file is shown by: relative to the working folder
