@@ -157,6 +157,23 @@ TEST_F(SpecialFilesTest, CompactThroughASymbolicLinkReplacesItsTarget) {
     EXPECT_EQ(names_in("store"), std::vector<std::string>{"real.fig"});
 }
 
+// A picture written through a link replaces the link's target, as compact does.
+TEST_F(SpecialFilesTest, ExportThroughASymbolicLinkReplacesItsTarget) {
+    write_plan();
+    fs::create_directory("pictures");
+    put_bytes("pictures/a.svg", {'o', 'l', 'd'});
+    ASSERT_EQ(chmod("pictures/a.svg", 0640), 0);
+    fs::create_symlink("pictures/a.svg", "a.svg");
+    const Outcome run = run_figtool({"export", "plan.fig", "A", "-o", "a.svg"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(fs::is_symlink("a.svg"));
+    const std::vector<uint8_t> picture = file_bytes("pictures/a.svg");
+    EXPECT_NE(std::string(picture.begin(), picture.end()).find("<svg"), std::string::npos);
+    EXPECT_EQ(fs::status("pictures/a.svg").permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_EQ(names_in("pictures"), std::vector<std::string>{"a.svg"});
+}
+
 // A figure of more elements than an allotment holds keeps them all.
 TEST_F(SpecialFilesTest, CompactKeepsAFigureOfMoreThanAHundredElements) {
     write_figures_file("plan.fig", {{"OLD", moves(2), 1}, {"BIG", moves(150), 0, 150}});
