@@ -365,4 +365,31 @@ TEST_F(RecoveryPlaceTest, AFileNamedAtTheStartWaitsWhileARecoveryComesBack) {
     EXPECT_TRUE(fs::exists(folder("b") / "other.fig"));
 }
 
+// A write that fails off the editor's thread is told at the next change,
+// once, and told again only after a write has succeeded since.
+TEST_F(RecoveryPlaceTest, AFailedWriteIsToldOnceAtTheNextChange) {
+    append_detail(DETAIL_MOVE, 0.1, 0.1);
+    changed();
+    const fs::path path = recovery_file_path();
+    ASSERT_TRUE(fs::exists(path));
+    fs::remove(path);
+    fs::create_directory(path);  // in the way of the next write
+    test_support::answer_error(*host);
+    append_detail(DETAIL_DRAW, 0.2, 0.1);
+    changed();
+    EXPECT_TRUE(host->messages.empty()) << "the write was not made yet when the change returned";
+    append_detail(DETAIL_DRAW, 0.3, 0.1);
+    changed();
+    EXPECT_EQ(host->messages, (Messages{"Recovery file " + path.string() +
+                                        " not written: it is a folder, not a regular file."}));
+    append_detail(DETAIL_DRAW, 0.4, 0.1);
+    changed();
+    EXPECT_EQ(host->messages.size(), 1u) << "told once";
+    fs::remove(path);
+    append_detail(DETAIL_DRAW, 0.5, 0.1);
+    changed();
+    EXPECT_TRUE(fs::is_regular_file(path));
+    EXPECT_EQ(host->messages.size(), 1u);
+}
+
 }  // namespace
