@@ -171,16 +171,17 @@ std::vector<unsigned char> recovery_bytes() {
     note_header.version = FIG_VERSION;
     note_header.deleted = 1;
     std::memcpy(note_header.name, NOTE_NAME, sizeof NOTE_NAME);
-    const int16_t count = static_cast<int16_t>(std::clamp<int>(detail_count, 0, MAX_DETAILS));
+    const auto count = static_cast<int16_t>(std::clamp<int>(detail_count, 0, MAX_DETAILS));
+    const auto note_count = static_cast<int16_t>(note.size());
     const auto size =
-        static_cast<size_t>(figfile::record_size(count) + figfile::record_size(note.size()));
+        static_cast<size_t>(figfile::record_size(count) + figfile::record_size(note_count));
     // One byte more: a stream over memory ends what it wrote with a NUL.
     std::vector<unsigned char> bytes(size + 1);
     figfile::File file(fmemopen(bytes.data(), bytes.size(), "wb"));
     const bool written =
         file && figfile::write_record(file.get(), 0, header, {detail_array, size_t(count)}, count) &&
         figfile::write_record(file.get(), figfile::record_size(count), note_header, note,
-                              static_cast<int16_t>(note.size())) &&
+                              note_count) &&
         std::fflush(file.get()) == 0;
     file.reset();
     bytes.resize(size);
