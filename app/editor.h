@@ -64,6 +64,11 @@ int command_line_status(int argc, char** argv, FILE* out, FILE* err);
 // The start-up steps before the menu loop (screen, mouse, state, argument,
 // windows, mapping, title, origin mark).
 void start_editor(int argc, char** argv);
+// start_editor, then the editing session with its recovery folder. Work
+// of an editor that is gone comes back first: a file named on the command
+// line is then neither opened nor created, and the recovered-work message
+// says so.
+void start_editing(int argc, char** argv, const std::filesystem::path& recovery_folder);
 void show_title();
 void show_status();
 void reset_figure();

@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "figfile.h"
+#include "open_file.h"
 
 namespace figfile {
 
@@ -296,9 +297,12 @@ Pending undo_interrupted_change(FILE* file, const std::string& path) {
 
 Pending settle_interrupted_change(const std::string& path) {
     struct stat st {};
-    if (::lstat(journal_path(path).c_str(), &st) != 0) return Pending::None;
-    File file(std::fopen(path.c_str(), "r+be"));
-    if (!file) file.reset(std::fopen(path.c_str(), "rbe"));
+    // Neither the side file nor the figures file is opened unless it is a
+    // regular file: a named pipe in either place would block.
+    if (::lstat(journal_path(path).c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return Pending::None;
+    File file = open_regular(path.c_str(), Access::ReadWrite).file;
+    if (!file) file = open_regular(path.c_str(), Access::Read).file;
     if (!file) return Pending::None;  // the caller's own open tells why
     Pending pending;
     {
