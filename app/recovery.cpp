@@ -550,8 +550,7 @@ void close_recovery() {
 
 void report_recovered() {
     if (recovery.recovered[0] == 0) return;
-    c_error(recovery.recovered.data());
-    c_restore_gstate();
+    show_notice(recovery.recovered.data());
     recovery.recovered[0] = 0;
 }
 

@@ -8,7 +8,7 @@
 // drawn (true), or put aside and reported when damaged. Failures are
 // reported; without a folder no recovery file is kept.
 bool open_recovery(const std::filesystem::path& folder);
-// Tells in the error window what open_recovery brought back, if anything.
+// Tells in a notice what open_recovery brought back, if anything.
 void report_recovered();
 // True when the folder holds the sound recovery file of an editor that is
 // gone: the next open_recovery brings it back.
