@@ -58,14 +58,6 @@ bool read_current(figfile::Chain& chain, const std::string& path, Figure& out) {
 
 }  // namespace
 
-std::string figures_file_path(const std::string& given) {
-    const fs::path path = given;
-    std::error_code ec;
-    if (path.has_extension() || fs::exists(path, ec)) return given;
-    const std::string with_extension = given + ".fig";
-    return fs::exists(with_extension, ec) ? with_extension : given;
-}
-
 figfile::File open_figures_file(const std::string& path, bool for_writing) {
     std::error_code ec;
     if (fs::is_directory(path, ec)) {
