@@ -64,7 +64,8 @@ void define_list(CLI::App& command, Action& action) {
     command.add_flag("--json", o->json, "One JSON object for scripts");
     command.footer(
         "Shows each live figure in file order: name, elements in use, slots of its record, "
-        "scale, origin, offset of its record and the record's size in bytes.");
+        "scale, origin, offset of its record and the record's size in bytes. Names are escaped "
+        "as in the JSON output (\\u009b for the byte 0x9B, \\\" for a quote).");
     command.callback([o, &action] { action = [o] { return run_list(*o); }; });
 }
 
