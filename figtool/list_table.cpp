@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 
 #include "figfile.h"
 #include "json.h"
@@ -25,11 +26,12 @@ constexpr std::array<Column, ListTable::COLUMNS> TABLE{{{"NAME", 16},
                                                         {"OFFSET", 11},
                                                         {"SIZE", 7}}};
 
-// A field with its column's padding: after the name, before a number.
-void put(std::string& out, size_t column, std::string_view text, size_t width) {
-    if (column != 0) out.append(width - text.size(), ' ');
-    out += text;
-    if (column == 0) out.append(width - text.size(), ' ');
+// A field with its column's padding (after the name, before a number) into
+// a line of spaces at p; where the next one goes.
+char* put(char* p, size_t column, std::string_view text, size_t width) {
+    if (column != 0) p += width - text.size();
+    std::memcpy(p, text.data(), text.size());
+    return p + (column == 0 ? width : text.size());
 }
 
 }  // namespace
@@ -70,19 +72,21 @@ void ListTable::add(const Figure& f) {
     number(figfile::record_size(f.header.count));
 }
 
+// Every line is as long as the widths make it: the text is made once, all
+// spaces, and the fields are copied into it.
 std::string ListTable::text() const {
     size_t line = 1;
     for (const size_t width : widths_) line += width;
-    std::string out;
-    out.reserve(line * (1 + lengths_.size() / TABLE.size()));
-    for (size_t i = 0; i < TABLE.size(); ++i) put(out, i, TABLE[i].head, widths_[i]);
-    out += '\n';
+    std::string out(line * (1 + lengths_.size() / TABLE.size()), ' ');
+    char* p = out.data();
+    for (size_t i = 0; i < TABLE.size(); ++i) p = put(p, i, TABLE[i].head, widths_[i]);
+    *p++ = '\n';
     size_t at = 0;
     for (size_t i = 0; i < lengths_.size(); ++i) {
         const size_t column = i % TABLE.size();
-        put(out, column, {fields_.data() + at, lengths_[i]}, widths_[column]);
+        p = put(p, column, {fields_.data() + at, lengths_[i]}, widths_[column]);
         at += lengths_[i];
-        if (column + 1 == TABLE.size()) out += '\n';
+        if (column + 1 == TABLE.size()) *p++ = '\n';
     }
     return out;
 }
