@@ -154,7 +154,9 @@ void redraw_figure(double scale, double offset_x, double offset_y) {
     c_clear_window(STATUS_WINDOW, TEXT);
     c_write(STATUS_WINDOW, "Redrawing figure.");
     draw_origin_mark(1);
+    draw_snap_grid();
     draw_details(detail_array, detail_count, offset_x, offset_y, scale, scale);
+    draw_selection();
     c_clear_window(STATUS_WINDOW, TEXT);
     show_title();
     show_status();
@@ -166,6 +168,12 @@ void redraw_in_last_view() {
     c_restore_gstate();
     redraw_figure(last_view.scale, current_figure.origin_x + last_view.dx,
                   current_figure.origin_y + last_view.dy);
+}
+
+void last_figure_view(double* scale, double* dx, double* dy) {
+    *scale = last_view.scale;
+    *dx = last_view.dx;
+    *dy = last_view.dy;
 }
 
 void reset_drawing_state() {

@@ -93,6 +93,7 @@ void end_session() {
 }
 
 void editor_wait_hook() {
+    take_element_press();
     take_undo_keys();
     track_changes();
     if (session.close_pending) warn_before_close();

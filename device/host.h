@@ -26,6 +26,8 @@ struct InputEvent {
 // Ctrl+Y. Hosts give Ctrl+Shift+Z as KEY_REDO too.
 constexpr int16_t KEY_UNDO = 26;
 constexpr int16_t KEY_REDO = 25;
+// Shift with an arrow key arrives as 0 and the arrow's scan code plus this.
+constexpr int16_t SHIFTED_SCAN = 128;
 
 // A pointer shape: 16 screen-mask and 16 cursor-mask rows, bit 15 leftmost.
 struct PointerShape {

@@ -106,14 +106,19 @@ constexpr std::array<KeyCode, 25> key_codes = {{
     {SDL_SCANCODE_DELETE, 83, true},
 }};
 
-// Ctrl+Z undoes, Ctrl+Y and Ctrl+Shift+Z redo; by the key's letter, so
+// Ctrl+Z undoes, Ctrl+Y and Ctrl+Shift+Z redo; Ctrl+C, Ctrl+D and Ctrl+V
+// (copy, duplicate, paste) give their control codes; by the key's letter, so
 // that they sit where the user's keyboard layout puts them.
 int16_t undo_key(const SDL_Keysym& key) {
     if (!(key.mod & KMOD_CTRL) || (key.mod & KMOD_ALT)) return 0;
     if (key.sym == SDLK_z) return (key.mod & KMOD_SHIFT) ? KEY_REDO : KEY_UNDO;
     if (key.sym == SDLK_y) return KEY_REDO;
+    if (key.sym == SDLK_c || key.sym == SDLK_d || key.sym == SDLK_v)
+        return static_cast<int16_t>(key.sym - SDLK_a + 1);
     return 0;
 }
+
+bool is_arrow(int16_t scan) { return scan == 72 || scan == 75 || scan == 77 || scan == 80; }
 
 const KeyCode* find_key(SDL_Scancode scancode) {
     const auto* found = std::find_if(key_codes.begin(), key_codes.end(),
@@ -426,7 +431,10 @@ void SdlHost::emit_key(const SDL_Keysym& keysym, std::vector<InputEvent>& events
     const KeyCode* key = find_key(keysym.scancode);
     if (!key) return;
     if (key->extended) events.push_back({.kind = InputEvent::KEY, .code = 0});
-    events.push_back({.kind = InputEvent::KEY, .code = key->code});
+    const bool shifted = is_arrow(key->code) && (keysym.mod & KMOD_SHIFT);
+    events.push_back(
+        {.kind = InputEvent::KEY,
+         .code = static_cast<int16_t>(shifted ? key->code + SHIFTED_SCAN : key->code)});
 }
 
 }  // namespace
