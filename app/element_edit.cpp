@@ -19,9 +19,9 @@ namespace {
 // Dots of the grid, in screen pixels apart; '[' and ']' step through them.
 constexpr std::array<int, 4> GRID_STEPS{10, 15, 20, 25};
 constexpr size_t START_GRID_STEP = 2;
-constexpr int16_t GRID_COLOUR = 8;         // dark grey
-constexpr int POINT_REACH = 6;             // pixels: point snap
-constexpr int COPY_OFFSET = 10;            // pixels right and down: Ctrl+D and paste
+constexpr int16_t GRID_COLOUR = 8;                    // dark grey
+constexpr int POINT_REACH = 6;                        // pixels: point snap
+constexpr int COPY_OFFSET = 10;                       // pixels right and down: Ctrl+D and paste
 constexpr int ARROW_STEP = 1, SHIFT_ARROW_STEP = 10;  // pixels
 
 constexpr int16_t KEY_COPY = 3, KEY_DUPLICATE = 4, KEY_PASTE = 22;  // Ctrl+C, Ctrl+D, Ctrl+V
@@ -29,6 +29,17 @@ constexpr int16_t KEY_BACKSPACE = 8, KEY_ESCAPE = 27;
 constexpr int16_t SCAN_UP = 72, SCAN_LEFT = 75, SCAN_RIGHT = 77, SCAN_DOWN = 80, SCAN_DELETE = 83;
 
 using Records = std::vector<FIG_DETAIL>;
+
+// A drag of the selection, followed one look at a time: the selection moves
+// by the (snapped) distance from the press while the left button is held;
+// the release ends it as one undo step when it moved.
+struct Drag {
+    bool active = false;
+    int16_t x = 0, y = 0;  // where the pointer was last seen
+    WorldPoint start;
+    Records before;
+    std::vector<Element> chosen;
+};
 
 struct EditState {
     // First records of the selected elements, and the figure they were
@@ -42,6 +53,7 @@ struct EditState {
     size_t grid_step = START_GRID_STEP;
     bool point_snap = false;
     bool left_down = false;  // the left button as the menu bar last saw it
+    Drag drag;
 };
 
 EditState state;
@@ -84,9 +96,7 @@ void choose(std::vector<int16_t> firsts) {
     state.chosen_in = figure_records();
 }
 
-double grid_step_world() {
-    return GRID_STEPS[state.grid_step] / pixels_per_world();
-}
+double grid_step_world() { return GRID_STEPS[state.grid_step] / pixels_per_world(); }
 
 // The snap points of every element but the selected ones, in world units.
 std::vector<WorldPoint> figure_points(const std::vector<Element>& skipped) {
@@ -125,9 +135,9 @@ void draw_figure_window() {
 void move_selection(Records& records, const std::vector<Element>& chosen, WorldPoint offset) {
     const double scale = current_view().scale;
     for (const Element& e : chosen)
-        translate(std::span(records).subspan(static_cast<size_t>(e.first),
-                                             static_cast<size_t>(e.count)),
-                  offset.x / scale, offset.y / scale);
+        translate(
+            std::span(records).subspan(static_cast<size_t>(e.first), static_cast<size_t>(e.count)),
+            offset.x / scale, offset.y / scale);
 }
 
 // An edit done: one undo step, the figure shown again.
@@ -256,34 +266,22 @@ bool inside_figure_window(int16_t x, int16_t y) {
            !over_text_window(x, y);
 }
 
-// A drag of the selection, followed one look at a time: the selection moves
-// by the (snapped) distance from the press while the left button is held;
-// the release ends it as one undo step when it moved.
-struct Drag {
-    bool active = false;
-    int16_t x = 0, y = 0;  // where the pointer was last seen
-    WorldPoint start;
-    Records before;
-    std::vector<Element> chosen;
-};
-
-Drag drag;
-
 void follow_drag(int16_t x, int16_t y) {
-    if (x == drag.x && y == drag.y) return;
-    drag.x = x;
-    drag.y = y;
-    const WorldPoint now = snapped(world_of_device(x, y), drag.chosen);
-    Records moved = drag.before;
-    move_selection(moved, drag.chosen, {now.x - drag.start.x, now.y - drag.start.y});
+    if (x == state.drag.x && y == state.drag.y) return;
+    state.drag.x = x;
+    state.drag.y = y;
+    const WorldPoint now = snapped(world_of_device(x, y), state.drag.chosen);
+    Records moved = state.drag.before;
+    move_selection(moved, state.drag.chosen,
+                   {now.x - state.drag.start.x, now.y - state.drag.start.y});
     put_records(moved);
     choose(state.selected);
     draw_figure_window();
 }
 
 void end_drag() {
-    const Records before = std::move(drag.before);
-    drag = Drag{};
+    const Records before = std::move(state.drag.before);
+    state.drag = Drag{};
     if (!same_records(figure_records(), before)) finish_edit(before);
 }
 
@@ -300,7 +298,7 @@ void take_press(int16_t x, int16_t y) {
         draw_selection();
         chosen = {*hit};
     }
-    drag = Drag{true, x, y, snapped(world_of_device(x, y), chosen), figure_records(), chosen};
+    state.drag = Drag{true, x, y, snapped(world_of_device(x, y), chosen), figure_records(), chosen};
 }
 
 }  // namespace
@@ -353,7 +351,7 @@ void take_element_press() {
     const bool pressed = down && !state.left_down;
     state.left_down = down;
     if (!at_menu_bar()) return;
-    if (drag.active) {
+    if (state.drag.active) {
         if (down)
             follow_drag(x, y);
         else
@@ -380,23 +378,20 @@ void draw_snap_grid() {
     const auto first_y = static_cast<long>(std::ceil(w.min_y / step));
     for (long i = first_x; i * step <= w.max_x; ++i)
         for (long j = first_y; j * step <= w.max_y; ++j) {
-            const WorldPoint d = device_of_world({static_cast<double>(i) * step,
-                                                  static_cast<double>(j) * step});
+            const WorldPoint d =
+                device_of_world({static_cast<double>(i) * step, static_cast<double>(j) * step});
             const auto px = static_cast<int16_t>(std::lround(d.x)),
                        py = static_cast<int16_t>(std::lround(d.y));
             if (px <= w.dev_left || px >= w.dev_right || py <= w.dev_top || py >= w.dev_bottom)
                 continue;
-            screen.move_to(static_cast<int16_t>(px - w.dev_left), static_cast<int16_t>(py - w.dev_top));
-            screen.line_to(static_cast<int16_t>(px - w.dev_left), static_cast<int16_t>(py - w.dev_top));
+            screen.move_to(static_cast<int16_t>(px - w.dev_left),
+                           static_cast<int16_t>(py - w.dev_top));
+            screen.line_to(static_cast<int16_t>(px - w.dev_left),
+                           static_cast<int16_t>(py - w.dev_top));
         }
     screen.set_color(previous);
 }
 
-void draw_selection() {
-    draw_elements_in(figure_records(), selected_elements(), pick_color);
-}
+void draw_selection() { draw_elements_in(figure_records(), selected_elements(), pick_color); }
 
-void reset_element_edit() {
-    state = EditState{};
-    drag = Drag{};
-}
+void reset_element_edit() { state = EditState{}; }

@@ -91,7 +91,8 @@ void note_edit(const FIG_DETAIL* before, int16_t before_count) {
            std::memcmp(&before[start], &detail_array[start], sizeof(FIG_DETAIL)) == 0)
         ++start;
     if (start == before_count && start == detail_count) return;  // nothing changed
-    push_step({start, {before + start, before + before_count},
+    push_step({start,
+               {before + start, before + before_count},
                {detail_array + start, detail_array + detail_count}});
 }
 

@@ -110,8 +110,8 @@ void fill_figure() {
 void drag_moves(dev::ScriptedHost& script) {
     using dev::Step;
     int16_t x = 0, y = 0;
-    c_normalized_to_device(1, 0.1, (0.3 - gwindows[1].min_y) / (gwindows[1].max_y - gwindows[1].min_y),
-                           &x, &y);
+    c_normalized_to_device(
+        1, 0.1, (0.3 - gwindows[1].min_y) / (gwindows[1].max_y - gwindows[1].min_y), &x, &y);
     script.add({Step::move(x, y), Step::idle(2), Step::press(), Step::idle(2)});
     for (int i = 1; i <= 40; ++i)
         script.add({Step::move(static_cast<int16_t>(x + i), static_cast<int16_t>(y + i / 2)),

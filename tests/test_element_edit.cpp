@@ -100,8 +100,8 @@ protected:
         }
     }
     void click(Pixel p) {
-        host->add({Step::move(p.x, p.y), Step::idle(), Step::press(), Step::idle(),
-                   Step::release(), Step::idle()});
+        host->add({Step::move(p.x, p.y), Step::idle(), Step::press(), Step::idle(), Step::release(),
+                   Step::idle()});
     }
     void keys(std::initializer_list<Step> steps) {
         for (const Step& s : steps) host->add({s, Step::idle()});
@@ -121,13 +121,12 @@ TEST_P(PickTest, AClickPicksWithinThreePixelsOfTheDrawnLineOnly) {
         int above;
         bool picked;
     };
-    for (const Case c : {Case{0, true}, Case{1, true}, Case{3, true}, Case{4, false},
-                         Case{6, false}}) {
+    for (const Case c :
+         {Case{0, true}, Case{1, true}, Case{3, true}, Case{4, false}, Case{6, false}}) {
         const auto y = static_cast<int16_t>(top.y - c.above);
         EXPECT_EQ(element_under(r, top.x, y).has_value(), c.picked) << c.above << " above";
     }
-    EXPECT_EQ(drawn_distance(r, split_elements(r)[0], top.x, static_cast<int16_t>(top.y - 3)),
-              3.0);
+    EXPECT_EQ(drawn_distance(r, split_elements(r)[0], top.x, static_cast<int16_t>(top.y - 3)), 3.0);
     // Inside, away from the line: the centre of the window.
     const Pixel centre = test_support::device_of(0.0, 0.0);
     const Pixel inside{centre.x, static_cast<int16_t>(centre.y + 2)};
@@ -222,8 +221,8 @@ TEST_P(EditKindTest, TheEditIsOneStepBackAndForthAndIsSaved) {
         }
         case Edit::arrows:
             click(grab);
-            ext(77);                        // Right: one pixel
-            ext(72 + dev::SHIFTED_SCAN);    // Shift+Up: ten pixels
+            ext(77);                      // Right: one pixel
+            ext(72 + dev::SHIFTED_SCAN);  // Shift+Up: ten pixels
             after = join(moved(moved(kind.records, pixels(1), 0.0), 0.0, pixels(10)), OTHER);
             break;
         case Edit::duplicate:
@@ -284,8 +283,7 @@ TEST_F(ElementEditTest, BackspaceDeletesAndTheStatusLineShowsTheCount) {
     run_menu_bar();
     ASSERT_EQ(detail_count, 2);
     EXPECT_EQ(detail_array[0].x, 0.3f);
-    EXPECT_EQ(test_support::screen_text(test_support::STATUS_ROW, 21, 2,
-                                        test_support::TEXT_COLOUR),
+    EXPECT_EQ(test_support::screen_text(test_support::STATUS_ROW, 21, 2, test_support::TEXT_COLOUR),
               "2 ");
 }
 

@@ -70,9 +70,11 @@ INSTANTIATE_TEST_SUITE_P(
                           rec(DETAIL_ARC_START), rec(DETAIL_ARC_END)},
                   {}},
         SplitCase{"a_cut_off_arc_is_no_element",
-                  Records{rec(DETAIL_MOVE), rec(DETAIL_ARC_CORNER1), rec(DETAIL_ARC_CORNER2)}, {}},
+                  Records{rec(DETAIL_MOVE), rec(DETAIL_ARC_CORNER1), rec(DETAIL_ARC_CORNER2)},
+                  {}},
         SplitCase{"an_ellipse_corner_alone_is_no_element",
-                  Records{rec(DETAIL_ELLIPSE_CORNER2), rec(DETAIL_ELLIPSE_CORNER1)}, {}}),
+                  Records{rec(DETAIL_ELLIPSE_CORNER2), rec(DETAIL_ELLIPSE_CORNER1)},
+                  {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ElementEdits, RemovingAndCopyingTakeWholeElementsAndLeaveOtherRecords) {
@@ -137,8 +139,10 @@ TEST(Snap, ToTheNearestGridPoint) {
         WorldPoint in, out;
     };
     const Case cases[] = {
-        {{0.012, -0.012}, {0.0, 0.0}},   {{0.013, 0.037}, {0.025, 0.025}},
-        {{-0.038, 0.1}, {-0.05, 0.1}},   {{0.05, -0.05}, {0.05, -0.05}},
+        {{0.012, -0.012}, {0.0, 0.0}},
+        {{0.013, 0.037}, {0.025, 0.025}},
+        {{-0.038, 0.1}, {-0.05, 0.1}},
+        {{0.05, -0.05}, {0.05, -0.05}},
     };
     for (const Case& c : cases) {
         const WorldPoint p = snap_to_grid(c.in, 0.025);
