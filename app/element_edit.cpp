@@ -285,12 +285,28 @@ void end_drag() {
     if (!same_records(figure_records(), before)) finish_edit(before);
 }
 
-void take_press(int16_t x, int16_t y) {
+// Shift+click adds an element to the selection or takes it out; nothing
+// is dragged.
+void toggle_in_selection(const Element& hit) {
+    std::vector<int16_t> firsts = selection_current() ? state.selected : std::vector<int16_t>{};
+    const auto found = std::find(firsts.begin(), firsts.end(), hit.first);
+    const bool adding = found == firsts.end();
+    if (adding)
+        firsts.push_back(hit.first);
+    else
+        firsts.erase(found);
+    choose(firsts);
+    const Element one[] = {hit};
+    draw_elements_in(figure_records(), one, adding ? pick_color : gwindows[1].line_color);
+}
+
+void take_press(int16_t x, int16_t y, bool shifted) {
     const std::optional<Element> hit = element_under(figure_records(), x, y);
     if (!hit) {
-        clear_selection();
+        if (!shifted) clear_selection();
         return;
     }
+    if (shifted) return toggle_in_selection(*hit);
     std::vector<Element> chosen = selected_elements();
     if (std::find(chosen.begin(), chosen.end(), *hit) == chosen.end()) {
         clear_selection();
@@ -358,7 +374,7 @@ void take_element_press() {
             end_drag();
         return;
     }
-    if (pressed && inside_figure_window(x, y)) take_press(x, y);
+    if (pressed && inside_figure_window(x, y)) take_press(x, y, mouse_press_shifted() != 0);
 }
 
 void snap_pick(double* x, double* y) {

@@ -114,11 +114,9 @@ int16_t undo_key(const SDL_Keysym& key) {
     if (key.sym == SDLK_z) return (key.mod & KMOD_SHIFT) ? KEY_REDO : KEY_UNDO;
     if (key.sym == SDLK_y) return KEY_REDO;
     if (key.sym == SDLK_c || key.sym == SDLK_d || key.sym == SDLK_v)
-        return static_cast<int16_t>(key.sym - SDLK_a + 1);
+        return control_code(static_cast<char>(key.sym));
     return 0;
 }
-
-bool is_arrow(int16_t scan) { return scan == 72 || scan == 75 || scan == 77 || scan == 80; }
 
 const KeyCode* find_key(SDL_Scancode scancode) {
     const auto* found = std::find_if(key_codes.begin(), key_codes.end(),
@@ -412,8 +410,10 @@ void SdlHost::emit_button(const SDL_MouseButtonEvent& button, std::vector<InputE
     const int16_t code = button_code(button.button);
     if (code == 0) return;
     emit_position(button.x, button.y, events);
-    const auto kind = button.type == SDL_MOUSEBUTTONDOWN ? InputEvent::PRESS : InputEvent::RELEASE;
-    events.push_back({.kind = kind, .button = code});
+    const bool press = button.type == SDL_MOUSEBUTTONDOWN;
+    const int16_t shift = press && (SDL_GetModState() & KMOD_SHIFT) ? PRESS_SHIFT : int16_t{0};
+    events.push_back(
+        {.kind = press ? InputEvent::PRESS : InputEvent::RELEASE, .button = code, .code = shift});
 }
 
 void SdlHost::emit_text(const char* text, std::vector<InputEvent>& events) {
@@ -431,7 +431,7 @@ void SdlHost::emit_key(const SDL_Keysym& keysym, std::vector<InputEvent>& events
     const KeyCode* key = find_key(keysym.scancode);
     if (!key) return;
     if (key->extended) events.push_back({.kind = InputEvent::KEY, .code = 0});
-    const bool shifted = is_arrow(key->code) && (keysym.mod & KMOD_SHIFT);
+    const bool shifted = is_arrow_scan(key->code) && (keysym.mod & KMOD_SHIFT);
     events.push_back(
         {.kind = InputEvent::KEY,
          .code = static_cast<int16_t>(shifted ? key->code + SHIFTED_SCAN : key->code)});

@@ -84,13 +84,16 @@ constexpr std::array<KeyCode, 24> key_codes = {{
     {"PageDown", 81, true},   {"Insert", 82, true},    {"Delete", 83, true},
 }};
 
-// Ctrl+Z undoes, Ctrl+Y and Ctrl+Shift+Z redo; by the key's letter, so
+// Ctrl+Z undoes, Ctrl+Y and Ctrl+Shift+Z redo; Ctrl+C, Ctrl+D and Ctrl+V
+// (copy, duplicate, paste) give their control codes; by the key's letter, so
 // that they sit where the user's keyboard layout puts them. 0 for others.
 int16_t undo_key(const EmscriptenKeyboardEvent& event) {
     if (!event.ctrlKey || event.altKey || event.metaKey) return 0;
     const std::string_view name = event.key;
     if (name == "z" || name == "Z") return event.shiftKey ? KEY_REDO : KEY_UNDO;
     if (name == "y" || name == "Y") return KEY_REDO;
+    if (name.size() == 1 && std::string_view("cdvCDV").find(name[0]) != std::string_view::npos)
+        return control_code(name[0]);
     return 0;
 }
 
@@ -262,7 +265,9 @@ EM_BOOL WebHost::mouse(int type, const EmscriptenMouseEvent& event) {
             figed_focus_canvas();
             emit_position(event.clientX, event.clientY);
             held_ = static_cast<int16_t>(held_ | code);
-            push({.kind = InputEvent::PRESS, .button = code});
+            push({.kind = InputEvent::PRESS,
+                  .button = code,
+                  .code = event.shiftKey ? PRESS_SHIFT : int16_t{0}});
             return true;  // no text selection, no drag of the canvas image
         case EMSCRIPTEN_EVENT_MOUSEUP:
             if ((held_ & code) == 0) return false;  // pressed elsewhere in the page
@@ -296,7 +301,9 @@ EM_BOOL WebHost::key(const EmscriptenKeyboardEvent& event) {
     const KeyCode* found = find_key(name);
     if (!found || event.metaKey || event.ctrlKey || event.altKey) return false;
     if (found->extended) push({.kind = InputEvent::KEY, .code = 0});
-    push({.kind = InputEvent::KEY, .code = found->code});
+    const bool shifted = is_arrow_scan(found->code) && event.shiftKey;
+    push({.kind = InputEvent::KEY,
+          .code = static_cast<int16_t>(shifted ? found->code + SHIFTED_SCAN : found->code)});
     return true;
 }
 

@@ -163,6 +163,35 @@ TEST_F(ElementEditTest, TheSelectionIsDrawnInThePickColourAndEscapeClearsIt) {
     EXPECT_TRUE(same(records(), KINDS[2].records)) << "picking changes nothing";
 }
 
+TEST_F(ElementEditTest, ShiftClickAddsToTheSelectionAndTakesOut) {
+    const Records a = KINDS[2].records;
+    const Records b{rec(DETAIL_MOVE, 0.3, 0.1), rec(DETAIL_CIRCLE, 0.05)};
+    Records figure = a;
+    figure.insert(figure.end(), b.begin(), b.end());
+    show(figure);
+    const Pixel top_a = top_of_column();
+    Pixel top_b = test_support::device_of(0.3, 0.15);
+    while (test_support::pixel(top_b.x, top_b.y) != LINE_COLOUR && top_b.y < top_a.y + 200)
+        ++top_b.y;
+    auto shift_click = [this](Pixel p) {
+        host->add({Step::move(p.x, p.y), Step::idle(), Step::shift_press(), Step::idle(),
+                   Step::release(), Step::idle()});
+    };
+    click(top_a);
+    shift_click(top_b);
+    run_menu_bar();
+    EXPECT_EQ(test_support::pixel(top_a.x, top_a.y), pick_color);
+    EXPECT_EQ(test_support::pixel(top_b.x, top_b.y), pick_color);
+    shift_click(top_a);
+    run_menu_bar();
+    EXPECT_EQ(test_support::pixel(top_a.x, top_a.y), LINE_COLOUR) << "taken out";
+    EXPECT_EQ(test_support::pixel(top_b.x, top_b.y), pick_color);
+    shift_click({top_a.x, static_cast<int16_t>(top_a.y + 30)});  // on nothing: kept
+    ext(83);
+    run_menu_bar();
+    EXPECT_TRUE(same(records(), a)) << describe(records());
+}
+
 // ---- the edits, for each kind, with undo, redo and a save ------------------------------
 
 enum class Edit { remove, drag, arrows, duplicate, copy_paste };
