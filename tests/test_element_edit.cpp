@@ -136,6 +136,25 @@ TEST_P(PickTest, AClickPicksWithinThreePixelsOfTheDrawnLineOnly) {
 INSTANTIATE_TEST_SUITE_P(Kinds, PickTest, ::testing::ValuesIn(KINDS),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(ElementEditTest, TheReachIsRoundAboutALinesEnd) {
+    show({rec(DETAIL_MOVE, -0.2, 0.1), rec(DETAIL_DRAW, 0.0, 0.1)});
+    const Pixel row = top_of_column();  // the last pixel of the line
+    ASSERT_NE(test_support::pixel(row.x - 1, row.y), 0);
+    ASSERT_EQ(test_support::pixel(row.x + 1, row.y), 0);
+    struct Case {
+        int dx, dy;
+        bool picked;
+    };
+    const Records r = records();
+    for (const Case c : {Case{3, 0, true}, Case{2, -2, true}, Case{3, -1, false},
+                         Case{2, 3, false}, Case{4, 0, false}}) {
+        const std::optional<double> d = drawn_distance(
+            r, split_elements(r)[0], static_cast<int16_t>(row.x + c.dx),
+            static_cast<int16_t>(row.y + c.dy));
+        EXPECT_EQ(d.has_value(), c.picked) << c.dx << "," << c.dy;
+    }
+}
+
 TEST_F(ElementEditTest, OfTwoElementsInReachTheNearestIsPicked) {
     const double four_pixels = 4.0 / gwindows[1].y_scale;
     show({rec(DETAIL_MOVE, -0.2, 0.1), rec(DETAIL_DRAW, 0.2, 0.1),
@@ -331,26 +350,33 @@ TEST_F(ElementEditTest, APasteIntoAnotherFigureLandsWhereItWasCopied) {
     EXPECT_TRUE(same(records(), wanted)) << describe(records());
 }
 
-TEST_F(ElementEditTest, AFullFigureRefusesAPasteAndStaysAsItWas) {
-    Records full;
-    for (int i = 0; i < MAX_DETAILS / 2 - 1; ++i) {
-        full.push_back(rec(DETAIL_MOVE, -0.4 + 0.01 * i, -0.18));
-        full.push_back(rec(DETAIL_DRAW, -0.4 + 0.01 * i, -0.17));
+TEST_F(ElementEditTest, APasteThatFillsTheFigureFitsAndAFullFigureRefusesTheNext) {
+    Records figure;
+    for (int i = 0; i < MAX_DETAILS / 2 - 2; ++i) {
+        figure.push_back(rec(DETAIL_MOVE, -0.4 + 0.01 * i, -0.18));
+        figure.push_back(rec(DETAIL_DRAW, -0.4 + 0.01 * i, -0.17));
     }
     const Records circle = KINDS[2].records;
-    full.insert(full.end(), circle.begin(), circle.end());
-    ASSERT_EQ(full.size(), static_cast<size_t>(MAX_DETAILS));
-    show(full);
-    click(top_of_column());
-    keys({Step::key(3), Step::key(22)});
+    figure.insert(figure.end(), circle.begin(), circle.end());
+    ASSERT_EQ(figure.size(), static_cast<size_t>(MAX_DETAILS - 2));
+    show(figure);
+    const Pixel top = top_of_column();
+    click(top);
+    run_menu_bar();
+    ASSERT_EQ(test_support::pixel(top.x, top.y), pick_color) << "the circle is selected";
+    keys({Step::key(3), Step::key(22)});  // copy, paste: exactly fills the figure
+    run_menu_bar();
+    ASSERT_EQ(detail_count, MAX_DETAILS);
+    const Records full = records();
+    keys({Step::key(22)});
     test_support::answer_error(*host);
     keys({Step::key(4)});
     test_support::answer_error(*host);
     run_menu_bar();
-    EXPECT_TRUE(same(records(), full));
+    EXPECT_TRUE(same(records(), full)) << "refused: " << describe(records());
     keys({Step::key(dev::KEY_UNDO)});
     run_menu_bar();
-    EXPECT_TRUE(same(records(), full)) << "a refused paste is no undo step";
+    EXPECT_TRUE(same(records(), figure)) << "a refused paste is no undo step";
 }
 
 // ---- snapping ----------------------------------------------------------------------------
