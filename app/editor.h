@@ -116,13 +116,12 @@ extern const char version_banner[];
 
 // ---- editing elements ---------------------------------------------------------------
 
-// A key the undo keys left: the element keys act at the menu bar, the snap
-// keys (G, P, '[' and ']') in every wait for the pointer. scan is the scan
-// code of an extended key (code 0).
-void take_element_key(int16_t code, int16_t scan);
+// A key the undo keys left (as c_take_key gives it): the element keys act
+// at the menu bar, the snap keys (G, P, '[' and ']') at every wait.
+void take_element_key(int16_t key, WaitPlace place);
 // Looks at the left button while the menu bar waits: a press in the figure
 // window picks an element and a drag moves the selection.
-void take_element_press();
+void take_element_press(WaitPlace place);
 // A picked world point as the snap keys ask: to the nearest figure point
 // within reach, else to the grid; unchanged with both off.
 void snap_pick(double* x, double* y);
@@ -163,24 +162,26 @@ std::string file_name_end(size_t room);
 // waits for the pointer with detail_count grown since the last look.
 void note_insertions();
 // Takes back the last step or brings back the last one taken back: the
-// figure is drawn again as the screen showed it and the status line shows
-// the new count. False when there was nothing to take or bring back.
+// figure window is drawn again as the screen showed it. False when there
+// was nothing to take or bring back.
 bool undo_step();
 bool redo_step();
 // The figure starts here for undo: nothing to take back or bring back.
 void forget_undo_history();
 // Reads the queued keys; Ctrl+Z undoes, Ctrl+Y redoes, the others go to
-// take_element_key.
-void take_undo_keys();
+// take_element_key. At the menu bar the status line then shows the new
+// count; at a pick it keeps the command's prompt.
+void take_undo_keys(WaitPlace place);
 // One undo step for an edit of elements: the records before it (the figure
 // now holds those after it). The edit notes the insertions before it first.
 void note_edit(const FIG_DETAIL* before, int16_t before_count);
-// The figure drawn again after a change of its records, the menu-bar labels
-// written again; the next line segment starts a new polyline.
+// The figure window drawn again after a change of its records (the frames
+// over its edges kept); the next line segment starts a new polyline.
 void show_changed_figure();
 // The next line segment starts a new polyline (the figure's end moved).
 void forget_line_end();
-// Redraws the figure with the scale and offset of the last redraw.
+// Draws the figure window again (and nothing else) with the scale and
+// offset of the last redraw.
 void redraw_in_last_view();
 
 // Starts undo, the unsaved-work tracking with the window title, the close

@@ -72,8 +72,6 @@ void put_records(const Records& records) {
     detail_count = static_cast<int16_t>(records.size());
 }
 
-bool at_menu_bar() { return menu_parent_window == -2; }
-
 bool selection_current() {
     if (state.selected.empty()) return false;
     if (same_records(figure_records(), state.chosen_in)) return true;
@@ -119,18 +117,6 @@ WorldPoint snapped(WorldPoint p, const std::vector<Element>& skipped) {
     return p;
 }
 
-// The figure window drawn again without the status line: for the frames of
-// a drag.
-void draw_figure_window() {
-    const FigureView v = current_view();
-    c_clear_window(1, GRAPHICS);
-    draw_origin_mark(1);
-    draw_snap_grid();
-    draw_details(detail_array, detail_count, v.origin_x + v.dx, v.origin_y + v.dy, v.scale,
-                 v.scale);
-    draw_selection();
-}
-
 // A world offset as record units, and its records moved by it.
 void move_selection(Records& records, const std::vector<Element>& chosen, WorldPoint offset) {
     const double scale = current_view().scale;
@@ -140,10 +126,12 @@ void move_selection(Records& records, const std::vector<Element>& chosen, WorldP
             offset.x / scale, offset.y / scale);
 }
 
-// An edit done: one undo step, the figure shown again.
+// An edit done (at the menu bar): one undo step, the figure shown again
+// and the status line with its count.
 void finish_edit(const Records& before) {
     note_edit(before.data(), static_cast<int16_t>(before.size()));
     show_changed_figure();
+    show_status();
 }
 
 void delete_selection() {
@@ -218,36 +206,38 @@ void clear_selection() {
     draw_elements_in(figure_records(), chosen, gwindows[1].line_color);
 }
 
-void say(const char* text) {
-    if (!at_menu_bar()) return;  // an insert command's prompt stays
+// A word on the status line at the menu bar; inside a command the line
+// keeps the command's prompt.
+void say(WaitPlace place, const char* text) {
+    if (place != WaitPlace::menu_bar) return;
     c_clear_window(STATUS_WINDOW, TEXT);
     c_write(STATUS_WINDOW, text);
 }
 
-void toggle_grid() {
+void say_grid(WaitPlace place) {
+    if (!state.grid) return say(place, "Grid off.");
+    std::snprintf(message_buffer, sizeof message_buffer, "Grid on: %d pixels.",
+                  GRID_STEPS[state.grid_step]);
+    say(place, message_buffer);
+}
+
+void toggle_grid(WaitPlace place) {
     state.grid = !state.grid;
-    draw_figure_window();
-    if (state.grid) {
-        std::snprintf(message_buffer, sizeof message_buffer, "Grid on: %d pixels.",
-                      GRID_STEPS[state.grid_step]);
-        say(message_buffer);
-    } else {
-        say("Grid off.");
-    }
+    redraw_in_last_view();
+    say_grid(place);
 }
 
-void change_grid(int by) {
-    if (!state.grid) return;
+void change_grid(WaitPlace place, int by) {
     const int next = static_cast<int>(state.grid_step) + by;
-    if (next < 0 || next >= static_cast<int>(GRID_STEPS.size())) return;
+    if (!state.grid || next < 0 || next >= static_cast<int>(GRID_STEPS.size())) return;
     state.grid_step = static_cast<size_t>(next);
-    state.grid = false;  // shown again at the new step
-    toggle_grid();
+    redraw_in_last_view();
+    say_grid(place);
 }
 
-void toggle_point_snap() {
+void toggle_point_snap(WaitPlace place) {
     state.point_snap = !state.point_snap;
-    say(state.point_snap ? "Snap to points on." : "Snap to points off.");
+    say(place, state.point_snap ? "Snap to points on." : "Snap to points off.");
 }
 
 bool over_text_window(int16_t x, int16_t y) {
@@ -276,7 +266,7 @@ void follow_drag(int16_t x, int16_t y) {
                    {now.x - state.drag.start.x, now.y - state.drag.start.y});
     put_records(moved);
     choose(state.selected);
-    draw_figure_window();
+    redraw_in_last_view();
 }
 
 void end_drag() {
@@ -319,16 +309,17 @@ void take_press(int16_t x, int16_t y, bool shifted) {
 
 }  // namespace
 
-void take_element_key(int16_t code, int16_t scan) {
-    if (code == 'g' || code == 'G') return toggle_grid();
-    if (code == 'p' || code == 'P') return toggle_point_snap();
-    if (code == '[') return change_grid(-1);
-    if (code == ']') return change_grid(1);
-    if (!at_menu_bar()) return;
-    switch (code) {
+void take_element_key(int16_t key, WaitPlace place) {
+    if (key == 'g' || key == 'G') return toggle_grid(place);
+    if (key == 'p' || key == 'P') return toggle_point_snap(place);
+    if (key == '[') return change_grid(place, -1);
+    if (key == ']') return change_grid(place, 1);
+    if (place != WaitPlace::menu_bar) return;
+    switch (key) {
         case KEY_ESCAPE:
             return clear_selection();
         case KEY_BACKSPACE:
+        case EXTENDED_KEY + SCAN_DELETE:
             return delete_selection();
         case KEY_DUPLICATE:
             return append_copies(records_of(figure_records(), selected_elements()), 1);
@@ -336,15 +327,13 @@ void take_element_key(int16_t code, int16_t scan) {
             return copy_selection();
         case KEY_PASTE:
             return paste();
-        case 0:
-            break;
         default:
-            return;
+            break;
     }
+    if (key < EXTENDED_KEY) return;
+    const int scan = key - EXTENDED_KEY;
     const int step = scan >= dev::SHIFTED_SCAN ? SHIFT_ARROW_STEP : ARROW_STEP;
     switch (scan % dev::SHIFTED_SCAN) {
-        case SCAN_DELETE:
-            return delete_selection();
         case SCAN_UP:
             return nudge(0, -step);
         case SCAN_DOWN:
@@ -360,13 +349,13 @@ void take_element_key(int16_t code, int16_t scan) {
 
 // Only looks at the driver's state as the last poll left it: the menu
 // bar's wait does the polling (and its sleeping).
-void take_element_press() {
+void take_element_press(WaitPlace place) {
     int16_t buttons = 0, x = 0, y = 0;
     mouse_get_state_unpumped(&buttons, &x, &y);
     const bool down = (buttons & MOUSE_LEFT) != 0;
     const bool pressed = down && !state.left_down;
     state.left_down = down;
-    if (!at_menu_bar()) return;
+    if (place != WaitPlace::menu_bar) return;
     if (state.drag.active) {
         if (down)
             follow_drag(x, y);

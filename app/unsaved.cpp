@@ -92,9 +92,9 @@ void end_session() {
     session = Session{};
 }
 
-void editor_wait_hook() {
-    take_element_press();
-    take_undo_keys();
+void editor_wait_hook(WaitPlace place) {
+    take_element_press(place);
+    take_undo_keys(place);
     track_changes();
     if (session.close_pending) warn_before_close();
 }
