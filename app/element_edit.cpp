@@ -38,6 +38,7 @@ struct Drag {
     int16_t x = 0, y = 0;  // where the pointer was last seen
     WorldPoint start;
     Records before;
+    Records moved;  // as the last frame showed them
     std::vector<Element> chosen;
 };
 
@@ -256,23 +257,31 @@ bool inside_figure_window(int16_t x, int16_t y) {
            !over_text_window(x, y);
 }
 
+// The figure's records stay as they were until the release, so that a
+// drag is one change (one recovery write, one undo step); each frame shows
+// them moved.
 void follow_drag(int16_t x, int16_t y) {
     if (x == state.drag.x && y == state.drag.y) return;
     state.drag.x = x;
     state.drag.y = y;
     const WorldPoint now = snapped(world_of_device(x, y), state.drag.chosen);
-    Records moved = state.drag.before;
-    move_selection(moved, state.drag.chosen,
+    state.drag.moved = state.drag.before;
+    move_selection(state.drag.moved, state.drag.chosen,
                    {now.x - state.drag.start.x, now.y - state.drag.start.y});
-    put_records(moved);
+    put_records(state.drag.moved);
     choose(state.selected);
     redraw_in_last_view();
+    put_records(state.drag.before);
+    choose(state.selected);
 }
 
 void end_drag() {
-    const Records before = std::move(state.drag.before);
+    const Drag drag = std::move(state.drag);
     state.drag = Drag{};
-    if (!same_records(figure_records(), before)) finish_edit(before);
+    if (drag.moved.empty() || same_records(drag.moved, drag.before)) return;
+    put_records(drag.moved);
+    choose(state.selected);
+    finish_edit(drag.before);
 }
 
 // Shift+click adds an element to the selection or takes it out; nothing
@@ -304,7 +313,8 @@ void take_press(int16_t x, int16_t y, bool shifted) {
         draw_selection();
         chosen = {*hit};
     }
-    state.drag = Drag{true, x, y, snapped(world_of_device(x, y), chosen), figure_records(), chosen};
+    state.drag =
+        Drag{true, x, y, snapped(world_of_device(x, y), chosen), figure_records(), {}, chosen};
 }
 
 }  // namespace

@@ -66,7 +66,13 @@ const KindCase KINDS[] = {
 // A short line far from the others, kept through every edit.
 const Records OTHER{rec(DETAIL_MOVE, 0.35, -0.15), rec(DETAIL_DRAW, 0.4, -0.15)};
 
-class ElementEditTest : public test_support::EditorTest<> {
+Records join_records(const Records& a, const Records& b) {
+    Records out = a;
+    out.insert(out.end(), b.begin(), b.end());
+    return out;
+}
+
+class ElementEditTest : public test_support::EditorTest<test_support::WatchingHost> {
 protected:
     void SetUp() override {
         EditorTest::SetUp();
@@ -146,11 +152,11 @@ TEST_F(ElementEditTest, TheReachIsRoundAboutALinesEnd) {
         bool picked;
     };
     const Records r = records();
-    for (const Case c : {Case{3, 0, true}, Case{2, -2, true}, Case{3, -1, false},
-                         Case{2, 3, false}, Case{4, 0, false}}) {
-        const std::optional<double> d = drawn_distance(
-            r, split_elements(r)[0], static_cast<int16_t>(row.x + c.dx),
-            static_cast<int16_t>(row.y + c.dy));
+    for (const Case c : {Case{3, 0, true}, Case{2, -2, true}, Case{3, -1, false}, Case{2, 3, false},
+                         Case{4, 0, false}}) {
+        const std::optional<double> d =
+            drawn_distance(r, split_elements(r)[0], static_cast<int16_t>(row.x + c.dx),
+                           static_cast<int16_t>(row.y + c.dy));
         EXPECT_EQ(d.has_value(), c.picked) << c.dx << "," << c.dy;
     }
 }
@@ -233,11 +239,7 @@ protected:
             }
         return out;
     }
-    static Records join(const Records& a, const Records& b) {
-        Records out = a;
-        out.insert(out.end(), b.begin(), b.end());
-        return out;
-    }
+    static Records join(const Records& a, const Records& b) { return join_records(a, b); }
     static double pixels(int n) { return n / gwindows[1].x_scale; }
 };
 
@@ -321,6 +323,30 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) {
         return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
     });
+
+TEST_F(ElementEditTest, ADragChangesTheFigureOnceAtTheRelease) {
+    const Records before = join_records(KINDS[2].records, OTHER);
+    show(before);
+    const Pixel top = top_of_column();
+    int changed_while_held = 0, moved_on_screen = 0;
+    host->on_poll = [&] {
+        changed_while_held += !same(records(), before);
+        moved_on_screen += test_support::pixel(top.x + 20, top.y) == pick_color;
+    };
+    host->add({Step::move(top.x, top.y), Step::idle(), Step::press(), Step::idle(),
+               Step::move(static_cast<int16_t>(top.x + 10), top.y), Step::idle(),
+               Step::move(static_cast<int16_t>(top.x + 20), top.y), Step::idle(2)});
+    run_menu_bar();
+    EXPECT_EQ(changed_while_held, 0) << "held: the figure is as it was";
+    EXPECT_GT(moved_on_screen, 0) << "while the screen shows the element moved";
+    host->on_poll = nullptr;
+    host->add({Step::release(), Step::idle()});
+    run_menu_bar();
+    EXPECT_GT(detail_array[0].x, before[0].x);
+    keys({Step::key(dev::KEY_UNDO)});
+    run_menu_bar();
+    EXPECT_TRUE(same(records(), before)) << "one step takes the whole drag back";
+}
 
 TEST_F(ElementEditTest, BackspaceDeletesAndTheStatusLineShowsTheCount) {
     show({rec(DETAIL_MOVE, 0.0, 0.0), rec(DETAIL_CIRCLE, 0.12), rec(DETAIL_MOVE, 0.3, 0.1),
