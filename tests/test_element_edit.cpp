@@ -342,7 +342,7 @@ TEST_F(ElementEditTest, ADragChangesTheFigureOnceAtTheRelease) {
     host->on_poll = nullptr;
     host->add({Step::release(), Step::idle()});
     run_menu_bar();
-    EXPECT_GT(detail_array[0].x, before[0].x);
+    EXPECT_GT(+detail_array[0].x, +before[0].x);
     keys({Step::key(dev::KEY_UNDO)});
     run_menu_bar();
     EXPECT_TRUE(same(records(), before)) << "one step takes the whole drag back";
@@ -356,7 +356,7 @@ TEST_F(ElementEditTest, BackspaceDeletesAndTheStatusLineShowsTheCount) {
     keys({Step::key(8)});
     run_menu_bar();
     ASSERT_EQ(detail_count, 2);
-    EXPECT_EQ(detail_array[0].x, 0.3f);
+    EXPECT_EQ(+detail_array[0].x, 0.3f);
     EXPECT_EQ(test_support::screen_text(test_support::STATUS_ROW, 21, 2, test_support::TEXT_COLOUR),
               "2 ");
 }
@@ -450,7 +450,7 @@ TEST_F(SnapTest, WithTheGridOnEveryInsertCommandLandsOnGridPoints) {
                 d.type == DETAIL_ARC_CORNER2)
                 continue;
             EXPECT_TRUE(on_grid(d.x, step) && on_grid(d.y, step))
-                << i << ": " << d.type << " " << d.x << " " << d.y;
+                << i << ": " << +d.type << " " << +d.x << " " << +d.y;
         }
     }
 }
@@ -466,9 +466,9 @@ TEST_F(SnapTest, WithPointSnapARectangleStartsExactlyOnAVertex) {
     end_command();
     run_menu_bar();
     ASSERT_EQ(detail_count, 7);
-    EXPECT_EQ(detail_array[2].type, DETAIL_MOVE);
-    EXPECT_EQ(detail_array[2].x, OTHER[1].x);
-    EXPECT_EQ(detail_array[2].y, OTHER[1].y);
+    EXPECT_EQ(+detail_array[2].type, DETAIL_MOVE);
+    EXPECT_EQ(+detail_array[2].x, +OTHER[1].x);
+    EXPECT_EQ(+detail_array[2].y, +OTHER[1].y);
 }
 
 TEST_F(SnapTest, BothOffPicksLandWhereThePointerWas) {
@@ -481,8 +481,8 @@ TEST_F(SnapTest, BothOffPicksLandWhereThePointerWas) {
     ASSERT_EQ(detail_count, 2);
     double x = 0, y = 0;
     c_device_to_world(1, 203, 187, &x, &y);
-    EXPECT_EQ(detail_array[0].x, static_cast<float>(x));
-    EXPECT_EQ(detail_array[0].y, static_cast<float>(y));
+    EXPECT_EQ(+detail_array[0].x, static_cast<float>(x));
+    EXPECT_EQ(+detail_array[0].y, static_cast<float>(y));
 }
 
 TEST_F(SnapTest, TheGridIsDrawnAsDotsAndGoesWithG) {

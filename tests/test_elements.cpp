@@ -94,13 +94,13 @@ TEST(ElementEdits, MovingShiftsEveryPointButACirclesRadius) {
     const Records original = join({CIRCLE, ARC, ELLIPSE, LINES});
     for (size_t i = 0; i < moved.size(); ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(moved[i].type, original[i].type);
+        EXPECT_EQ(+moved[i].type, +original[i].type);
         if (original[i].type == DETAIL_CIRCLE) {
-            EXPECT_EQ(moved[i].x, original[i].x);
-            EXPECT_EQ(moved[i].y, original[i].y);
+            EXPECT_EQ(+moved[i].x, +original[i].x);
+            EXPECT_EQ(+moved[i].y, +original[i].y);
         } else {
-            EXPECT_FLOAT_EQ(moved[i].x, original[i].x + 0.25f);
-            EXPECT_FLOAT_EQ(moved[i].y, original[i].y - 0.5f);
+            EXPECT_FLOAT_EQ(+moved[i].x, +original[i].x + 0.25f);
+            EXPECT_FLOAT_EQ(+moved[i].y, +original[i].y - 0.5f);
         }
     }
 }
