@@ -257,10 +257,29 @@ bool inside_figure_window(int16_t x, int16_t y) {
            !over_text_window(x, y);
 }
 
+// A drag ends without moving anything: the figure window shows the figure
+// as its records stand. The rest of the held press moves nothing.
+void cancel_drag() {
+    if (!state.drag.active) return;
+    state.drag = Drag{};
+    redraw_in_last_view();
+}
+
+// A drag holds only while the figure is what it was at the press (each poll
+// with the button down looks, the release comes after one): an undo,
+// a redo or an edit key while the button is held cancels it, so that the
+// release never puts the moved records back over a changed figure.
+bool drag_still_holds() {
+    if (same_records(figure_records(), state.drag.before)) return true;
+    state.drag = Drag{};
+    return false;
+}
+
 // The figure's records stay as they were until the release, so that a
 // drag is one change (one recovery write, one undo step); each frame shows
 // them moved.
 void follow_drag(int16_t x, int16_t y) {
+    if (!drag_still_holds()) return;
     if (x == state.drag.x && y == state.drag.y) return;
     state.drag.x = x;
     state.drag.y = y;
@@ -327,6 +346,7 @@ void take_element_key(int16_t key, WaitPlace place) {
     if (place != WaitPlace::menu_bar) return;
     switch (key) {
         case KEY_ESCAPE:
+            cancel_drag();
             return clear_selection();
         case KEY_BACKSPACE:
         case EXTENDED_KEY + SCAN_DELETE:

@@ -348,6 +348,56 @@ TEST_F(ElementEditTest, ADragChangesTheFigureOnceAtTheRelease) {
     EXPECT_TRUE(same(records(), before)) << "one step takes the whole drag back";
 }
 
+// A key that changes the figure (or Escape) while a drag is held cancels
+// the drag: the key acts on the figure as it was before the press, and the
+// release puts nothing back over it.
+TEST_F(ElementEditTest, UndoRedoOrEscapeWhileADragIsHeldCancelsTheDrag) {
+    const Records start = join_records(KINDS[2].records, OTHER);
+    struct Case {
+        const char* name;
+        int16_t key;
+        bool undone_before;  // the nudge taken back at the menu bar first
+        bool nudged_after;   // the figure holds the nudge once the key acted
+        bool moves_on;       // the pointer moves on before the release
+    };
+    for (const Case c : {Case{"Ctrl+Z", dev::KEY_UNDO, false, false, true},
+                         Case{"Ctrl+Z, released at once", dev::KEY_UNDO, false, false, false},
+                         Case{"Ctrl+Y", dev::KEY_REDO, true, true, true},
+                         Case{"Escape", 27, false, true, true}}) {
+        SCOPED_TRACE(c.name);
+        detail_count = 0;
+        show(start);
+        const Pixel top = top_of_column();
+        click(top);
+        ext(77);  // Right: one pixel, the step the keys take back and bring back
+        if (c.undone_before) keys({Step::key(dev::KEY_UNDO)});
+        run_menu_bar();
+        const Records nudged_records =
+            join_records({rec(DETAIL_MOVE, 1.0 / gwindows[1].x_scale, 0.0), KINDS[2].records[1]},
+                         OTHER);
+        ASSERT_TRUE(same(records(), c.undone_before ? start : nudged_records))
+            << describe(records());
+        const Pixel grab{static_cast<int16_t>(top.x + (c.undone_before ? 0 : 1)), top.y};
+        const auto far_x = static_cast<int16_t>(grab.x + 24);
+        host->add({Step::move(grab.x, grab.y), Step::idle(), Step::press(), Step::idle(),
+                   Step::move(static_cast<int16_t>(grab.x + 12), grab.y), Step::idle(),
+                   Step::key(c.key), Step::idle()});
+        if (c.moves_on) host->add({Step::move(far_x, grab.y), Step::idle()});
+        host->add({Step::release(), Step::idle()});
+        run_menu_bar();
+        const Records wanted = c.nudged_after ? nudged_records : start;
+        EXPECT_TRUE(same(records(), wanted))
+            << describe(records()) << "\nwanted " << describe(wanted);
+        EXPECT_EQ(test_support::pixel(far_x, grab.y), 0) << "nothing drawn where the drag went";
+        EXPECT_NE(test_support::pixel(grab.x, grab.y), 0) << "the circle where it was";
+        // The drag added no step: the key's own step is the one taken back.
+        keys({Step::key(c.nudged_after ? dev::KEY_UNDO : dev::KEY_REDO)});
+        run_menu_bar();
+        EXPECT_TRUE(same(records(), c.nudged_after ? start : nudged_records))
+            << describe(records());
+    }
+}
+
 TEST_F(ElementEditTest, BackspaceDeletesAndTheStatusLineShowsTheCount) {
     show({rec(DETAIL_MOVE, 0.0, 0.0), rec(DETAIL_CIRCLE, 0.12), rec(DETAIL_MOVE, 0.3, 0.1),
           rec(DETAIL_CIRCLE, 0.05)});
