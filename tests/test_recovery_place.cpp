@@ -367,8 +367,8 @@ TEST_F(RecoveryPlaceTest, AFileNamedAtTheStartWaitsWhileARecoveryComesBack) {
     EXPECT_TRUE(fs::exists(folder("b") / "other.fig"));
 }
 
-// A write that fails off the editor's thread is told at the next change,
-// once, and told again only after a write has succeeded since.
+// A write that fails off the editor's thread is told at a change that
+// follows it, once, and told again only after a write has succeeded since.
 TEST_F(RecoveryPlaceTest, AFailedWriteIsToldOnceAtTheNextChange) {
     append_detail(DETAIL_MOVE, 0.1, 0.1);
     changed();
@@ -378,8 +378,7 @@ TEST_F(RecoveryPlaceTest, AFailedWriteIsToldOnceAtTheNextChange) {
     fs::create_directory(path);  // in the way of the next write
     test_support::answer_error(*host);
     append_detail(DETAIL_DRAW, 0.2, 0.1);
-    changed();
-    EXPECT_TRUE(host->messages.empty()) << "the write was not made yet when the change returned";
+    changed();  // told here, or at the next change when the write ends after it
     append_detail(DETAIL_DRAW, 0.3, 0.1);
     changed();
     EXPECT_EQ(host->messages, (Messages{"Recovery file " + path.string() +
