@@ -26,7 +26,7 @@ build: deps $(BUILD)/CMakeCache.txt
 # the normal way out, not a failure of the make.
 run: deps $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS) --target figed
-	./$(BUILD)/figed $(FILE) || [ $$? -eq 1 ]
+	$(BUILD)/figed $(FILE) || [ $$? -eq 1 ]
 
 test: deps test-plain test-web test-sanitized fuzz
 
