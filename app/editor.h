@@ -50,6 +50,7 @@ constexpr int16_t PROMPT_WINDOW = 9;  // prompts and the version banner
 constexpr int16_t LIST_WINDOW = 10;
 constexpr int16_t STATUS_WINDOW = 11;
 constexpr int16_t TITLE_WINDOW = 12;
+constexpr int16_t NOTICE_WINDOW = 13;  // good news (show_notice)
 
 // Checks the command line before anything is shown: --help and --version
 // are answered on out (status 0); an unknown option, a name that names no
@@ -64,6 +65,11 @@ int command_line_status(int argc, char** argv, FILE* out, FILE* err);
 // The start-up steps before the menu loop (screen, mouse, state, argument,
 // windows, mapping, title, origin mark).
 void start_editor(int argc, char** argv);
+// start_editor, then the editing session with its recovery folder. Work
+// of an editor that is gone comes back first: a file named on the command
+// line is then neither opened nor created, and the recovered-work message
+// says so.
+void start_editing(int argc, char** argv, const std::filesystem::path& recovery_folder);
 void show_title();
 void show_status();
 void reset_figure();
@@ -109,6 +115,13 @@ constexpr int16_t PROMPT_CANCELLED = 3;
 int16_t ask_figure_name();
 int16_t ask_figures_file(int16_t create);
 void save_command();
+// figures_file_name becomes the existing file the composed name finds
+// whatever the case of its letters. When none exists, the name a new file
+// gets: the file prompt's rule keeps the folders found and the rest as
+// typed, the command line's the name as given. False, reported and
+// unchanged, when several files match.
+enum class NewFileName { folders_as_found, as_given };
+bool take_figures_file_name(const char* name, NewFileName rule);
 
 extern const char version_banner[];
 
@@ -179,6 +192,11 @@ void close_requested();
 // "FIGURES EDITOR - HOUSE* (plan.fig)": the name, a mark for unsaved
 // changes and the figures file; "FIGURES EDITOR" alone for an empty start.
 void format_window_title(char* out, size_t size, const char* name, const char* file, bool unsaved);
+
+// Tells good news (a figure brought back) in a window like the error
+// window's, not headed "Error" and in calm colours, until a key or a left
+// press.
+void show_notice(const char* text);
 
 // $XDG_STATE_HOME/figed, or ~/.local/state/figed; empty when neither is known.
 std::filesystem::path default_recovery_folder();

@@ -126,6 +126,7 @@ bool figure_has_unsaved_changes() {
 }
 
 void note_figure_saved() {
+    note_recovery_base();
     session.saved = current();
     session.saved_known = true;
 }

@@ -56,6 +56,9 @@ public:
     virtual void set_pointer_position(int16_t x, int16_t y) = 0;
     // Sets the text of the window's title bar; a host without one ignores it.
     virtual void set_title(const char* /*title*/) {}
+    // The editor waits for a key (true) or has one (false); a host with an
+    // on-screen keyboard shows it while keys are awaited.
+    virtual void want_text(bool /*waiting*/) {}
 
     // Ends the process with a status. The scripted host throws ProcessEnded.
     [[noreturn]] virtual void end_process(int status) = 0;
