@@ -93,6 +93,7 @@ void end_session() {
 }
 
 void editor_wait_hook(WaitPlace place) {
+    take_element_press(place);
     take_undo_keys(place);
     track_changes();
     if (session.close_pending) warn_before_close();

@@ -16,8 +16,6 @@ struct ControlKey {
     int16_t with_shift;
 };
 
-constexpr int16_t control_code(char letter) { return static_cast<int16_t>(letter - 'a' + 1); }
-
 constexpr std::array<ControlKey, 5> control_keys{{
     {'z', KEY_UNDO, KEY_REDO},
     {'y', KEY_REDO, KEY_REDO},

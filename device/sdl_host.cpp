@@ -402,8 +402,10 @@ void SdlHost::emit_button(const SDL_MouseButtonEvent& button, std::vector<InputE
     const int16_t code = button_code(button.button);
     if (code == 0) return;
     emit_position(button.x, button.y, events);
-    const auto kind = button.type == SDL_MOUSEBUTTONDOWN ? InputEvent::PRESS : InputEvent::RELEASE;
-    events.push_back({.kind = kind, .button = code});
+    const bool press = button.type == SDL_MOUSEBUTTONDOWN;
+    const int16_t shift = press && (SDL_GetModState() & KMOD_SHIFT) ? PRESS_SHIFT : int16_t{0};
+    events.push_back(
+        {.kind = press ? InputEvent::PRESS : InputEvent::RELEASE, .button = code, .code = shift});
 }
 
 void SdlHost::emit_text(const char* text, std::vector<InputEvent>& events) {
@@ -421,7 +423,10 @@ void SdlHost::emit_key(const SDL_Keysym& keysym, std::vector<InputEvent>& events
     const KeyCode* key = find_key(keysym.scancode);
     if (!key) return;
     if (key->extended) events.push_back({.kind = InputEvent::KEY, .code = 0});
-    events.push_back({.kind = InputEvent::KEY, .code = key->code});
+    const bool shifted = is_arrow_scan(key->code) && (keysym.mod & KMOD_SHIFT);
+    events.push_back(
+        {.kind = InputEvent::KEY,
+         .code = static_cast<int16_t>(shifted ? key->code + SHIFTED_SCAN : key->code)});
 }
 
 }  // namespace

@@ -279,7 +279,9 @@ EM_BOOL WebHost::mouse(int type, const EmscriptenMouseEvent& event) {
             figed_focus_canvas();
             emit_position(event.clientX, event.clientY);
             held_ = static_cast<int16_t>(held_ | code);
-            push({.kind = InputEvent::PRESS, .button = code});
+            push({.kind = InputEvent::PRESS,
+                  .button = code,
+                  .code = event.shiftKey ? PRESS_SHIFT : int16_t{0}});
             return true;  // no text selection, no drag of the canvas image
         case EMSCRIPTEN_EVENT_MOUSEUP:
             if ((held_ & code) == 0) return false;  // pressed elsewhere in the page
@@ -313,7 +315,9 @@ EM_BOOL WebHost::key(const EmscriptenKeyboardEvent& event) {
     const KeyCode* found = find_key(name);
     if (!found || event.metaKey || event.ctrlKey || event.altKey) return false;
     if (found->extended) push({.kind = InputEvent::KEY, .code = 0});
-    push({.kind = InputEvent::KEY, .code = found->code});
+    const bool shifted = is_arrow_scan(found->code) && event.shiftKey;
+    push({.kind = InputEvent::KEY,
+          .code = static_cast<int16_t>(shifted ? found->code + SHIFTED_SCAN : found->code)});
     return true;
 }
 

@@ -67,14 +67,6 @@ bool settle(const std::string& path) {
     return false;
 }
 
-std::string figures_file_path(const std::string& given) {
-    const fs::path path = given;
-    std::error_code ec;
-    if (path.has_extension() || fs::exists(path, ec)) return given;
-    const std::string with_extension = given + ".fig";
-    return fs::exists(with_extension, ec) ? with_extension : given;
-}
-
 figfile::File open_figures_file(const std::string& path, bool for_writing) {
     if (!settle(path)) return nullptr;
     figfile::Opened opened = figfile::open_regular(
