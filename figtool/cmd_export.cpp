@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "ascii_case.h"
 #include "commands.h"
 #include "drawing.h"
 #include "figure_window.h"
@@ -110,14 +111,10 @@ std::string picture_name(const std::string& figure, std::set<std::string>& taken
     if (base.empty()) base = "figure";
     // Compared without case, so that pictures do not overwrite each other on
     // a file system that ignores it.
-    const auto key = [](std::string text) {
-        for (char& c : text)
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        return text;
-    };
     std::string name = base;
-    for (int n = 2; taken.contains(key(name)); ++n) name = base + "-" + std::to_string(n);
-    taken.insert(key(name));
+    for (int n = 2; taken.contains(ascii::lower_cased(name)); ++n)
+        name = base + "-" + std::to_string(n);
+    taken.insert(ascii::lower_cased(name));
     return name;
 }
 

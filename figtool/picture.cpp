@@ -11,6 +11,7 @@
 #include <memory>
 #include <numbers>
 
+#include "ascii_case.h"
 #include "atomic_file.h"
 #include "raster.h"
 
@@ -222,13 +223,6 @@ int hex_digit(char c) {
     return -1;
 }
 
-bool same_text_ignoring_case(std::string_view a, std::string_view b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-        return lower(x) == lower(y);
-    });
-}
-
 }  // namespace
 
 std::optional<Format> format_of(std::string_view path) {
@@ -243,7 +237,7 @@ std::optional<Format> format_of(std::string_view path) {
     for (const Named& n : formats) {
         const std::string_view ext = n.extension;
         if (path.size() > ext.size() &&
-            same_text_ignoring_case(path.substr(path.size() - ext.size()), ext))
+            ascii::equal_ignoring_case(path.substr(path.size() - ext.size()), ext))
             return n.format;
     }
     return std::nullopt;
@@ -264,10 +258,11 @@ const char* extension_of(Format format) {
 }
 
 std::optional<Colour> parse_colour(std::string_view text) {
-    if (same_text_ignoring_case(text, "none") || same_text_ignoring_case(text, "transparent"))
+    if (ascii::equal_ignoring_case(text, "none") || ascii::equal_ignoring_case(text, "transparent"))
         return Colour{0.0, 0.0, 0.0, 0.0};
     for (const NamedColour& n : palette_names)
-        if (same_text_ignoring_case(text, n.name)) return from_rgb(dev::palette_rgb(0x12, n.index));
+        if (ascii::equal_ignoring_case(text, n.name))
+            return from_rgb(dev::palette_rgb(0x12, n.index));
     if (text.empty() || text[0] != '#') return std::nullopt;
     std::string digits;
     for (char c : text.substr(1)) {
