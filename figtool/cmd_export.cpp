@@ -35,12 +35,7 @@ struct Exporter {
     const ExportOptions& o;
     std::string path;  // the figures file, for messages
     Style style;
-    std::unique_ptr<EditorScreen> screen;  // for --view and --pixel
-
-    EditorScreen& editor() {
-        if (!screen) screen = std::make_unique<EditorScreen>();
-        return *screen;
-    }
+    FigureWindow window = editor_figure_window();  // for --view and --pixel
 
     void warn_left_out(const Figure& f, const std::vector<LeftOut>& left_out) const {
         for (const LeftOut& l : left_out) {
@@ -62,10 +57,9 @@ struct Exporter {
                           std::to_string(MAX_DETAILS));
             return EXIT_TROUBLE;
         }
-        const std::vector<uint32_t> rgb = editor().display(f.header, elements);
-        const WindowGeometry g = editor().geometry();
+        const std::vector<uint8_t> pixels = figure_window_pixels(window, f.header, elements);
         std::string error;
-        if (write_pixels_png(out, g.width, g.height, rgb, error)) return EXIT_OK;
+        if (write_pixels_png(out, window, pixels, error)) return EXIT_OK;
         report(out, error);
         return EXIT_TROUBLE;
     }
@@ -73,12 +67,15 @@ struct Exporter {
     int picture(const Figure& f, const std::vector<FIG_DETAIL>& elements, const std::string& out,
                 Format format) {
         const Placement placement = o.view ? as_displayed(f.header) : as_stored(f.header);
-        const std::vector<Shape> shapes = figure_shapes(f.header, elements, placement);
+        // The figure window shows what the screen shows; a fitted picture
+        // shows the finished figure.
+        const std::vector<Shape> shapes = figure_shapes(
+            f.header, elements, placement, o.view ? Construction::SCREEN : Construction::FINISHED);
         if (shapes.empty())
             report(path, "figure " + printable(f.header.name) + " is empty: " + out +
                              " is an empty picture");
         const std::optional<Frame> frame = o.view
-                                               ? view_frame(editor().geometry(), o.width)
+                                               ? view_frame(window.geometry(), o.width)
                                                : fit_frame(shapes_box(shapes), o.width, o.margin);
         if (!frame) {
             report(out, "the picture would have a side of more than " + std::to_string(MAX_SIDE));
@@ -167,7 +164,7 @@ int run_export(const ExportOptions& o) {
         return EXIT_TROUBLE;
     }
     const std::string path = figures_file_path(o.file);
-    Exporter exporter{o, path, {}, nullptr};
+    Exporter exporter{o, path, {}};
     exporter.style.line_width = o.line_width;
     if (!o.colour.empty()) {
         const auto c = colour_option(o.colour, "--color");

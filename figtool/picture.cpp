@@ -12,6 +12,7 @@
 #include <numbers>
 
 #include "atomic_file.h"
+#include "png_file.h"
 #include "raster.h"
 
 namespace figtool {
@@ -168,11 +169,37 @@ std::string cairo_error(cairo_status_t status) {
     return std::string("cannot draw the picture: ") + cairo_status_to_string(status);
 }
 
+// cairo's image pixels (premultiplied alpha) with straight alpha.
+pictures::Image straight_pixels(cairo_surface_t* surface) {
+    cairo_surface_flush(surface);
+    const int width = cairo_image_surface_get_width(surface);
+    const int height = cairo_image_surface_get_height(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    pictures::Image image{width, height, std::vector<uint32_t>(static_cast<size_t>(width) * height)};
+    for (int y = 0; y < height; ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(data + static_cast<ptrdiff_t>(y) * stride);
+        for (int x = 0; x < width; ++x) {
+            const uint32_t p = row[x];
+            const uint32_t a = p >> 24;
+            uint32_t out = p;
+            if (a != 0 && a != 255) {
+                const auto straight = [a](uint32_t c) { return (c * 255 + a / 2) / a; };
+                out = (a << 24) | straight((p >> 16) & 0xFF) << 16 |
+                      straight((p >> 8) & 0xFF) << 8 | straight(p & 0xFF);
+            }
+            image.pixels[static_cast<size_t>(y) * width + x] = out;
+        }
+    }
+    return image;
+}
+
 // Ends the surface into the file and puts the file in place.
 bool finish(cairo_surface_t* surface, Format format, AtomicFile& file, std::string& error) {
     cairo_status_t status = cairo_surface_status(surface);
-    if (status == CAIRO_STATUS_SUCCESS && format == Format::PNG)
-        status = cairo_surface_write_to_png_stream(surface, write_to_stream, file.stream());
+    if (status == CAIRO_STATUS_SUCCESS && format == Format::PNG &&
+        !pictures::write_png(file.stream(), straight_pixels(surface), 0.0, error))
+        return false;
     cairo_surface_finish(surface);
     if (status == CAIRO_STATUS_SUCCESS) status = cairo_surface_status(surface);
     if (status != CAIRO_STATUS_SUCCESS) {
@@ -298,25 +325,23 @@ bool write_picture(const std::string& path, Format format, const Frame& frame,
     return finish(surface.get(), format, file, error);
 }
 
-bool write_pixels_png(const std::string& path, int width, int height,
-                      const std::vector<uint32_t>& rgb, std::string& error) {
+bool write_pixels_png(const std::string& path, const FigureWindow& window,
+                      const std::vector<uint8_t>& pixels, std::string& error) {
     AtomicFile file;
     if (!file.open(path)) {
         error = file.error();
         return false;
     }
-    Surface surface(cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height));
-    if (cairo_surface_status(surface.get()) == CAIRO_STATUS_SUCCESS) {
-        cairo_surface_flush(surface.get());
-        unsigned char* data = cairo_image_surface_get_data(surface.get());
-        const int stride = cairo_image_surface_get_stride(surface.get());
-        for (int y = 0; y < height; ++y) {
-            auto* row = reinterpret_cast<uint32_t*>(data + static_cast<ptrdiff_t>(y) * stride);
-            for (int x = 0; x < width; ++x) row[x] = rgb[static_cast<size_t>(y) * width + x];
-        }
-        cairo_surface_mark_dirty(surface.get());
+    pictures::PaletteImage image{window.width(), window.height(), pixels, {}};
+    const int colours = dev::mode_geometry(window.mode).colours;
+    for (int i = 0; i < colours; ++i)
+        image.palette.push_back(dev::palette_rgb(window.mode, static_cast<uint8_t>(i)));
+    if (!pictures::write_png(file.stream(), image, 0.0, error)) return false;
+    if (!file.commit(std::nullopt, AtomicFile::Sync::No)) {
+        error = file.error();
+        return false;
     }
-    return finish(surface.get(), Format::PNG, file, error);
+    return true;
 }
 
 }  // namespace figtool

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "drawing.h"
+#include "figure_window.h"
 #include "frame.h"
 
 namespace figtool {
@@ -41,8 +42,9 @@ struct Style {
 bool write_picture(const std::string& path, Format format, const Frame& frame,
                    const std::vector<Shape>& shapes, const Style& style, std::string& error);
 
-// Writes width x height pixels (0xRRGGBB, row by row) as an opaque PNG.
-bool write_pixels_png(const std::string& path, int width, int height,
-                      const std::vector<uint32_t>& rgb, std::string& error);
+// Writes the figure window's palette indices (row by row) as a palette PNG
+// in the colours of the window's video mode.
+bool write_pixels_png(const std::string& path, const FigureWindow& window,
+                      const std::vector<uint8_t>& pixels, std::string& error);
 
 }  // namespace figtool
