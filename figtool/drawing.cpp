@@ -101,14 +101,24 @@ struct ShapesSink {
     bool construction;
     Point pen;
 
-    void move(Point p) { pen = p; }
-    void draw(Point p) {
-        out.push_back({Shape::SEGMENT, pen, p});
+    bool drawing = false;  // the last record drew a line
+
+    void move(Point p) {
         pen = p;
+        drawing = false;
     }
-    void ellipse(Point c1, Point c2) { add_ellipse(out, c1, c2); }
+    void draw(Point p) {
+        out.push_back({Shape::SEGMENT, pen, p, 0.0, 0.0, drawing});
+        pen = p;
+        drawing = true;
+    }
+    void ellipse(Point c1, Point c2) {
+        add_ellipse(out, c1, c2);
+        drawing = false;
+    }
     void arc(const figwalk::ArcPoints& a, int16_t type) {
         if (construction || type == DETAIL_ARC_END) add_arc(out, a);
+        drawing = false;
     }
     void unknown(int, int16_t) {}
 };
@@ -123,7 +133,7 @@ std::vector<Shape> figure_shapes(const FIG_HEADER& header, const std::vector<FIG
     // Each figure is drawn as by a freshly started editor, right after its
     // origin mark.
     ShapesSink sink{out, construction == Construction::SCREEN,
-                    figwalk::pen_after_origin_mark(header.origin_x, header.origin_y)};
+                    figwalk::pen_after_origin_mark(header.origin_x, header.origin_y), false};
     figwalk::Carried carried;
     figwalk::walk_details(elements.data(), static_cast<int>(elements.size()), t, carried, sink);
     return out;

@@ -23,6 +23,8 @@ struct Shape {
     // ARC: the ellipse's parametric angles, counter-clockwise (y up) from
     // `from` to `to`, from < to <= from + 2 pi.
     double from = 0.0, to = 0.0;
+    // SEGMENT: drawn on from the segment before, with no move between.
+    bool continues = false;
 };
 
 // An element left out of the drawing, by its index among the elements.
