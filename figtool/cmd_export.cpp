@@ -81,14 +81,17 @@ struct Exporter {
         if (shapes.empty())
             report(path, "warning: figure " + printable(f.header.name) + " is empty: " + out +
                              " is an empty picture");
-        std::optional<Frame> frame = o.view ? view_frame(window.geometry(), width)
-                                            : fit_frame(shapes_box(shapes), width, margin);
+        const Box box = shapes_box(shapes);
+        std::optional<Frame> frame =
+            o.view ? view_frame(window.geometry(), width) : fit_frame(box, width, margin);
         // A line of odd width in pixels has its edges on pixel edges when
-        // its middle is on a pixel centre; --view is mapped so already.
-        if (frame && format == Format::PNG && !o.view &&
+        // its middle is on a pixel centre: the box's left and top sides are
+        // put there (--view is mapped so already).
+        if (frame && format == Format::PNG && !o.view && !box.empty &&
             std::lround(picture.style.line_width) % 2 == 1) {
-            frame->dx += 0.5;
-            frame->dy += 0.5;
+            const Point corner = frame->to_picture({box.left, box.top});
+            frame->dx += std::floor(corner.x) + 0.5 - corner.x;
+            frame->dy += std::floor(corner.y) + 0.5 - corner.y;
         }
         if (!frame) {
             report(out, "the picture would have a side of more than " + std::to_string(MAX_SIDE));

@@ -40,9 +40,10 @@ bool clip_segment(Point& a, Point& b, const Rect& r) {
             t1 = std::min(t1, t);
         if (t0 > t1) return false;
     }
+    // Ends inside stay exactly as they were, so that joined lines stay joined.
     const Point start = a;
-    a = {start.x + t0 * dx, start.y + t0 * dy};
-    b = {start.x + t1 * dx, start.y + t1 * dy};
+    if (t0 > 0) a = {start.x + t0 * dx, start.y + t0 * dy};
+    if (t1 < 1) b = {start.x + t1 * dx, start.y + t1 * dy};
     return true;
 }
 
@@ -174,6 +175,12 @@ private:
         if (!polyline_) return;
         polyline_ = false;
         const std::vector<Point>& only = line_.pieces.front();
+        // Lines of no length: a point, drawn as a dot.
+        if (line_.pieces.size() == 1 &&
+            std::all_of(only.begin(), only.end(), [&](Point p) { return p.x == first_.x && p.y == first_.y; })) {
+            out_.push_back({Element::DOT, {{first_}}, false, first_, 0, 0, 0, 0});
+            return;
+        }
         line_.closed = line_.pieces.size() == 1 && only.size() > 2 && only.back().x == first_.x &&
                        only.back().y == first_.y;
         out_.push_back(std::move(line_));

@@ -25,51 +25,11 @@ struct Pt {
     double x, y;
 };
 
-// The drawing elements of an SVG (all but svg, g and title), read with an
-// XML parser, with their attributes.
-struct SvgElement {
-    std::string name;
-    std::map<std::string, std::string> attributes;
-    double number(const std::string& attribute) const {
-        const auto found = attributes.find(attribute);
-        EXPECT_NE(found, attributes.end()) << name << " has " << attribute;
-        return found == attributes.end() ? NAN : std::stod(found->second);
-    }
-};
-
-struct SvgRead {
-    std::vector<SvgElement> elements;
-    std::string title;
-    bool in_title = false;
-};
-
-SvgRead read_svg(const std::string& svg) {
-    SvgRead read;
-    XML_Parser parser = XML_ParserCreate(nullptr);
-    XML_SetUserData(parser, &read);
-    XML_SetElementHandler(
-        parser,
-        [](void* data, const XML_Char* name, const XML_Char** attrs) {
-            auto& r = *static_cast<SvgRead*>(data);
-            const std::string n = name;
-            r.in_title = n == "title";
-            if (n == "svg" || n == "g" || n == "title") return;
-            SvgElement e{n, {}};
-            for (int i = 0; attrs[i] != nullptr; i += 2) e.attributes[attrs[i]] = attrs[i + 1];
-            r.elements.push_back(e);
-        },
-        [](void* data, const XML_Char*) { static_cast<SvgRead*>(data)->in_title = false; });
-    XML_SetCharacterDataHandler(parser, [](void* data, const XML_Char* text, int length) {
-        auto& r = *static_cast<SvgRead*>(data);
-        if (r.in_title) r.title.append(text, static_cast<size_t>(length));
-    });
-    const bool parsed = XML_Parse(parser, svg.data(), static_cast<int>(svg.size()), 1) != 0;
-    XML_ParserFree(parser);
-    EXPECT_TRUE(parsed) << "the SVG is well-formed XML";
-    return read;
+std::vector<SvgElement> svg_elements(const std::string& svg) {
+    const SvgRead read = read_svg(svg);
+    EXPECT_TRUE(read.parsed) << "the SVG is well-formed XML";
+    return read.elements;
 }
-
-std::vector<SvgElement> svg_elements(const std::string& svg) { return read_svg(svg).elements; }
 
 // One command of a path: its letter and the point it ends at.
 struct Step {
