@@ -418,3 +418,135 @@ TEST_F(PicturesTest, PngsCarryTheirResolutionAndPixelPngsAPalette) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---- curves far larger than the picture ----------------------------------------------------
+
+// A circle of radius R whose rightmost point is the window's centre (its
+// centre at (-R, 0), scale 1): the window shows a short upright stroke
+// through its middle, whatever R is.
+std::vector<FIG_DETAIL> circle_touching_centre(float r) {
+    return {{DETAIL_MOVE, -r, 0.0f}, {DETAIL_CIRCLE, r, 0.0f}};
+}
+
+TEST_F(PicturesTest, HugeCurvesUnderViewAreDrawnAsTheirVisiblePart) {
+    const float radii[] = {1e4f, 1e6f, 1e8f, 1e12f, 1e20f, 1e30f, 1e38f};
+    struct Format {
+        const char* out;
+        size_t most_bytes;
+    };
+    const Format formats[] = {{"h.svg", 4000}, {"h.eps", 4000}, {"h.pdf", 8000}, {"h.png", 20000}};
+    for (const float r : radii) {
+        for (const Format& f : formats) {
+            SCOPED_TRACE(std::to_string(r) + " " + f.out);
+            write_figures_file("f.fig", {{"F", circle_touching_centre(r), 0, -1, 1.0f}});
+            // Ten seconds of processor time at most.
+            const Outcome run = run_figtool({"export", "f.fig", "F", "-o", f.out, "--view"},
+                                            "ulimit -t 10;");
+            ASSERT_EQ(run.status, 0) << run.err;
+            EXPECT_LT(file_bytes(f.out).size(), f.most_bytes);
+        }
+        // The ink: the PNG's pixels lie on the centre column, from the top
+        // of the window to its bottom.
+        const Pixels png = read_pixels("h.png");
+        ASSERT_EQ(png.width, 640);
+        int ink = 0, astray = 0;
+        for (int y = 0; y < png.height; ++y)
+            for (int x = 0; x < png.width; ++x) {
+                if (png.alpha(x, y) < 128) continue;
+                ++ink;
+                astray += std::abs(x - 320) > 2;
+            }
+        EXPECT_GE(ink, png.height) << "a stroke the window's height";
+        EXPECT_EQ(astray, 0);
+        // The SVG's points as well, where they lie within the picture.
+        const SvgRead svg = read_svg(text_of("h.svg"));
+        ASSERT_EQ(svg.elements.size(), 1u) << "the circle, one element";
+    }
+}
+
+// An ellipse whose centre lies left of the window, crossing its left
+// edge, shows in every format.
+TEST_F(PicturesTest, ViewKeepsACurveThatCrossesTheEdge) {
+    const std::vector<FIG_DETAIL> left{{DETAIL_ELLIPSE_CORNER1, -0.7f, -0.1f},
+                                       {DETAIL_ELLIPSE_CORNER2, -0.4f, 0.1f}};
+    EXPECT_EQ(svg_of(left, {"--view"}).size(), 1u);
+    ASSERT_EQ(export_one(left, "l.png", {"--view"}).status, 0);
+    const Pixels png = read_pixels("l.png");
+    int ink = 0;
+    for (int y = 0; y < png.height; ++y)
+        for (int x = 0; x < 60; ++x) ink += png.alpha(x, y) > 128;
+    EXPECT_GT(ink, 20);
+}
+
+// ---- the figure window without the editor --------------------------------------------------
+
+// The figure window's place and mapping as the editor's start-up makes
+// them on its screen.
+class FigureWindowTest : public test_support::EditorTest<> {
+protected:
+    test_support::TempDir dir{"figtool_window"};
+};
+
+TEST_F(FigureWindowTest, IsTheEditorsWindowOne) {
+    const figtool::FigureWindow w = figtool::editor_figure_window();
+    const GWINDOW& g = gwindows[1];
+    EXPECT_EQ(w.left, g.dev_left);
+    EXPECT_EQ(w.top, g.dev_top);
+    EXPECT_EQ(w.right, g.dev_right);
+    EXPECT_EQ(w.bottom, g.dev_bottom);
+    EXPECT_DOUBLE_EQ(w.min_x, g.min_x);
+    EXPECT_DOUBLE_EQ(w.max_x, g.max_x);
+    EXPECT_DOUBLE_EQ(w.min_y, g.min_y);
+    EXPECT_DOUBLE_EQ(w.max_y, g.max_y);
+    EXPECT_EQ(w.line_colour, g.line_color);
+}
+
+// A figure that draws before it moves starts at the top of the origin
+// mark's upright stroke, in the window and in a fitted picture alike.
+TEST_F(FigureWindowTest, FirstLineStartsWhereTheOriginMarkLeftThePen) {
+    const float ox = 0.1f, oy = -0.05f;
+    write_figures_file("f.fig", {{"F", {{DETAIL_DRAW, 0.3f, 0.2f}}, 0, -1, 1.0f, ox, oy}});
+    ASSERT_EQ(run_figtool({"export", "f.fig", "F", "-o", "v.svg", "--view"}).status, 0);
+    const SvgRead read = read_svg(text_of("v.svg"));
+    ASSERT_EQ(read.elements.size(), 1u);
+    const SvgElement& line = read.elements[0];
+    ASSERT_EQ(line.name, "line");
+    const GWINDOW& g = gwindows[1];
+    const double k = (g.dev_right - g.dev_left) / (g.max_x - g.min_x);
+    // The display draws stored points at (p - origin) * scale; the mark and
+    // so the pen stay at the origin's own place.
+    EXPECT_NEAR(line.number("x1"), (ox - g.min_x) * k + 0.5, 0.01);
+    EXPECT_NEAR(line.number("y1"), (g.max_y - (oy + 0.025)) * k + 0.5, 0.01);
+    EXPECT_NEAR(line.number("x2"), (0.3 - ox - g.min_x) * k + 0.5, 0.01);
+    EXPECT_NEAR(line.number("y2"), (g.max_y - (0.2 - oy)) * k + 0.5, 0.01);
+}
+
+// Each figure of --all --pixel is drawn as by a freshly started editor: a
+// circle or an ellipse that takes its centre or corner from an earlier
+// drawing takes the start's zero, not the figure before's.
+TEST_F(FigureWindowTest, AllPixelDrawsEachFigureAfreshFromTheStart) {
+    const std::vector<FIG_DETAIL> leaves{{DETAIL_MOVE, 0.2f, 0.1f},
+                                         {DETAIL_ELLIPSE_CORNER1, -0.3f, 0.2f}};
+    const std::vector<FIG_DETAIL> takes{{DETAIL_CIRCLE, 0.05f, 0.0f},
+                                        {DETAIL_ELLIPSE_CORNER2, 0.1f, 0.1f}};
+    write_figures_file("f.fig", {{"A", leaves, 0, -1, 1.0f}, {"B", takes, 0, -1, 1.0f}});
+    ASSERT_EQ(run_figtool({"export", "f.fig", "--all", "all", "--format", "png", "--pixel"}).status,
+              0);
+    write_figures_file("b.fig", {{"B", takes, 0, -1, 1.0f}});
+    ASSERT_EQ(run_figtool({"export", "b.fig", "B", "-o", "b.png", "--pixel"}).status, 0);
+    EXPECT_EQ(file_bytes("all/B.png"), file_bytes("b.png"));
+    // And what a fresh editor shows: the circle about (0, 0).
+    const Pixels b = read_pixels("b.png");
+    const GWINDOW& g = gwindows[1];
+    const double k = (g.dev_right - g.dev_left) / (g.max_x - g.min_x);
+    const int cx = static_cast<int>(std::lround(-g.min_x * k)),
+              cy = static_cast<int>(std::lround(g.max_y * k));
+    const int r = static_cast<int>(std::lround(0.05 * k));
+    const uint32_t line = 0xFF000000u | dev::palette_rgb(0x12, test_support::LINE_COLOUR);
+    EXPECT_EQ(b.at(cx + r, cy), line);
+    EXPECT_EQ(b.at(cx - r, cy), line);
+}
+
+}  // namespace
