@@ -101,6 +101,13 @@ void draw(cairo_t* cr, Format format, const Frame& frame, const std::vector<Elem
         cairo_arc(cr, e.pieces[0][0].x, e.pieces[0][0].y, dot, 0, 2 * std::numbers::pi);
     }
     cairo_fill(cr);
+    cairo_set_line_width(cr, style.line_width);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    // Opaque lines are stroked one element at a time, which keeps cairo's
+    // work for each small; translucent ones in one stroke, so that their
+    // crossings are not darker.
+    const bool each = style.line.a >= 1.0;
     for (const Element& e : elements) {
         switch (e.kind) {
             case Element::DOT:
@@ -128,10 +135,8 @@ void draw(cairo_t* cr, Format format, const Frame& frame, const std::vector<Elem
                 break;
             }
         }
+        if (each) cairo_stroke(cr);
     }
-    cairo_set_line_width(cr, style.line_width);
-    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
     cairo_stroke(cr);
 }
 

@@ -51,6 +51,9 @@ bool write_rows(FILE* out, const Rows& r, std::array<char, 200>& error) {
     png_set_IHDR(png, info, static_cast<png_uint_32>(r.width), static_cast<png_uint_32>(r.height),
                  8, r.colour_type, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
+    // zlib's fast levels: a picture of lines is written in a fraction of
+    // the default level's time, a few per cent larger.
+    png_set_compression_level(png, 3);
     if (r.palette != nullptr) {
         png_set_PLTE(png, info, r.palette, r.palette_size);
         // Palette images compress best unfiltered.
