@@ -123,6 +123,13 @@ int32_t find_figure_space(int16_t* capacity);
 void save_figure();
 // The allotment of slots for a figure of n elements placed anew.
 int16_t figure_allotment(int16_t n);
+// What the record at figure_offset holds now (every byte) is what the figure
+// was loaded from: a later save writes there only while the file still holds
+// exactly that. Load and save call it; so does whatever else sets
+// figure_offset to a record it has checked.
+void remember_stored_record();
+// Nothing is known of the figure's record (its file was closed).
+void forget_stored_record();
 void report_bad_count(int16_t count, int64_t offset);
 void report_io_error();
 

@@ -39,6 +39,7 @@ void append_detail(int16_t type, double x, double y) {
 }
 
 void close_figures_file() {
+    forget_stored_record();
     if (figures_file == nullptr) return;
     std::fflush(figures_file);
     std::fclose(figures_file);

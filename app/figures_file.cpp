@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "editor.h"
 #include "figfile.h"
@@ -88,12 +90,12 @@ std::span<const FIG_DETAIL> figure_elements() {
     return {detail_array, static_cast<size_t>(std::clamp<int>(detail_count, 0, MAX_DETAILS))};
 }
 
-// Finds room for the current figure of *capacity elements, passing over its
-// own record at own_offset; reports what stops the search.
-int32_t find_space(int16_t* capacity, int64_t own_offset) {
+// Finds room for the current figure of *capacity elements, passing over the
+// records at passed_over (its own); reports what stops the search.
+int32_t find_space(int16_t* capacity, std::span<const int64_t> passed_over) {
     if (figures_file == nullptr) return -1;
     const figfile::Search room =
-        figfile::find_room(figures_file, current_figure.name, *capacity, own_offset);
+        figfile::find_room(figures_file, current_figure.name, *capacity, passed_over);
     file_header = room.header;
     switch (room.outcome) {
         case Outcome::Found:
@@ -116,13 +118,37 @@ int32_t find_space(int16_t* capacity, int64_t own_offset) {
     return -1;
 }
 
+// What the figure's record held (every byte) when the figure was loaded or
+// last saved: a save writes over the record, or marks it superseded, only
+// while the file still holds exactly that there.
+struct StoredRecord {
+    int32_t offset = -1;  // -1: nothing known
+    uint64_t stamp = 0;
+};
+StoredRecord stored_record;
+
+void remember_record_at(int32_t offset) {
+    stored_record = StoredRecord{};
+    uint64_t stamp = 0;
+    if (offset >= 0 && figfile::record_stamp(figures_file, offset, stamp))
+        stored_record = StoredRecord{offset, stamp};
+}
+
 enum class Stored { Ours, Reported };
 
+void report_changed_since_loaded() {
+    std::snprintf(message_buffer, sizeof message_buffer,
+                  "Figure %s was changed by another program since it was loaded: not saved.",
+                  current_figure.name);
+    c_error(message_buffer);
+}
+
 // Reads the record at figure_offset afresh from the file: it must still be
-// this figure's, live and of this version, or another program has changed
-// the file since and nothing is written there. After such a change the
-// figure counts as not stored, so that saving again places it anew in the
-// file as it now is.
+// this figure's, live, of this version and as it was loaded, or another
+// program has changed the file since and nothing is written there. After
+// such a change the figure counts as not stored, so that saving again
+// places it anew in the file as it now is (refused while the other
+// program's figure of the name is live: "save as" keeps both).
 Stored check_stored_record() {
     const figfile::Read got = figfile::reread_header(figures_file, figure_offset, file_header);
     if (got == figfile::Read::Error) {
@@ -142,37 +168,56 @@ Stored check_stored_record() {
         c_error(message_buffer);
         return Stored::Reported;
     }
+    uint64_t stamp = 0;
+    if (stored_record.offset == figure_offset &&
+        (!figfile::record_stamp(figures_file, figure_offset, stamp) ||
+         stamp != stored_record.stamp)) {
+        figure_offset = -1;
+        report_changed_since_loaded();
+        return Stored::Reported;
+    }
     return Stored::Ours;
 }
 
-// Writes the figure where it still fits its record.
-bool write_in_place(int16_t capacity) {
+figfile::Patch record_patch(int64_t offset, int16_t capacity) {
     current_figure.count = capacity;
-    return figfile::write_record(figures_file, figure_offset, current_figure, figure_elements(),
-                                 capacity) &&
-           std::fflush(figures_file) == 0;
+    return {offset, figfile::record_bytes(current_figure, figure_elements(), capacity)};
 }
 
-// Writes a new copy of the figure while its stored copy at old_offset (-1:
-// none) stays live; only once the new copy is flushed is the old one
-// marked superseded. Whatever fails, or wherever the process ends, the file
-// holds the old copy or the new one. figure_offset follows the live copy.
-bool write_new_copy(int64_t old_offset) {
-    int16_t capacity = detail_count;
-    const int32_t place = find_space(&capacity, old_offset);
-    if (place < 0) return false;
-    current_figure.count = capacity;
-    if (!figfile::place_record(figures_file, place, current_figure, figure_elements(), capacity))
-        return false;
+// The live records of the figure's name other than its own: copies left by
+// a save that was cut short before this file had its journal. The editor
+// loads the first of them; saving the figure leaves it the one live copy.
+std::vector<int64_t> other_copies(int64_t own_offset) {
+    std::vector<int64_t> copies = figfile::live_copies(figures_file, current_figure.name);
+    std::erase(copies, own_offset);
+    return copies;
+}
+
+// The save as one change of the file: in place while the figure fits its
+// record, else a new copy and the old one superseded; copies of the figure
+// left live beside its record are superseded with it. Whatever fails, or
+// wherever the process ends, the file (after its journal is undone) holds
+// the old copy or the new one. figure_offset follows the live copy.
+bool write_figure(int64_t old_offset, int16_t stored_count) {
+    const std::vector<int64_t> copies =
+        old_offset >= 0 ? other_copies(old_offset) : std::vector<int64_t>{};
+    std::vector<figfile::Patch> change;
+    int32_t place = static_cast<int32_t>(old_offset);
+    if (old_offset >= 0 && detail_count <= stored_count) {
+        change.push_back(record_patch(old_offset, stored_count));
+    } else {
+        std::vector<int64_t> passed_over = copies;
+        passed_over.push_back(old_offset);
+        int16_t capacity = detail_count;
+        place = find_space(&capacity, passed_over);
+        if (place < 0) return false;
+        change.push_back(record_patch(place, capacity));
+        if (old_offset >= 0) change.push_back(figfile::superseding(old_offset));
+    }
+    for (const int64_t copy : copies) change.push_back(figfile::superseding(copy));
+    if (!figfile::write_change(figures_file, figures_file_name, change)) return false;
     figure_offset = place;
-    if (old_offset < 0) return true;
-    if (figfile::mark_superseded(figures_file, old_offset) && std::fflush(figures_file) == 0)
-        return true;
-    // The old copy stays live: the new one is taken back, so that the file
-    // holds one live copy, as before the save. Should that fail too, both
-    // stay live and figure_offset follows the new one.
-    if (figfile::take_back(figures_file, place)) figure_offset = static_cast<int32_t>(old_offset);
-    return false;
+    return true;
 }
 
 }  // namespace
@@ -192,12 +237,31 @@ void report_io_error() {
 
 int16_t figure_allotment(int16_t n) { return figfile::allotment(n); }
 
+namespace {
+
+// A save into the file that was cut short is undone before the file is read,
+// so that the editor never shows half a save. When it cannot be undone here
+// (the file may not be written), the file is not opened.
+bool settle_figures_file() {
+    if (figfile::settle_interrupted_change(figures_file_name) != figfile::Pending::CannotUndo)
+        return true;
+    std::snprintf(message_buffer, sizeof message_buffer,
+                  "File %s holds a save cut short that cannot be undone here: not opened.",
+                  file_name().c_str());
+    c_error(message_buffer);
+    figures_file_name[0] = 0;
+    return false;
+}
+
+}  // namespace
+
 // An existing file that may not be written is opened for reading, so that
 // it can still be listed and its figures edited and shown. A file is only
 // created where none exists ("x"): an existing one that cannot be opened is
 // never emptied.
 int16_t open_figures_file(int16_t create) {
     close_figures_file();
+    if (!settle_figures_file()) return 2;
     figures_file = std::fopen(figures_file_name, "r+b");
     if (figures_file == nullptr && (errno == EACCES || errno == EROFS || errno == EPERM))
         figures_file = std::fopen(figures_file_name, "rb");
@@ -225,10 +289,15 @@ int32_t load_figure(const char* name) {
     switch (found.outcome) {
         case Outcome::Found:
             if (!fits_detail_array()) return -1;
-            return read_figure(found.offset) ? static_cast<int32_t>(found.offset) : -1;
+            if (!read_figure(found.offset)) return -1;
+            remember_record_at(static_cast<int32_t>(found.offset));
+            return static_cast<int32_t>(found.offset);
         case Outcome::NotFound:
-        case Outcome::ReadError:
             return -2;
+        case Outcome::ReadError:
+        case Outcome::SeekError:
+            report_io_error();
+            return -1;
         case Outcome::Version:
             report_load_version();
             return -1;
@@ -236,13 +305,16 @@ int32_t load_figure(const char* name) {
             report_bad_count(file_header.count, found.offset);
             return -1;
         case Outcome::Duplicate:
-        case Outcome::SeekError:
             break;
     }
     return -1;
 }
 
-int32_t find_figure_space(int16_t* capacity) { return find_space(capacity, -1); }
+int32_t find_figure_space(int16_t* capacity) { return find_space(capacity, {}); }
+
+void remember_stored_record() { remember_record_at(figure_offset); }
+
+void forget_stored_record() { stored_record = StoredRecord{}; }
 
 void save_figure() {
     if (figures_file == nullptr) {
@@ -257,18 +329,25 @@ void save_figure() {
         report_not_saved("was deleted by another program");
         return;
     }
+    // One save at a time in the file, and none over another program's
+    // change cut short: that one is undone first.
+    const figfile::ChangeLock lock(figures_file);
+    if (figfile::undo_interrupted_change(figures_file, figures_file_name) ==
+        figfile::Pending::CannotUndo) {
+        report_io_error();
+        return;
+    }
     bool saved = false;
     if (figure_offset >= 0) {
         if (check_stored_record() == Stored::Reported) return;
-        // Flushed before the command returns, so a saved figure survives the
-        // end of the process; a failed flush is a failed save.
-        saved = detail_count <= file_header.count ? write_in_place(file_header.count)
-                                                  : write_new_copy(figure_offset);
+        saved = write_figure(figure_offset, file_header.count);
     } else {
-        saved = write_new_copy(-1);
+        saved = write_figure(-1, 0);
     }
-    if (!saved)
+    if (!saved) {
         report_io_error();
-    else
-        note_figure_saved();
+        return;
+    }
+    remember_stored_record();
+    note_figure_saved();
 }

@@ -22,6 +22,25 @@ void report_version_at(int64_t offset) {
     c_error(message_buffer);
 }
 
+// Why the walk stopped before the end of the chain.
+void report_stop(Chain::Step step, int64_t offset) {
+    switch (step) {
+        case Chain::Step::Version:
+            report_version_at(offset);
+            return;
+        case Chain::Step::BadCount:
+            report_bad_count(file_header.count, offset);
+            return;
+        case Chain::Step::ReadError:
+        case Chain::Step::SeekError:
+            report_io_error();
+            return;
+        case Chain::Step::Record:
+        case Chain::Step::End:
+            return;
+    }
+}
+
 void show_list_window() {
     c_position_twindow(LIST_WINDOW, 2, 3, screen_columns - 1, screen_rows - 2);
     c_setcol(LIST_WINDOW, TWIN_FILL, 0);
@@ -89,21 +108,20 @@ private:
 
 int16_t list_figures() {
     Chain chain(figures_file);
-    if (figures_file == nullptr || !chain.start()) return -1;
+    if (figures_file == nullptr) return -1;
+    if (!chain.start()) {
+        report_io_error();
+        return -1;
+    }
     show_list_window();
     ListPlace place;
     for (;;) {
         const Chain::Step step = chain.next();
         file_header = chain.header();
         if (step == Chain::Step::End) break;
-        if (step == Chain::Step::ReadError || step == Chain::Step::SeekError) return -1;
-        if (step == Chain::Step::BadCount) {
-            report_bad_count(file_header.count, chain.offset());
-            hide_list_window();
-            return -1;
-        }
-        if (file_header.version != FIG_VERSION) {
-            report_version_at(chain.offset());
+        if (step != Chain::Step::Record) {
+            // The names shown so far stay on the screen under the message.
+            report_stop(step, chain.offset());
             hide_list_window();
             return -1;
         }

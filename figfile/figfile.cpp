@@ -148,8 +148,8 @@ Chain::Step Chain::next() {
     const size_t got = copy(offset_, &header_, HEADER_SIZE);
     header_ = byte_order::in_file_order(header_);
     header_.name[FIG_NAME_SIZE - 1] = 0;
-    if (got == static_cast<size_t>(HEADER_SIZE)) return Step::Record;
-    return shortfall_;
+    if (got != static_cast<size_t>(HEADER_SIZE)) return shortfall_;
+    return header_.version == FIG_VERSION ? Step::Record : Step::Version;
 }
 
 namespace {
@@ -201,6 +201,9 @@ Search stopped(const Chain& chain, Chain::Step step) {
         case Chain::Step::SeekError:
             search.outcome = Outcome::SeekError;
             break;
+        case Chain::Step::Version:
+            search.outcome = Outcome::Version;
+            break;
         case Chain::Step::End:
         case Chain::Step::Record:
             search.outcome = Outcome::NotFound;
@@ -222,30 +225,32 @@ Search find_figure(FILE* file, const char* name, Case letter_case) {
         const Chain::Step step = chain.next();
         if (step != Chain::Step::Record) return stopped(chain, step);
         const FIG_HEADER& header = chain.header();
-        if (header.version != FIG_VERSION) return at_record(chain, Outcome::Version);
         if (header.deleted == 0 && header.count >= 0 && same_name(header.name, name, letter_case))
             return at_record(chain, Outcome::Found);
     }
 }
 
-Search find_room(FILE* file, const char* name, int16_t n, int64_t own_offset) {
+Search find_room(FILE* file, const char* name, int16_t n, std::span<const int64_t> passed_over) {
     Chain chain(file);
     if (!chain.start()) return Search{Outcome::SeekError};
     Search room;
     for (;;) {
         const Chain::Step step = chain.next();
         if (step == Chain::Step::End) break;
-        if (step != Chain::Step::Record) return stopped(chain, step);
+        if (step != Chain::Step::Record && step != Chain::Step::Version)
+            return stopped(chain, step);
         const FIG_HEADER& header = chain.header();
         if (room.outcome != Outcome::Found && header.deleted != 0 && header.count >= n &&
             header.count <= MAX_DETAILS) {
             room = at_record(chain, Outcome::Found);
             room.capacity = header.count;
         }
-        if (header.deleted == 0 && chain.offset() != own_offset &&
-            same_name(header.name, name, Case::Exact))
+        // A live figure of the name is told before a wrong version in its
+        // header, as the search has always told them.
+        if (header.deleted == 0 && same_name(header.name, name, Case::Exact) &&
+            std::find(passed_over.begin(), passed_over.end(), chain.offset()) == passed_over.end())
             return at_record(chain, Outcome::Duplicate);
-        if (header.version != FIG_VERSION) return at_record(chain, Outcome::Version);
+        if (step == Chain::Step::Version) return stopped(chain, step);
     }
     if (room.outcome == Outcome::Found) return room;
     // The end of the chain: where the next header would start, so that a
@@ -255,29 +260,80 @@ Search find_room(FILE* file, const char* name, int16_t n, int64_t own_offset) {
     return end;
 }
 
+Search find_room(FILE* file, const char* name, int16_t n, int64_t own_offset) {
+    const std::array<int64_t, 1> own{own_offset};
+    return find_room(file, name, n, own);
+}
+
+std::vector<int64_t> live_copies(FILE* file, const char* name) {
+    std::vector<int64_t> copies;
+    Chain chain(file);
+    if (!chain.start()) return copies;
+    while (chain.next() == Chain::Step::Record)
+        if (chain.header().deleted == 0 && same_name(chain.header().name, name, Case::Exact))
+            copies.push_back(chain.offset());
+    return copies;
+}
+
 // ---- writing ---------------------------------------------------------------------
 
 namespace {
 
-bool write_detail(FILE* file, const FIG_DETAIL& detail) {
-    const FIG_DETAIL out = byte_order::in_file_order(detail);
-    return std::fwrite(&out, DETAIL_SIZE, 1, file) == 1;
+template <class Record>
+void append(std::vector<char>& out, const Record& record) {
+    const Record in_file = byte_order::in_file_order(record);
+    const auto* bytes = reinterpret_cast<const char*>(&in_file);
+    out.insert(out.end(), bytes, bytes + sizeof in_file);
 }
 
 }  // namespace
 
+std::vector<char> record_bytes(FIG_HEADER header, std::span<const FIG_DETAIL> slots,
+                               int16_t capacity) {
+    std::vector<char> out;
+    header.count = std::max<int16_t>(capacity, 0);
+    out.reserve(static_cast<size_t>(record_size(header.count)));
+    append(out, header);
+    const size_t given = std::min<size_t>(slots.size(), static_cast<size_t>(header.count));
+    for (size_t i = 0; i < given; ++i) append(out, slots[i]);
+    const FIG_DETAIL empty{DETAIL_EMPTY, 0.0f, 0.0f};
+    for (size_t i = given; i < static_cast<size_t>(header.count); ++i) append(out, empty);
+    return out;
+}
+
 bool write_record(FILE* file, int64_t offset, FIG_HEADER header, std::span<const FIG_DETAIL> slots,
                   int16_t capacity) {
     if (capacity < 0 || !seek(file, offset)) return false;
-    header.count = capacity;
-    const FIG_HEADER out = byte_order::in_file_order(header);
-    if (std::fwrite(&out, HEADER_SIZE, 1, file) != 1) return false;
-    const size_t given = std::min<size_t>(slots.size(), static_cast<size_t>(capacity));
-    for (size_t i = 0; i < given; ++i)
-        if (!write_detail(file, slots[i])) return false;
-    const FIG_DETAIL empty{DETAIL_EMPTY, 0.0f, 0.0f};
-    for (size_t i = given; i < static_cast<size_t>(capacity); ++i)
-        if (!write_detail(file, empty)) return false;
+    const std::vector<char> bytes = record_bytes(header, slots, capacity);
+    return std::fwrite(bytes.data(), bytes.size(), 1, file) == 1;
+}
+
+bool write_header(FILE* file, const std::string& path, int64_t offset, const FIG_HEADER& header) {
+    std::vector<char> bytes;
+    append(bytes, header);
+    const std::array<Patch, 1> change{Patch{offset, std::move(bytes)}};
+    return write_change(file, path, change);
+}
+
+Patch superseding(int64_t offset) {
+    return {offset + static_cast<int64_t>(offsetof(FIG_HEADER, deleted)), {1}};
+}
+
+bool supersede(FILE* file, const std::string& path, int64_t offset) {
+    const std::array<Patch, 1> change{superseding(offset)};
+    return write_change(file, path, change);
+}
+
+bool record_stamp(FILE* file, int64_t offset, uint64_t& stamp) {
+    FIG_HEADER raw{};
+    if (read_file_bytes(file, offset, &raw, HEADER_SIZE) != HEADER_SIZE) return false;
+    const FIG_HEADER header = byte_order::in_file_order(raw);
+    if (header.count < 0) return false;
+    std::vector<char> slots(static_cast<size_t>(header.count) * DETAIL_SIZE);
+    if (read_file_bytes(file, offset + HEADER_SIZE, slots.data(), slots.size()) !=
+        static_cast<int64_t>(slots.size()))
+        return false;
+    stamp = hash_bytes(slots.data(), slots.size(), hash_bytes(&raw, sizeof raw));
     return true;
 }
 
@@ -296,19 +352,6 @@ bool mark_live(FILE* file, int64_t offset) {
     return std::fputc(0, file) != EOF;
 }
 
-bool place_record(FILE* file, int64_t offset, const FIG_HEADER& header,
-                  std::span<const FIG_DETAIL> slots, int16_t capacity) {
-    FIG_HEADER superseded = header;
-    superseded.deleted = 1;
-    return write_record(file, offset, superseded, slots, capacity) && std::fflush(file) == 0 &&
-           mark_live(file, offset) && std::fflush(file) == 0;
-}
-
-bool take_back(FILE* file, int64_t offset) {
-    __fpurge(file);
-    return mark_superseded(file, offset) && std::fflush(file) == 0;
-}
-
 Read reread_header(FILE* file, int64_t offset, FIG_HEADER& header) {
     if (file == nullptr || offset < 0 || std::fflush(file) != 0) return Read::Error;
     FIG_HEADER raw{};
@@ -317,6 +360,19 @@ Read reread_header(FILE* file, int64_t offset, FIG_HEADER& header) {
     header.name[FIG_NAME_SIZE - 1] = 0;
     if (got == HEADER_SIZE) return Read::Ok;
     return got < 0 ? Read::Error : Read::End;
+}
+
+int64_t read_file_bytes(FILE* file, int64_t offset, void* out, size_t n) {
+    if (file == nullptr || offset < 0 || std::fflush(file) != 0) return -1;
+    size_t done = 0;
+    while (done < n) {
+        const ssize_t got = read_at(file, offset + static_cast<int64_t>(done),
+                                    static_cast<char*>(out) + done, n - done);
+        if (got < 0) return -1;
+        if (got == 0) break;
+        done += static_cast<size_t>(got);
+    }
+    return static_cast<int64_t>(done);
 }
 
 bool unlinked(FILE* file) {

@@ -9,7 +9,10 @@
 #include <cstdio>
 #include <memory>
 #include <span>
+#include <string>
+#include <vector>
 
+#include "journal.h"
 #include "records.h"
 
 namespace figfile {
@@ -56,11 +59,23 @@ enum class Case { Exact, Ignored };
 // Names compare exactly, or with the letters A to Z taken without case.
 bool same_name(const char* a, const char* b, Case letter_case);
 
-// Walks the chain from offset 0: start(), then next() until it returns
-// something other than Record. After Record, header() and offset() describe
-// the record; read_details() may read its slots. After BadCount they still
-// describe the record whose count stops the walk; after End, offset() is
-// where the next header would start.
+// The one walk of the chain, used by every reader: start(), then next()
+// until it returns something other than Record. After Record (and Version),
+// header() and offset() describe the record and read_details() may read its
+// slots; after BadCount they describe the record whose count stops the walk;
+// after End, offset() is where the next header would start.
+//
+// One policy for what the walk meets, the same for every reader:
+// - Record: a header of this version; its count moves the walk on.
+// - Version: a header of another version. Nothing from it on is known to be
+//   this system's, so loading, placing, listing, renaming and removing stop
+//   there; only a checker, which reports everything, goes on (next()
+//   follows its count).
+// - BadCount: the count cannot move the walk on; every reader stops.
+// - ReadError, SeekError: the file cannot be read there; every reader stops
+//   and reports it as an error, never as a figure not found.
+// - End: the chain ended (a torn header at the end of the file counts as
+//   its end; a checker reports it).
 //
 // A walk reads the file as it is when it starts, in large blocks taken from
 // the file itself rather than through the stream's buffer (a stream without
@@ -69,7 +84,7 @@ bool same_name(const char* a, const char* b, Case letter_case);
 // or write.
 class Chain {
 public:
-    enum class Step { Record, End, ReadError, SeekError, BadCount };
+    enum class Step { Record, Version, End, ReadError, SeekError, BadCount };
 
     // Bytes read from the file at a time.
     static constexpr size_t BLOCK_SIZE = 1 << 16;
@@ -124,15 +139,44 @@ Search find_figure(FILE* file, const char* name, Case letter_case);
 // Room for a figure named name of n elements: the first superseded record
 // of at least n slots (and at most MAX_DETAILS, so that it can be loaded
 // again), reused whole, else the end of the chain with allotment(n) slots.
-// A live figure of the same name (exact) is a Duplicate, except the record
-// at own_offset (the figure's own, or -1 for none), which the search passes
-// over.
+// A live figure of the same name (exact) is a Duplicate, except the records
+// at passed_over (the figure's own, and copies of it about to be
+// superseded), which the search passes over.
+Search find_room(FILE* file, const char* name, int16_t n, std::span<const int64_t> passed_over);
+// The same with one record passed over (-1 for none).
 Search find_room(FILE* file, const char* name, int16_t n, int64_t own_offset);
 
-// Writes the header with count := capacity, then capacity slots: those of
-// slots, then empty ones (type DETAIL_EMPTY, coordinates 0) for the rest.
+// The offsets of the live records named name (exact), in file order, as far
+// as the walk goes.
+std::vector<int64_t> live_copies(FILE* file, const char* name);
+
+// The bytes of a record as the file stores them: the header with count :=
+// capacity, then capacity slots: those of slots, then empty ones (type
+// DETAIL_EMPTY, coordinates 0) for the rest.
+std::vector<char> record_bytes(FIG_HEADER header, std::span<const FIG_DETAIL> slots,
+                               int16_t capacity);
+
+// Writes record_bytes at offset through the stream (not synced, not
+// journaled: for files made whole elsewhere).
 bool write_record(FILE* file, int64_t offset, FIG_HEADER header, std::span<const FIG_DETAIL> slots,
                   int16_t capacity);
+
+// Rewrites the 36 bytes of the header at offset, its slots untouched, as one
+// journaled change of the file at path (journal.h): synced, or not at all.
+// The caller holds the file's ChangeLock.
+bool write_header(FILE* file, const std::string& path, int64_t offset, const FIG_HEADER& header);
+
+// The change that marks the record at offset superseded: its deleted byte
+// becomes 1 and nothing else changes.
+Patch superseding(int64_t offset);
+
+// Marks the record at offset superseded as one journaled change of the file
+// at path. The caller holds the file's ChangeLock.
+bool supersede(FILE* file, const std::string& path, int64_t offset);
+
+// A hash of the record at offset as the file itself holds it now (header and
+// slots, every byte); false when it cannot be read whole.
+bool record_stamp(FILE* file, int64_t offset, uint64_t& stamp);
 
 // Reads the slots of the record at offset whose header is given into out, at
 // most out.size() of them: the number of whole slots read (fewer than asked
@@ -146,22 +190,15 @@ bool mark_superseded(FILE* file, int64_t offset);
 // Marks the record at offset live: its deleted byte becomes 0.
 bool mark_live(FILE* file, int64_t offset);
 
-// Writes a record where no live copy of its figure is: first marked
-// superseded and flushed, then made live and flushed. A record torn by a
-// failure or by the end of the process is thus never taken for a figure,
-// and the chain stays whole (a torn record at the end is written over by
-// the next one placed there).
-bool place_record(FILE* file, int64_t offset, const FIG_HEADER& header,
-                  std::span<const FIG_DETAIL> slots, int16_t capacity);
-
-// After a failed write: drops what the stream still held unwritten, then
-// marks the record at offset superseded and flushes.
-bool take_back(FILE* file, int64_t offset);
-
 // Reads the header at offset from the file itself rather than from the
 // stream's buffer (which may hold what another program has since changed);
 // what the stream still has to write is flushed first.
 Read reread_header(FILE* file, int64_t offset, FIG_HEADER& header);
+
+// Reads n bytes at offset from the file itself (what the stream still has
+// to write is flushed first): the number read, fewer at the end of the
+// file, or -1 when the read fails.
+int64_t read_file_bytes(FILE* file, int64_t offset, void* out, size_t n);
 
 // True when the stream's file has no name left in any folder (deleted by
 // another program while open): what is written to it is lost at close.

@@ -85,7 +85,9 @@ public:
                                             ": the chain cannot be followed past it");
                 return true;
             }
-            if (step != figfile::Chain::Step::Record) {
+            // A wrong version is reported with the record; the walk goes on
+            // by its count, as far as it leads.
+            if (step != figfile::Chain::Step::Record && step != figfile::Chain::Step::Version) {
                 problem(chain.offset(), std::string("read error: ") + std::strerror(errno));
                 return true;
             }

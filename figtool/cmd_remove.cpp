@@ -19,10 +19,11 @@ int run_remove(const RemoveOptions& o) {
     const std::string path = figures_file_path(o.file);
     figfile::File file = open_figures_file(path, true);
     if (!file) return EXIT_TROUBLE;
+    const figfile::ChangeLock lock(file.get());
     Figure figure;
     const int status = read_named_figure(file.get(), path, o.name, figure);
     if (status != EXIT_OK) return status;
-    if (!figfile::mark_superseded(file.get(), figure.offset)) {
+    if (!figfile::supersede(file.get(), path, figure.offset)) {
         report_at(path, figure.offset, "write error");
         return EXIT_TROUBLE;
     }

@@ -4,7 +4,6 @@
 #include <string>
 
 #include "commands.h"
-#include "header_write.h"
 #include "report.h"
 #include "stored_figures.h"
 
@@ -33,7 +32,7 @@ int find_both(FILE* file, const std::string& path, const RenameOptions& o, Found
         const figfile::Chain::Step step = chain.next();
         if (step == figfile::Chain::Step::End) return EXIT_OK;
         const FIG_HEADER& h = chain.header();
-        if (step != figfile::Chain::Step::Record || h.version != FIG_VERSION) {
+        if (step != figfile::Chain::Step::Record) {
             report_at(path, chain.offset(), "damaged record (figtool check tells more)");
             return EXIT_TROUBLE;
         }
@@ -50,7 +49,16 @@ int find_both(FILE* file, const std::string& path, const RenameOptions& o, Found
     }
 }
 
-int run_rename(const RenameOptions& o) {
+// Names typed in the editor are stored upper-cased (letters a to z); so are
+// the names given here.
+std::string upper_cased(std::string name) {
+    for (char& c : name)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return name;
+}
+
+int run_rename(RenameOptions o) {
+    o.new_name = upper_cased(o.new_name);
     if (o.new_name.empty() || o.new_name.size() >= FIG_NAME_SIZE) {
         report_usage("rename: NEW must have 1 to " + std::to_string(FIG_NAME_SIZE - 1) +
                      " characters");
@@ -63,6 +71,7 @@ int run_rename(const RenameOptions& o) {
     const std::string path = figures_file_path(o.file);
     figfile::File file = open_figures_file(path, true);
     if (!file) return EXIT_TROUBLE;
+    const figfile::ChangeLock lock(file.get());
     Found found;
     const int status = find_both(file.get(), path, o, found);
     if (status != EXIT_OK) return status;
@@ -79,7 +88,7 @@ int run_rename(const RenameOptions& o) {
     // The whole field is rewritten: no remains of the old name behind the NUL.
     std::memset(found.header.name, 0, sizeof found.header.name);
     std::memcpy(found.header.name, o.new_name.data(), o.new_name.size());
-    if (!figfile::write_header(file.get(), found.figure, found.header)) {
+    if (!figfile::write_header(file.get(), path, found.figure, found.header)) {
         report_at(path, found.figure, "write error");
         return EXIT_TROUBLE;
     }
@@ -94,6 +103,7 @@ void define_rename(CLI::App& command, Action& action) {
     command.add_option("OLD", o->old_name, "The figure (letters in any case)")->required();
     command.add_option("NEW", o->new_name, "Its new name, 1 to 16 characters")->required();
     command.footer(
+        "The new name is stored upper-cased, as the editor stores the names typed there. "
         "Refused when another live figure has the new name, letters in any case (the editor's "
         "load would never find the second).");
     command.callback([o, &action] { action = [o] { return run_rename(*o); }; });

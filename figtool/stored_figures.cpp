@@ -27,16 +27,15 @@ void report_stop(const std::string& path, const figfile::Chain& chain, figfile::
         case figfile::Chain::Step::SeekError:
             report_at(path, chain.offset(), "cannot move to the record");
             return;
+        case figfile::Chain::Step::Version:
+            report_at(path, chain.offset(),
+                      "version should be " + std::to_string(FIG_VERSION) + " but is " +
+                          std::to_string(chain.header().version));
+            return;
         case figfile::Chain::Step::Record:
         case figfile::Chain::Step::End:
             return;
     }
-}
-
-void report_version(const std::string& path, int64_t offset, const FIG_HEADER& header) {
-    report_at(path, offset,
-              "version should be " + std::to_string(FIG_VERSION) + " but is " +
-                  std::to_string(header.version));
 }
 
 // The figure whose header the chain has just read, with the elements in use
@@ -58,6 +57,15 @@ bool read_current(figfile::Chain& chain, const std::string& path, Figure& out) {
 
 }  // namespace
 
+// A save or header write into the file that was cut short is undone before
+// anything reads it; false (reported) when that cannot be done here.
+bool settle(const std::string& path) {
+    if (figfile::settle_interrupted_change(path) != figfile::Pending::CannotUndo) return true;
+    report(path, "a save into it was cut short and cannot be undone here (it and " +
+                     figfile::journal_path(path) + " must be writable)");
+    return false;
+}
+
 std::string figures_file_path(const std::string& given) {
     const fs::path path = given;
     std::error_code ec;
@@ -72,6 +80,7 @@ figfile::File open_figures_file(const std::string& path, bool for_writing) {
         report(path, "is a folder, not a figures file");
         return nullptr;
     }
+    if (!settle(path)) return nullptr;
     figfile::File file(std::fopen(path.c_str(), for_writing ? "r+b" : "rb"));
     if (!file) {
         report(path, std::strerror(errno));
@@ -99,10 +108,6 @@ int read_named_figure(FILE* file, const std::string& path, const std::string& na
             return EXIT_TROUBLE;
         }
         const FIG_HEADER& header = chain.header();
-        if (header.version != FIG_VERSION) {
-            report_version(path, chain.offset(), header);
-            return EXIT_TROUBLE;
-        }
         if (header.deleted == 0 &&
             figfile::same_name(header.name, name.c_str(), figfile::Case::Ignored))
             return read_current(chain, path, out) ? EXIT_OK : EXIT_TROUBLE;
@@ -126,10 +131,6 @@ int visit_live_figures(FILE* file, const std::string& path,
         if (step == figfile::Chain::Step::End) return EXIT_OK;
         if (step != figfile::Chain::Step::Record) {
             report_stop(path, chain, step);
-            return EXIT_TROUBLE;
-        }
-        if (chain.header().version != FIG_VERSION) {
-            report_version(path, chain.offset(), chain.header());
             return EXIT_TROUBLE;
         }
         if (chain.header().deleted != 0) continue;

@@ -196,10 +196,13 @@ TEST(Figfile, PlacedRecordIsLiveAndWholeWithEmptySpareSlots) {
     const test_support::TempDir dir("figfile");
     figfile::File file(std::fopen("new.fig", "w+b"));
     ASSERT_NE(file, nullptr);
-    FIG_HEADER header{FIG_VERSION, 0, 1, "ROOF", 0.5f, 0.25f, -0.25f};
+    FIG_HEADER header{FIG_VERSION, 0, 0, "ROOF", 0.5f, 0.25f, -0.25f};
     const std::array<FIG_DETAIL, 2> elements{
         {{DETAIL_MOVE, 0.1f, 0.2f}, {DETAIL_DRAW, 0.3f, 0.4f}}};
-    ASSERT_TRUE(figfile::place_record(file.get(), 0, header, elements, 4));
+    const std::array<figfile::Patch, 1> change{
+        figfile::Patch{0, figfile::record_bytes(header, elements, 4)}};
+    ASSERT_TRUE(figfile::write_change(file.get(), "new.fig", change));
+    EXPECT_FALSE(std::filesystem::exists("new.fig-journal")) << "removed once the change is whole";
 
     Bytes expected = Bytes().header("ROOF", 4).detail(DETAIL_MOVE, 0.1f, 0.2f);
     expected.detail(DETAIL_DRAW, 0.3f, 0.4f).detail(DETAIL_EMPTY).detail(DETAIL_EMPTY);

@@ -821,6 +821,8 @@ TEST_F(FiguresFileTest, KilledSavesNeverLoseTheFigure) {
         int status = 0;
         waitpid(child, &status, 0);
 
+        // As every reader does first: a save cut short is undone.
+        ASSERT_NE(figfile::settle_interrupted_change("kill.fig"), figfile::Pending::CannotUndo);
         figfile::File file(std::fopen("kill.fig", "rb"));
         ASSERT_NE(file, nullptr);
         const figfile::Search other =

@@ -205,18 +205,19 @@ TEST_F(FilesTest, RemoveAndRenameMatchNamesWithoutCase) {
          1,
          "figtool: plan.fig: no figure named old\n",
          {"A:10", "C:5"}},
-        {{"rename", "plan.fig", "a", "Roof"}, 0, "", {"Roof:10", "C:5"}},
+        // The new name is stored upper-cased, as the editor stores names.
+        {{"rename", "plan.fig", "a", "Roof"}, 0, "", {"ROOF:10", "C:5"}},
         {{"rename", "plan.fig", "roof", "c"},
          1,
-         "figtool: plan.fig: offset 584: a live figure named c is there already (names match "
+         "figtool: plan.fig: offset 584: a live figure named C is there already (names match "
          "without case)\n",
-         {"Roof:10", "C:5"}},
-        {{"rename", "plan.fig", "ROOF", "roof"}, 0, "", {"roof:10", "C:5"}},
+         {"ROOF:10", "C:5"}},
+        {{"rename", "plan.fig", "ROOF", "roof"}, 0, "", {"ROOF:10", "C:5"}},
         {{"rename", "plan.fig", "GONE", "X"},
          1,
          "figtool: plan.fig: no figure named GONE\n",
-         {"roof:10", "C:5"}},
-        {{"rename", "plan.fig", "c", "gone"}, 0, "", {"roof:10", "gone:5"}},
+         {"ROOF:10", "C:5"}},
+        {{"rename", "plan.fig", "c", "gone"}, 0, "", {"ROOF:10", "GONE:5"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args[0] + " " + c.args[2]);
@@ -230,8 +231,8 @@ TEST_F(FilesTest, RemoveAndRenameMatchNamesWithoutCase) {
     const std::vector<uint8_t> bytes = file_bytes("plan.fig");
     const std::vector<uint8_t> field(bytes.begin() + 7, bytes.begin() + 24);
     EXPECT_EQ(field,
-              (std::vector<uint8_t>{'r', 'o', 'o', 'f', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
-    EXPECT_EQ(editor_list("plan.fig"), (std::vector<std::string>{"roof", "gone"}));
+              (std::vector<uint8_t>{'R', 'O', 'O', 'F', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(editor_list("plan.fig"), (std::vector<std::string>{"ROOF", "GONE"}));
 }
 
 // ---- usage ------------------------------------------------------------------------------
