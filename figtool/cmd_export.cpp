@@ -192,12 +192,18 @@ int picture_width(const std::string& text, Format format, double dpi) {
     return static_cast<int>(std::lround(width));
 }
 
+// The format of --all and -o - when --format is not given.
+std::string default_format(const ExportOptions& o) {
+    if (!o.format.empty()) return o.format;
+    return o.pixel ? "png" : "svg";
+}
+
 int run_export(const ExportOptions& o) {
     const bool to_standard_output = o.output == "-";
     std::optional<Format> format = o.all.empty() && !to_standard_output
                                        ? (o.format.empty() ? format_of(o.output)
                                                            : format_of("picture." + o.format))
-                                       : format_of("picture." + (o.format.empty() ? "svg" : o.format));
+                                       : format_of("picture." + default_format(o));
     if (!format) {
         report_usage("export: " + (o.format.empty() ? o.output : o.format) +
                      ": unknown picture format (use .svg, .pdf, .eps or .png)");

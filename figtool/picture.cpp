@@ -1,7 +1,6 @@
 #include "picture.h"
 
 #include <cairo-pdf.h>
-#include <cairo-ps.h>
 #include <cairo.h>
 
 #include <algorithm>
@@ -36,21 +35,17 @@ cairo_status_t write_to_stream(void* closure, const unsigned char* data, unsigne
                                                        : CAIRO_STATUS_WRITE_ERROR;
 }
 
-// cairo draws PDF, EPS with translucent colours, and the pixels of PNG.
+// cairo draws PDF and the pixels of PNG.
 Surface cairo_picture(Format format, FILE* out, const Frame& frame, std::string_view title) {
-    cairo_surface_t* s = nullptr;
-    if (format == Format::PDF) {
-        s = cairo_pdf_surface_create_for_stream(write_to_stream, out, frame.width, frame.height);
-        if (!title.empty())
-            cairo_pdf_surface_set_metadata(s, CAIRO_PDF_METADATA_TITLE, utf8_text(title).c_str());
-        cairo_pdf_surface_set_metadata(s, CAIRO_PDF_METADATA_CREATOR, "figtool");
-        cairo_pdf_surface_set_metadata(s, CAIRO_PDF_METADATA_CREATE_DATE, "");
-    } else if (format == Format::EPS) {
-        s = cairo_ps_surface_create_for_stream(write_to_stream, out, frame.width, frame.height);
-        cairo_ps_surface_set_eps(s, 1);
-    } else {
-        s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, frame.width, frame.height);
-    }
+    if (format != Format::PDF)
+        return Surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, frame.width, frame.height));
+    cairo_surface_t* s =
+        cairo_pdf_surface_create_for_stream(write_to_stream, out, frame.width, frame.height);
+    if (!title.empty())
+        cairo_pdf_surface_set_metadata(s, CAIRO_PDF_METADATA_TITLE, utf8_text(title).c_str());
+    cairo_pdf_surface_set_metadata(s, CAIRO_PDF_METADATA_CREATOR, "figtool");
+    // No creation date: the same figure gives the same bytes.
+    cairo_pdf_surface_set_metadata(s, CAIRO_PDF_METADATA_CREATE_DATE, "");
     return Surface(s);
 }
 
@@ -84,9 +79,8 @@ private:
 // dots filled.
 void draw(cairo_t* cr, Format format, const Frame& frame, const std::vector<Element>& elements,
           const Style& style) {
-    const bool opaque_by_default = format == Format::PDF || format == Format::EPS;
     const Colour background = style.background.value_or(
-        opaque_by_default ? Colour{1.0, 1.0, 1.0, 1.0} : Colour{0.0, 0.0, 0.0, 0.0});
+        format == Format::PDF ? Colour{1.0, 1.0, 1.0, 1.0} : Colour{0.0, 0.0, 0.0, 0.0});
     if (background.a > 0) {
         cairo_set_source_rgba(cr, background.r, background.g, background.b, background.a);
         cairo_paint(cr);
@@ -288,7 +282,7 @@ bool write_picture(const std::string& path, Format format, const Frame& frame,
     if (!out.open(path, error)) return false;
     const Style& style = picture.style;
     const std::vector<Element> elements = picture_elements(shapes, frame, stroke_reach(style));
-    if (format == Format::SVG || (format == Format::EPS && eps_can_show(style))) {
+    if (format == Format::SVG || format == Format::EPS) {
         std::string text;
         if (format == Format::SVG)
             svg_text(text, elements, frame, style, picture.title);

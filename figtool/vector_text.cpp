@@ -195,10 +195,16 @@ void svg_text(std::string& out, const std::vector<Element>& elements, const Fram
     out += "</g>\n</svg>\n";
 }
 
-bool eps_can_show(const Style& style) {
-    const auto plain = [](double a) { return a == 0.0 || a == 1.0; };
-    return plain(style.line.a) && (!style.background || plain(style.background->a));
+namespace {
+
+// EPS has no transparency: a translucent colour is mixed with what lies
+// under it, the background or, where there is none, the white page.
+Colour mixed(const Colour& c, const Colour& under) {
+    const auto mix = [&](double top, double bottom) { return c.a * top + (1.0 - c.a) * bottom; };
+    return {mix(c.r, under.r), mix(c.g, under.g), mix(c.b, under.b), 1.0};
 }
+
+}  // namespace
 
 namespace {
 
@@ -243,13 +249,15 @@ void eps_text(std::string& out, const std::vector<Element>& elements, const Fram
     if (!title.empty()) out += "%%Title: " + comment_text(title) + "\n";
     out += "%%Creator: figtool\n%%LanguageLevel: 2\n%%Pages: 1\n%%EndComments\n%%Page: 1 1\n";
     out += "save\n";
-    const Colour background = style.background.value_or(Colour{1.0, 1.0, 1.0, 1.0});
+    const Colour page{1.0, 1.0, 1.0, 1.0};
+    const Colour background = style.background.value_or(page);
+    const Colour under = background.a > 0 ? mixed(background, page) : page;
     if (background.a > 0) {
-        eps_colour(out, background);
+        eps_colour(out, under);
         out += "0 0 " + w + " " + h + " rectfill\n";
     }
     out += "0 " + h + " translate 1 -1 scale\n";
-    eps_colour(out, style.line);
+    eps_colour(out, mixed(style.line, under));
     number(out, style.line_width);
     out += " setlinewidth 1 setlinecap 1 setlinejoin\n";
     if (style.line.a > 0) {

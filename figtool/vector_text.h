@@ -16,8 +16,7 @@ struct Style;
 // The whole file into `out`.
 void svg_text(std::string& out, const std::vector<Element>& elements, const Frame& frame,
               const Style& style, std::string_view title);
-// Colours with alpha other than 0 or 1 cannot be written as plain EPS.
-bool eps_can_show(const Style& style);
+// EPS is opaque: translucent colours are mixed with what lies under them.
 void eps_text(std::string& out, const std::vector<Element>& elements, const Frame& frame,
               const Style& style, std::string_view title);
 

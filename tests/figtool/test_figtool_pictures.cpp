@@ -5,6 +5,7 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <thread>
@@ -233,6 +234,26 @@ TEST_F(PicturesTest, EpsBackgroundIsWhiteUnlessToldOtherwise) {
         ASSERT_GT(fill, 0u);
         EXPECT_EQ(eps[fill - 1], c.fill);
         EXPECT_EQ(eps[fill], box + " rectfill") << "the whole bounding box";
+    }
+    // EPS has no transparency: a translucent line is mixed with what lies
+    // under it.
+    struct Mix {
+        std::vector<std::string> options;
+        const char* ink;
+    };
+    const Mix mixes[] = {
+        {{"--color", "#ff000080"}, "1 0.498 0.498 setrgbcolor"},
+        {{"--color", "#ff000080", "--background", "#0000ff"}, "0.502 0 0.498 setrgbcolor"},
+        {{"--color", "#00ff00"}, "0 1 0 setrgbcolor"},
+    };
+    for (const Mix& m : mixes) {
+        SCOPED_TRACE(m.ink);
+        ASSERT_EQ(export_one(line_figure(), "m.eps", m.options).status, 0);
+        const std::vector<std::string> eps = lines(text_of("m.eps"));
+        const auto width = std::find(eps.begin(), eps.end(), "1 setlinewidth 1 setlinecap 1 setlinejoin");
+        ASSERT_NE(width, eps.end());
+        ASSERT_NE(width, eps.begin());
+        EXPECT_EQ(*(width - 1), m.ink);
     }
 }
 
