@@ -216,28 +216,36 @@ void eps_colour(std::string& out, const Colour& c) {
 
 void eps_point(std::string& out, Point p, const char* op) {
     point(out, p, ' ');
-    out += ' ';
     out += op;
-    out += '\n';
 }
 
+// "from to rx ry cx cy": the operands of the prolog's curve operators, the
+// world's angles in degrees (y grows down here: the world's angle a is -a).
 void eps_curve(std::string& out, const Element& e, double from, double to) {
-    // The ellipse as a unit circle under a scale; the stroke is drawn after
-    // the matrix is put back, so that its width stays even.
-    out += "matrix currentmatrix ";
-    point(out, e.centre, ' ');
-    out += " translate ";
+    const auto degrees = [](double a) { return -a * 180.0 / std::numbers::pi; };
+    if (from != 0.0 || to != 2 * std::numbers::pi) {
+        number(out, degrees(from));
+        out += ' ';
+        number(out, degrees(to));
+        out += ' ';
+    }
     number(out, e.rx);
     out += ' ';
     number(out, e.ry);
-    out += " scale 0 0 1 ";
-    // y grows down here: the world's angle a is -a.
-    const auto degrees = [](double a) { return -a * 180.0 / std::numbers::pi; };
-    std::array<char, 64> text{};
-    std::snprintf(text.data(), text.size(), "%.4f %.4f arcn setmatrix\n", degrees(from),
-                  degrees(to));
-    out += text.data();
+    out += ' ';
+    point(out, e.centre, ' ');
 }
+
+// Short names for what every element does. c draws the arc of a unit
+// circle under a scale and puts the matrix back, so that the stroke's
+// width stays even.
+constexpr const char* EPS_PROLOG =
+    "/m /moveto load def /l /lineto load def /s /stroke load def /n /newpath load def\n"
+    "/c { newpath matrix currentmatrix 7 1 roll translate scale 0 0 1 5 -2 roll arcn "
+    "setmatrix } bind def\n"
+    "/a { c stroke } bind def\n"
+    "/e { 0 -360 6 2 roll c closepath stroke } bind def\n"
+    "/d { newpath 0 360 arc fill } bind def\n";
 
 }  // namespace
 
@@ -249,6 +257,7 @@ void eps_text(std::string& out, const std::vector<Element>& elements, const Fram
     if (!title.empty()) out += "%%Title: " + comment_text(title) + "\n";
     out += "%%Creator: figtool\n%%LanguageLevel: 2\n%%Pages: 1\n%%EndComments\n%%Page: 1 1\n";
     out += "save\n";
+    out += EPS_PROLOG;
     const Colour page{1.0, 1.0, 1.0, 1.0};
     const Colour background = style.background.value_or(page);
     const Colour under = background.a > 0 ? mixed(background, page) : page;
@@ -262,27 +271,29 @@ void eps_text(std::string& out, const std::vector<Element>& elements, const Fram
     out += " setlinewidth 1 setlinecap 1 setlinejoin\n";
     if (style.line.a > 0) {
         for (const Element& e : elements) {
-            out += "newpath\n";
             switch (e.kind) {
                 case Element::POLYLINE:
+                    out += 'n';
                     for (const std::vector<Point>& run : e.pieces)
-                        for (size_t i = 0; i < run.size(); ++i)
-                            eps_point(out, run[i], i == 0 ? "moveto" : "lineto");
-                    out += "stroke\n";
+                        for (size_t i = 0; i < run.size(); ++i) {
+                            out += ' ';
+                            eps_point(out, run[i], i == 0 ? " m" : " l");
+                        }
+                    out += " s\n";
                     break;
                 case Element::DOT:
                     point(out, e.pieces[0][0], ' ');
                     out += ' ';
                     number(out, dot_radius(style));
-                    out += " 0 360 arc fill\n";
+                    out += " d\n";
                     break;
                 case Element::ELLIPSE:
                     eps_curve(out, e, 0.0, 2 * std::numbers::pi);
-                    out += "closepath stroke\n";
+                    out += " e\n";
                     break;
                 case Element::ARC:
                     eps_curve(out, e, e.from, e.to);
-                    out += "stroke\n";
+                    out += " a\n";
                     break;
             }
         }
