@@ -406,14 +406,18 @@ TEST_F(ExportTest, FailedWriteLeavesTheOldPicture) {
     for (int i = 1; i < MAX_DETAILS; ++i)
         zigzag.push_back({DETAIL_DRAW, 0.003f * static_cast<float>(i), i % 2 ? 0.1f : -0.1f});
     write_figures_file("f.fig", {{"F", zigzag}});
-    put_bytes("keep.svg", {'o', 'l', 'd'});
-    const Outcome run =
-        run_figtool({"export", "f.fig", "f", "-o", "keep.svg"}, "trap '' XFSZ; ulimit -f 1;");
-    EXPECT_EQ(run.status, 2);
-    EXPECT_EQ(lines(run.err).size(), 1u) << run.err;
-    EXPECT_EQ(file_bytes("keep.svg"), (std::vector<uint8_t>{'o', 'l', 'd'}));
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), {}), 2)
-        << "no temporary file left";
+    for (const char* out : {"keep.svg", "keep.eps", "keep.png"}) {
+        SCOPED_TRACE(out);
+        put_bytes(out, {'o', 'l', 'd'});
+        const Outcome run =
+            run_figtool({"export", "f.fig", "f", "-o", out}, "trap '' XFSZ; ulimit -f 1;");
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(lines(run.err).size(), 1u) << run.err;
+        EXPECT_EQ(file_bytes(out), (std::vector<uint8_t>{'o', 'l', 'd'}));
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), {}), 2)
+            << "no temporary file left";
+        std::filesystem::remove(out);
+    }
 }
 
 }  // namespace
