@@ -52,7 +52,7 @@ bool clip_segment(Point& a, Point& b, const Rect& r) {
 // keep their precision however large the radii are.
 class FarCurve {
 public:
-    FarCurve(const Shape& s, const Frame& f, const Rect& clip) : f_(f), clip_(clip) {
+    FarCurve(const Shape& s, const Frame& f, const Rect& clip) : clip_(clip) {
         const Point centre_world{(f.width / 2.0 - f.dx) / f.kx, (f.dy - f.height / 2.0) / f.ky};
         a0_ = std::atan2((centre_world.y - s.a.y) / s.b.y, (centre_world.x - s.a.x) / s.b.x);
         rx_ = f.kx * s.b.x;
@@ -112,7 +112,6 @@ private:
         open_ = b.x == end.x && b.y == end.y;
     }
 
-    const Frame& f_;
     const Rect& clip_;
     double a0_ = 0.0, rx_ = 0.0, ry_ = 0.0;
     Point base_;
