@@ -64,6 +64,16 @@ struct ScreenSink {
     void unknown(int, int16_t type) { unknown_types.note(type); }
 };
 
+// The figure window alone; the rest of the screen stays as it is. The
+// viewport goes back on the figure window first: the error window or a
+// picker may have left it on the whole screen.
+void draw_figure_window(double scale, double offset_x, double offset_y) {
+    c_restore_gstate();
+    c_clear_window(1, GRAPHICS);
+    draw_origin_mark(1);
+    draw_details(detail_array, detail_count, offset_x, offset_y, scale, scale);
+}
+
 }  // namespace
 
 void draw_details(const FIG_DETAIL* records, int16_t n, double offset_x, double offset_y,
@@ -85,22 +95,17 @@ void draw_origin_mark(int16_t colour) {
 
 void redraw_figure(double scale, double offset_x, double offset_y) {
     last_view = {scale, offset_x - current_figure.origin_x, offset_y - current_figure.origin_y};
-    c_clear_window(1, GRAPHICS);
     c_clear_window(STATUS_WINDOW, TEXT);
     c_write(STATUS_WINDOW, "Redrawing figure.");
-    draw_origin_mark(1);
-    draw_details(detail_array, detail_count, offset_x, offset_y, scale, scale);
+    draw_figure_window(scale, offset_x, offset_y);
     c_clear_window(STATUS_WINDOW, TEXT);
     show_title();
     show_status();
 }
 
-// The viewport goes back on the figure window first: a picker that waits
-// has it on the whole screen.
 void redraw_in_last_view() {
-    c_restore_gstate();
-    redraw_figure(last_view.scale, current_figure.origin_x + last_view.dx,
-                  current_figure.origin_y + last_view.dy);
+    draw_figure_window(last_view.scale, current_figure.origin_x + last_view.dx,
+                       current_figure.origin_y + last_view.dy);
 }
 
 void reset_drawing_state() {

@@ -143,17 +143,20 @@ std::string file_name_end(size_t room);
 // waits for the pointer with detail_count grown since the last look.
 void note_insertions();
 // Takes back the last step or brings back the last one taken back: the
-// figure is drawn again as the screen showed it and the status line shows
-// the new count. False when there was nothing to take or bring back.
+// figure window is drawn again as the screen showed it. False when there
+// was nothing to take or bring back.
 bool undo_step();
 bool redo_step();
 // The figure starts here for undo: nothing to take back or bring back.
 void forget_undo_history();
 // Reads the queued keys; Ctrl+Z undoes, Ctrl+Y redoes, others are dropped.
-void take_undo_keys();
+// At the menu bar the status line then shows the new count; at a pick it
+// keeps the command's prompt.
+void take_undo_keys(WaitPlace place);
 // The next line segment starts a new polyline (the figure's end moved).
 void forget_line_end();
-// Redraws the figure with the scale and offset of the last redraw.
+// Draws the figure window again (and nothing else) with the scale and
+// offset of the last redraw.
 void redraw_in_last_view();
 
 // Starts undo, the unsaved-work tracking with the window title, the close

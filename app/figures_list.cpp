@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "device.h"
 #include "editor.h"
 #include "figfile.h"
 
@@ -53,14 +52,9 @@ void hide_list_window() { c_set_twindow(LIST_WINDOW, 0, 0); }
 // false for Escape or a right press. Only what comes after the call counts.
 // Each round pumps once (for the keyboard) and then reads both buttons.
 bool next_page_wanted() {
-    dev::Keyboard& keyboard = dev::machine().keyboard;
     c_drop_earlier_input();
     for (;;) {
-        if (keyboard.key_waiting()) {
-            const int16_t key = keyboard.read_key();
-            if (key == 0) keyboard.read_key();  // the second code of a key without a character
-            return key != ESCAPE;
-        }
+        if (c_key_waiting()) return c_take_key() != ESCAPE;
         if (mouse_take_presses(MOUSE_RIGHT) != 0) return false;
         if (mouse_take_presses(MOUSE_LEFT) != 0) return true;
     }

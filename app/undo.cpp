@@ -4,6 +4,8 @@
 // by appending them again exactly.
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <vector>
 
 #include "device.h"
 #include "editor.h"
@@ -29,15 +31,48 @@ History history;
 
 constexpr FIG_DETAIL EMPTY_SLOT{DETAIL_EMPTY, 0.0f, 0.0f};
 
-// The redraw reopens the menu-bar buttons, which wipes their labels; they
-// are written again at once, since the menu bar may go on waiting.
+// The part of a shown text window's frame that lies on the figure window
+// (the menu buttons' and the status line's borders touch its edges).
+struct Overlap {
+    int16_t left, top, right, bottom;
+    std::vector<uint8_t> pixels;
+};
+
+std::vector<Overlap> frames_on_figure_window() {
+    const GWINDOW& g = gwindows[1];
+    std::vector<Overlap> out;
+    for (int16_t w = 1; w < NUM_WINDOWS; ++w) {
+        const TWINDOW& t = twindows[w];
+        if (t.hidden == 1) continue;
+        const Overlap o{std::max(t.frame_left, g.dev_left),
+                        std::max(t.frame_top, g.dev_top),
+                        std::min(t.frame_right, g.dev_right),
+                        std::min(t.frame_bottom, g.dev_bottom),
+                        {}};
+        if (o.left <= o.right && o.top <= o.bottom) out.push_back(o);
+    }
+    return out;
+}
+
+// Only the figure window is drawn again; the frames over its edges stay as
+// they are, which is what a redraw leaves there once it has reopened them.
 void show_step() {
     forget_line_end();
-    redraw_in_last_view();
-    for (const MENU_ITEM* item = main_menu; item->window != MENU_END; ++item) {
-        c_set_tposition(item->window, 1, item->row);
-        c_write(item->window, item->label);
+    dev::Raster& screen = dev::machine().screen;
+    const dev::Raster::DrawState state = screen.draw_state();
+    std::vector<Overlap> frames = frames_on_figure_window();
+    screen.set_viewport(0, 0, static_cast<int16_t>(screen_width - 1),
+                        static_cast<int16_t>(screen_height - 1));
+    for (Overlap& o : frames) {
+        o.pixels.resize(static_cast<size_t>(screen.image_size(o.left, o.top, o.right, o.bottom)));
+        screen.get_image(o.left, o.top, o.right, o.bottom, o.pixels.data());
     }
+    redraw_in_last_view();
+    screen.set_viewport(0, 0, static_cast<int16_t>(screen_width - 1),
+                        static_cast<int16_t>(screen_height - 1));
+    for (const Overlap& o : frames)
+        screen.put_image(o.left, o.top, o.pixels.data(), dev::PUT_REPLACE);
+    screen.set_draw_state(state);
 }
 
 }  // namespace
@@ -93,13 +128,14 @@ bool redo_step() {
     return true;
 }
 
-// The queue is not empty when read, so reading never waits or polls.
-void take_undo_keys() {
-    dev::Keyboard& keyboard = dev::machine().keyboard;
-    while (!keyboard.empty()) {
-        const int16_t code = keyboard.read_key();
-        if (code == 0 && !keyboard.empty()) keyboard.read_key();  // an extended key
-        if (code == dev::KEY_UNDO) undo_step();
-        if (code == dev::KEY_REDO) redo_step();
+// Only the figure window is drawn again: inside a command the status line
+// keeps the command's prompt and the menu bar its highlighted button; at
+// the menu bar the status line shows the new count.
+void take_undo_keys(WaitPlace place) {
+    bool stepped = false;
+    for (int16_t key = c_take_key(); key != NO_KEY; key = c_take_key()) {
+        if (key == dev::KEY_UNDO) stepped = undo_step() || stepped;
+        if (key == dev::KEY_REDO) stepped = redo_step() || stepped;
     }
+    if (stepped && place == WaitPlace::menu_bar) show_status();
 }

@@ -92,8 +92,8 @@ void end_session() {
     session = Session{};
 }
 
-void editor_wait_hook() {
-    take_undo_keys();
+void editor_wait_hook(WaitPlace place) {
+    take_undo_keys(place);
     track_changes();
     if (session.close_pending) warn_before_close();
 }

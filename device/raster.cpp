@@ -664,3 +664,44 @@ void Raster::scroll_text_window() {
 }
 
 }  // namespace dev
+
+namespace dev {
+
+Raster::DrawState Raster::draw_state() const {
+    return {origin_x_,   origin_y_,  view_width_,  view_height_,   vp_left_,  vp_top_,
+            vp_right_,   vp_bottom_, window_set_,  window_invert_, win_x1_,   win_y1_,
+            win_x2_,     win_y2_,    color_,       bk_color_,      cur_x_,    cur_y_,
+            text_top_,   text_left_, text_bottom_, text_right_,    text_row_, text_column_,
+            text_color_, text_wrap_};
+}
+
+void Raster::set_draw_state(const DrawState& s) {
+    origin_x_ = s.origin_x;
+    origin_y_ = s.origin_y;
+    view_width_ = s.view_width;
+    view_height_ = s.view_height;
+    vp_left_ = s.vp_left;
+    vp_top_ = s.vp_top;
+    vp_right_ = s.vp_right;
+    vp_bottom_ = s.vp_bottom;
+    window_set_ = s.window_set;
+    window_invert_ = s.window_invert;
+    win_x1_ = s.win_x1;
+    win_y1_ = s.win_y1;
+    win_x2_ = s.win_x2;
+    win_y2_ = s.win_y2;
+    color_ = s.color;
+    bk_color_ = s.bk_color;
+    cur_x_ = s.cur_x;
+    cur_y_ = s.cur_y;
+    text_top_ = s.text_top;
+    text_left_ = s.text_left;
+    text_bottom_ = s.text_bottom;
+    text_right_ = s.text_right;
+    text_row_ = s.text_row;
+    text_column_ = s.text_column;
+    text_color_ = s.text_color;
+    text_wrap_ = s.text_wrap;
+}
+
+}  // namespace dev

@@ -106,6 +106,25 @@ public:
 
     void clear_screen(int16_t area);
 
+    // Everything that steers drawing (viewport, window, colours, current
+    // point, text window, text position, colour and wrapping), but not the
+    // pixels: taken before code that may draw and put back after it.
+    struct DrawState {
+        int origin_x, origin_y, view_width, view_height;
+        int vp_left, vp_top, vp_right, vp_bottom;
+        bool window_set, window_invert;
+        double win_x1, win_y1, win_x2, win_y2;
+        int16_t color;
+        int32_t bk_color;
+        int cur_x, cur_y;
+        int text_top, text_left, text_bottom, text_right, text_row, text_column;
+        int16_t text_color;
+        bool text_wrap;
+        bool operator==(const DrawState&) const = default;
+    };
+    DrawState draw_state() const;
+    void set_draw_state(const DrawState& s);
+
     // Whole-screen access for hosts and tests (device coordinates).
     int16_t pixel(int x, int y) const;
     std::span<const uint8_t> pixels() const { return pixels_; }

@@ -165,6 +165,43 @@ TEST_F(UndoTest, KeysWorkWhileAPickIsAwaitedAndTheCommandGoesOn) {
     EXPECT_EQ(float{detail_array[2].x}, static_cast<float>(x)) << "the third circle's centre";
 }
 
+// Undo inside a command redraws the figure window only: the status line
+// keeps the command's prompt and the menu bar its highlighted button.
+TEST_F(UndoTest, UndoInsideACommandKeepsTheCommandsScreen) {
+    for (int row : {LINE, CIRCLE, ARC}) {
+        SCOPED_TRACE(row);
+        choose_insert(row);
+        pick(row, 0);
+        keys({UNDO});
+        end_command();
+        std::vector<uint8_t> before_undo, after_undo;
+        // The last look before the undo, and the first after it.
+        host->on_poll = [&] {
+            if (detail_count > 0) before_undo = test_support::snapshot();
+            if (!before_undo.empty() && detail_count == 0 && after_undo.empty())
+                after_undo = test_support::snapshot();
+        };
+        host->add({Step::idle(), Step::move(320, 300), Step::idle(), Step::press(), Step::idle(),
+                   Step::release()});
+        EXPECT_EQ(c_menu(main_menu), 0);
+        ASSERT_FALSE(before_undo.empty());
+        ASSERT_FALSE(after_undo.empty());
+        const GWINDOW& g = gwindows[1];
+        int outside = 0, inside = 0;
+        for (int y = 0; y < 480; ++y)
+            for (int x = 0; x < 640; ++x) {
+                const size_t i = static_cast<size_t>(y) * 640 + static_cast<size_t>(x);
+                const bool in_figure =
+                    y >= g.dev_top && y <= g.dev_bottom && x >= g.dev_left && x <= g.dev_right;
+                (in_figure ? inside : outside) += before_undo[i] != after_undo[i];
+            }
+        EXPECT_EQ(outside, 0) << "menu bar and status line as the command left them";
+        EXPECT_GT(inside, 0) << "the element taken back is gone from the figure window";
+        EXPECT_EQ(detail_count, 0);
+        host->on_poll = nullptr;
+    }
+}
+
 TEST_F(UndoTest, ThePickAfterAnUndoShowsItsCrossHairAtThePress) {
     choose_insert(CIRCLE);
     pick(CIRCLE, 0);

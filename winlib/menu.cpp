@@ -263,7 +263,7 @@ void wait_pointer(int16_t wait_mode, int16_t button, int16_t& buttons, int16_t& 
             int16_t first_buttons = 0, first_x = 0, first_y = 0;
             mouse_get_state_unpumped(&first_buttons, &first_x, &first_y);
             do {
-                if (menu_parent_window == -2) c_run_wait_hook();
+                if (menu_parent_window == -2) c_run_wait_hook(WaitPlace::menu_bar);
                 mouse_get_state(&buttons, &x, &y);
             } while (buttons == first_buttons && x == first_x && y == first_y);
             break;

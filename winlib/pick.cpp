@@ -170,13 +170,11 @@ void remove_corner_mark(const CornerMark& m) {
 // ---- waiting for the pointer -------------------------------------------------------
 
 // Waits until the driver counts a press since the last request; returns
-// where the button went down. The application's hook may draw meanwhile,
-// so the viewport and colour of the pick are set again after it.
+// where the button went down.
 Point wait_press(int16_t button) {
     int16_t state = 0, count = 0, x = 0, y = 0;
     do {
-        c_run_wait_hook();
-        viewport_on_screen();
+        c_run_wait_hook(WaitPlace::pick);
         mouse_press_info(button, &state, &count, &x, &y);
     } while (count == 0);
     return {x, y};

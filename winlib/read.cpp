@@ -92,3 +92,13 @@ int16_t c_read_entry(int16_t window, const char* prompt, int16_t max, char* line
     line[n] = '\0';
     return n;
 }
+
+bool c_key_waiting() { return keyboard().key_waiting(); }
+
+int16_t c_take_key() {
+    if (keyboard().empty()) return NO_KEY;
+    const int16_t code = keyboard().read_key();
+    if (code != 0) return code;
+    if (keyboard().empty()) return EXTENDED_KEY;  // the second code went missing
+    return static_cast<int16_t>(EXTENDED_KEY + keyboard().read_key());
+}

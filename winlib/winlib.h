@@ -127,10 +127,13 @@ extern int16_t menu_left_was_down;
 
 // Called at every poll while the menu bar (a menu without a parent item)
 // waits for the pointer and while a picker waits for the press that begins
-// a pick. It may draw and show messages. Set by the application.
-using WaitHook = void (*)();
+// a pick, with the place of the wait. It may draw and show messages: the
+// library puts its drawing state back after it (wait_hook.cpp). Set by the
+// application.
+enum class WaitPlace { menu_bar, pick };
+using WaitHook = void (*)(WaitPlace);
 extern WaitHook wait_hook;
-void c_run_wait_hook();
+void c_run_wait_hook(WaitPlace place);
 
 // Formats into error_text, cut to its size, and reports it through c_error.
 void c_error_format(const char* format, ...) __attribute__((format(printf, 1, 2)));
@@ -260,6 +263,15 @@ int16_t c_read(int16_t window, const char* prompt, int16_t max, char* line);
 // ENTRY_CANCELLED at once.
 constexpr int16_t ENTRY_CANCELLED = -1;
 int16_t c_read_entry(int16_t window, const char* prompt, int16_t max, char* line);
+
+// Keys without waiting. c_key_waiting pumps the host once when no key is
+// queued. c_take_key takes the next queued key whole: its character code,
+// or EXTENDED_KEY + its scan code for a key without a character; NO_KEY
+// when none is queued.
+constexpr int16_t NO_KEY = -1;
+constexpr int16_t EXTENDED_KEY = 256;
+bool c_key_waiting();
+int16_t c_take_key();
 
 // ---- file names ---------------------------------------------------------------------
 
