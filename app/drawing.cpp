@@ -78,8 +78,8 @@ void draw_figure_window(double scale, double offset_x, double offset_y) {
 
 void draw_details(const FIG_DETAIL* records, int16_t n, double offset_x, double offset_y,
                   double scale_x, double scale_y) {
-    const figwalk::Transform t{current_figure.origin_x, current_figure.origin_y, offset_x,
-                               offset_y, scale_x, scale_y};
+    const figwalk::Transform t{
+        current_figure.origin_x, current_figure.origin_y, offset_x, offset_y, scale_x, scale_y};
     ScreenSink sink;
     figwalk::walk_details(records, n, t, carried, sink);
     sink.unknown_types.report();

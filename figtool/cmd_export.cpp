@@ -72,7 +72,7 @@ struct Exporter {
     }
 
     int drawn(const Figure& f, const std::vector<FIG_DETAIL>& elements, const std::string& out,
-                Format format) {
+              Format format) {
         const Placement placement = o.view ? as_displayed(f.header) : as_stored(f.header);
         // The figure window shows what the screen shows; a fitted picture
         // shows the finished figure.
@@ -173,16 +173,14 @@ int picture_width(const std::string& text, Format format, double dpi) {
     };
     static constexpr std::array<Unit, 5> units{
         {{"px", 96.0}, {"pt", 72.0}, {"mm", 25.4}, {"cm", 2.54}, {"in", 1.0}}};
-    const double own_per_inch = format == Format::PNG ? dpi
-                                : format == Format::SVG ? 96.0
-                                                        : 72.0;
+    const double own_per_inch = format == Format::PNG ? dpi : format == Format::SVG ? 96.0 : 72.0;
     char* end = nullptr;
     const double value = std::strtod(text.c_str(), &end);
     const std::string unit(end);
     double width = value;  // no unit: the format's own
     if (!unit.empty()) {
-        const auto u = std::find_if(units.begin(), units.end(),
-                                    [&](const Unit& x) { return unit == x.name; });
+        const auto u =
+            std::find_if(units.begin(), units.end(), [&](const Unit& x) { return unit == x.name; });
         if (u == units.end()) return -1;
         // A PNG's px are its pixels.
         const bool own_pixels = format == Format::PNG && unit == "px";
@@ -200,10 +198,10 @@ std::string default_format(const ExportOptions& o) {
 
 int run_export(const ExportOptions& o) {
     const bool to_standard_output = o.output == "-";
-    std::optional<Format> format = o.all.empty() && !to_standard_output
-                                       ? (o.format.empty() ? format_of(o.output)
-                                                           : format_of("picture." + o.format))
-                                       : format_of("picture." + default_format(o));
+    std::optional<Format> format =
+        o.all.empty() && !to_standard_output
+            ? (o.format.empty() ? format_of(o.output) : format_of("picture." + o.format))
+            : format_of("picture." + default_format(o));
     if (!format) {
         report_usage("export: " + (o.format.empty() ? o.output : o.format) +
                      ": unknown picture format (use .svg, .pdf, .eps or .png)");
@@ -257,9 +255,8 @@ void define_export(CLI::App& command, Action& action) {
     auto o = std::make_shared<ExportOptions>();
     add_file_operand(command, o->file);
     CLI::Option* name = command.add_option("NAME", o->name, "The figure (letters in any case)");
-    CLI::Option* output =
-        command.add_option("-o,--output", o->output,
-                           "The picture: .svg, .pdf, .eps or .png; - for standard output");
+    CLI::Option* output = command.add_option(
+        "-o,--output", o->output, "The picture: .svg, .pdf, .eps or .png; - for standard output");
     CLI::Option* all = command.add_option(
         "--all", o->all, "Write every live figure into this folder, one file each");
     command.add_option("--format", o->format,
@@ -269,9 +266,10 @@ void define_export(CLI::App& command, Action& action) {
         "--width", o->width,
         "Width of the picture: a number in its own units (pixels for SVG and PNG, points for "
         "PDF and EPS) or with a unit: px, pt, mm, cm, in");
-    command.add_option("--dpi", o->dpi,
-                                       "Resolution a PNG carries, and its pixels per inch for "
-                                       "--width in pt, mm, cm or in (default 96)")
+    command
+        .add_option("--dpi", o->dpi,
+                    "Resolution a PNG carries, and its pixels per inch for "
+                    "--width in pt, mm, cm or in (default 96)")
         ->check(CLI::Range(1.0, 100000.0));
     CLI::Option* margin =
         command.add_option("--margin", o->margin, "Margin round the figure (default 8)")

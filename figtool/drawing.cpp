@@ -127,7 +127,7 @@ struct ShapesSink {
 
 std::vector<Shape> figure_shapes(const FIG_HEADER& header, const std::vector<FIG_DETAIL>& elements,
                                  Placement placement, Construction construction) {
-    const figwalk::Transform t{header.origin_x,   header.origin_y, placement.offset_x,
+    const figwalk::Transform t{header.origin_x,    header.origin_y, placement.offset_x,
                                placement.offset_y, placement.scale, placement.scale};
     std::vector<Shape> out;
     // Each figure is drawn as by a freshly started editor, right after its

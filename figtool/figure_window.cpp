@@ -37,8 +37,8 @@ public:
     void ellipse(Point c1, Point c2) { screen_.ellipse(BORDER_ONLY, c1.x, c1.y, c2.x, c2.y); }
     void arc(const figwalk::ArcPoints& a, int16_t) {
         using enum figwalk::ArcPoint;
-        screen_.arc(a[CORNER1].x, a[CORNER1].y, a[CORNER2].x, a[CORNER2].y, a[START].x,
-                    a[START].y, a[END].x, a[END].y);
+        screen_.arc(a[CORNER1].x, a[CORNER1].y, a[CORNER2].x, a[CORNER2].y, a[START].x, a[START].y,
+                    a[END].x, a[END].y);
     }
     void unknown(int, int16_t) {}
 
@@ -73,8 +73,8 @@ FigureWindow editor_figure_window() {
     w.min_y = -h / 2;
     w.max_y = h / 2;
     constexpr uint8_t FRAME = 1, TITLE = 0;
-    w.covered = {{20, 0, 255, FRAME}, {20, 256, 391, TITLE}, {20, 392, 639, FRAME},
-                 {459, 0, 639, FRAME}};
+    w.covered = {
+        {20, 0, 255, FRAME}, {20, 256, 391, TITLE}, {20, 392, 639, FRAME}, {459, 0, 639, FRAME}};
     return w;
 }
 
@@ -92,8 +92,8 @@ std::vector<uint8_t> figure_window_pixels(const FigureWindow& window, const FIG_
     figwalk::walk_origin_mark(header.origin_x, header.origin_y, sink);
     screen.set_color(window.line_colour);
     // The display command: the figure at its scale, its origin at world (0, 0).
-    const figwalk::Transform t{header.origin_x, header.origin_y, 0.0, 0.0, header.scale,
-                               header.scale};
+    const figwalk::Transform t{header.origin_x, header.origin_y, 0.0, 0.0,
+                               header.scale,    header.scale};
     figwalk::Carried fresh;
     figwalk::walk_details(elements.data(), static_cast<int>(elements.size()), t, fresh, sink);
 

@@ -82,7 +82,8 @@ private:
     void piece(double d0, Point p0, double d1, Point p1, int depth) {
         const double w = d1 - d0;
         // The piece lies within this distance of its chord.
-        const double sag = std::max(rx_, ry_) * 2.0 * std::pow(std::sin(std::min(w, TWO_PI) / 4), 2);
+        const double sag =
+            std::max(rx_, ry_) * 2.0 * std::pow(std::sin(std::min(w, TWO_PI) / 4), 2);
         const double l = std::min(p0.x, p1.x) - sag, r = std::max(p0.x, p1.x) + sag;
         const double t = std::min(p0.y, p1.y) - sag, b = std::max(p0.y, p1.y) + sag;
         if (!clip_.meets(l, t, r, b)) {
@@ -175,8 +176,9 @@ private:
         polyline_ = false;
         const std::vector<Point>& only = line_.pieces.front();
         // Lines of no length: a point, drawn as a dot.
-        if (line_.pieces.size() == 1 &&
-            std::all_of(only.begin(), only.end(), [&](Point p) { return p.x == first_.x && p.y == first_.y; })) {
+        if (line_.pieces.size() == 1 && std::all_of(only.begin(), only.end(), [&](Point p) {
+                return p.x == first_.x && p.y == first_.y;
+            })) {
             out_.push_back({Element::DOT, {{first_}}, false, first_, 0, 0, 0, 0});
             return;
         }

@@ -13,8 +13,8 @@
 #include "outline.h"
 #include "picture_text.h"
 #include "png_file.h"
-#include "vector_text.h"
 #include "raster.h"
+#include "vector_text.h"
 
 namespace figtool {
 
@@ -88,7 +88,7 @@ void draw(cairo_t* cr, Format format, const Frame& frame, const std::vector<Elem
     cairo_rectangle(cr, 0, 0, frame.width, frame.height);
     cairo_clip(cr);
     cairo_set_source_rgba(cr, style.line.r, style.line.g, style.line.b, style.line.a);
-    const double dot = std::max(style.line_width / 2, 1.0);
+    const double dot = dot_radius(style);
     for (const Element& e : elements) {
         if (e.kind != Element::DOT) continue;
         cairo_new_sub_path(cr);
@@ -145,9 +145,11 @@ pictures::Image straight_pixels(cairo_surface_t* surface) {
     const int height = cairo_image_surface_get_height(surface);
     const int stride = cairo_image_surface_get_stride(surface);
     const unsigned char* data = cairo_image_surface_get_data(surface);
-    pictures::Image image{width, height, std::vector<uint32_t>(static_cast<size_t>(width) * height)};
+    pictures::Image image{width, height,
+                          std::vector<uint32_t>(static_cast<size_t>(width) * height)};
     for (int y = 0; y < height; ++y) {
-        const auto* row = reinterpret_cast<const uint32_t*>(data + static_cast<ptrdiff_t>(y) * stride);
+        const auto* row =
+            reinterpret_cast<const uint32_t*>(data + static_cast<ptrdiff_t>(y) * stride);
         for (int x = 0; x < width; ++x) {
             const uint32_t p = row[x];
             const uint32_t a = p >> 24;
@@ -302,7 +304,9 @@ bool write_picture(const std::string& path, Format format, const Frame& frame,
     return finish(surface.get(), format, picture.dpi, out, error);
 }
 
-double stroke_reach(const Style& style) { return std::max(style.line_width / 2, 1.0) + 1.0; }
+double dot_radius(const Style& style) { return std::max(style.line_width / 2, 1.0); }
+
+double stroke_reach(const Style& style) { return dot_radius(style) + 1.0; }
 
 bool write_pixels_png(const std::string& path, const FigureWindow& window,
                       const std::vector<uint8_t>& pixels, double dpi, std::string& error) {

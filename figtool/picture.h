@@ -51,6 +51,9 @@ struct Picture {
 bool write_picture(const std::string& path, Format format, const Frame& frame,
                    const std::vector<Shape>& shapes, const Picture& picture, std::string& error);
 
+// The radius of a single point's dot: half the line, and at least 1, so
+// that a point shows.
+double dot_radius(const Style& style);
 // How far outside the picture a stroke of the style can still show.
 double stroke_reach(const Style& style);
 

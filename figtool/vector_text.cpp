@@ -22,13 +22,13 @@ void point(std::string& out, Point p, char between) {
 }
 
 std::string hex_colour(const Colour& c) {
-    const auto byte = [](double v) { return static_cast<unsigned>(std::lround(std::clamp(v, 0.0, 1.0) * 255)); };
+    const auto byte = [](double v) {
+        return static_cast<unsigned>(std::lround(std::clamp(v, 0.0, 1.0) * 255));
+    };
     std::array<char, 8> text{};
     std::snprintf(text.data(), text.size(), "#%02x%02x%02x", byte(c.r), byte(c.g), byte(c.b));
     return text.data();
 }
-
-double dot_radius(const Style& style) { return std::max(style.line_width / 2, 1.0); }
 
 // A run of four sides along the axes, turning at each corner, that ends
 // where it began.
@@ -66,8 +66,10 @@ void svg_polyline(std::string& out, const Element& e) {
             return;
         }
         if (is_rectangle(p)) {
-            const double l = std::min({p[0].x, p[1].x, p[2].x}), t = std::min({p[0].y, p[1].y, p[2].y});
-            const double r = std::max({p[0].x, p[1].x, p[2].x}), b = std::max({p[0].y, p[1].y, p[2].y});
+            const double l = std::min({p[0].x, p[1].x, p[2].x}),
+                         t = std::min({p[0].y, p[1].y, p[2].y});
+            const double r = std::max({p[0].x, p[1].x, p[2].x}),
+                         b = std::max({p[0].y, p[1].y, p[2].y});
             out += "<rect x=\"";
             number(out, l);
             out += "\" y=\"";
@@ -175,7 +177,9 @@ void opacity(std::string& out, const char* attribute, double alpha) {
 
 void svg_text(std::string& out, const std::vector<Element>& elements, const Frame& frame,
               const Style& style, std::string_view title) {
-    out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"";
+    out +=
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" "
+        "width=\"";
     out += std::to_string(frame.width) + "px\" height=\"" + std::to_string(frame.height) +
            "px\" viewBox=\"0 0 " + std::to_string(frame.width) + " " +
            std::to_string(frame.height) + "\">\n";

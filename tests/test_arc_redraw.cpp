@@ -24,7 +24,8 @@ protected:
         const GWINDOW& g = gwindows[1];
         std::vector<int16_t> p;
         for (int y = g.dev_top + 1; y < g.dev_bottom; ++y)
-            for (int x = g.dev_left + 1; x < g.dev_right; ++x) p.push_back(test_support::pixel(x, y));
+            for (int x = g.dev_left + 1; x < g.dev_right; ++x)
+                p.push_back(test_support::pixel(x, y));
         return p;
     }
     Pixel at(size_t index) const {

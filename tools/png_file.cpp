@@ -75,9 +75,9 @@ bool write(FILE* out, Rows rows, const std::vector<const uint8_t*>& row_starts,
     rows.rows = row_starts.data();
     std::array<char, 200> message{};
     if (write_rows(out, rows, message) && std::fflush(out) == 0 && !std::ferror(out)) return true;
-    error = std::ferror(out) || message[0] == '\0' ? "write error"
-                                                   : std::string("cannot write the PNG: ") +
-                                                         message.data();
+    error = std::ferror(out) || message[0] == '\0'
+                ? "write error"
+                : std::string("cannot write the PNG: ") + message.data();
     return false;
 }
 

@@ -61,8 +61,8 @@ struct Chunk {
 std::vector<Chunk> png_chunks(const std::vector<uint8_t>& png) {
     std::vector<Chunk> chunks;
     for (size_t i = 8; i + 12 <= png.size();) {
-        const size_t n = size_t{png[i]} << 24 | size_t{png[i + 1]} << 16 | size_t{png[i + 2]} << 8 |
-                         png[i + 3];
+        const size_t n =
+            size_t{png[i]} << 24 | size_t{png[i + 1]} << 16 | size_t{png[i + 2]} << 8 | png[i + 3];
         if (i + 12 + n > png.size()) break;
         chunks.push_back({std::string(png.begin() + i + 4, png.begin() + i + 8),
                           std::vector<uint8_t>(png.begin() + i + 8, png.begin() + i + 8 + n)});
@@ -136,8 +136,9 @@ TEST_F(PicturesTest, SvgHasOneElementForEachElementOfTheFigure) {
         {"two lines from one point",
          joined({line_figure(), {{DETAIL_MOVE, -0.3f, -0.1f}, {DETAIL_DRAW, 0.0f, 0.3f}}}),
          {"polyline", "line"}},
-        {"all kinds", joined({line_figure(), rectangle_figure(), circle_figure(), arc_figure(),
-                              ellipse_figure()}),
+        {"all kinds",
+         joined(
+             {line_figure(), rectangle_figure(), circle_figure(), arc_figure(), ellipse_figure()}),
          {"polyline", "rect", "circle", "path", "ellipse"}},
     };
     for (const Case& c : cases) {
@@ -157,7 +158,7 @@ TEST_F(PicturesTest, SvgTitleIsTheFiguresNameEscaped) {
     const Case cases[] = {
         {"HOUSE", "HOUSE"},
         {"A&B<C>", "A&B<C>"},
-        {"CAF\xC9", "CAF\xC3\x89"},  // the byte 0xC9 read as Latin-1
+        {"CAF\xC9", "CAF\xC3\x89"},    // the byte 0xC9 read as Latin-1
         {"X\x1BY", "X\xEF\xBF\xBDY"},  // a control byte: U+FFFD
     };
     for (const Case& c : cases) {
@@ -178,12 +179,9 @@ TEST_F(PicturesTest, ColoursReachTheSvgStroke) {
         const char* opacity;  // nullptr: opaque, no attribute
     };
     const Case cases[] = {
-        {"#f80", "#ff8800", nullptr},
-        {"#F80", "#ff8800", nullptr},
-        {"#123456", "#123456", nullptr},
-        {"#ff880080", "#ff8800", "0.502"},
-        {"#ff8800ff", "#ff8800", nullptr},
-        {"red", "#aa0000", nullptr},
+        {"#f80", "#ff8800", nullptr},      {"#F80", "#ff8800", nullptr},
+        {"#123456", "#123456", nullptr},   {"#ff880080", "#ff8800", "0.502"},
+        {"#ff8800ff", "#ff8800", nullptr}, {"red", "#aa0000", nullptr},
         {"lightcyan", "#55ffff", nullptr},
     };
     for (const Case& c : cases) {
@@ -250,7 +248,8 @@ TEST_F(PicturesTest, EpsBackgroundIsWhiteUnlessToldOtherwise) {
         SCOPED_TRACE(m.ink);
         ASSERT_EQ(export_one(line_figure(), "m.eps", m.options).status, 0);
         const std::vector<std::string> eps = lines(text_of("m.eps"));
-        const auto width = std::find(eps.begin(), eps.end(), "1 setlinewidth 1 setlinecap 1 setlinejoin");
+        const auto width =
+            std::find(eps.begin(), eps.end(), "1 setlinewidth 1 setlinecap 1 setlinejoin");
         ASSERT_NE(width, eps.end());
         ASSERT_NE(width, eps.begin());
         EXPECT_EQ(*(width - 1), m.ink);
@@ -266,11 +265,16 @@ TEST_F(PicturesTest, WidthTakesUnits) {
         int width;  // in the format's own units
     };
     const Case cases[] = {
-        {"w.svg", {"--width", "300"}, 300},   {"w.svg", {"--width", "300px"}, 300},
-        {"w.svg", {"--width", "1in"}, 96},    {"w.svg", {"--width", "72pt"}, 96},
-        {"w.svg", {"--width", "2.54cm"}, 96}, {"w.svg", {"--width", "25.4mm"}, 96},
-        {"w.eps", {"--width", "1in"}, 72},    {"w.eps", {"--width", "300"}, 300},
-        {"w.eps", {"--width", "96px"}, 72},   {"w.png", {"--width", "1in"}, 96},
+        {"w.svg", {"--width", "300"}, 300},
+        {"w.svg", {"--width", "300px"}, 300},
+        {"w.svg", {"--width", "1in"}, 96},
+        {"w.svg", {"--width", "72pt"}, 96},
+        {"w.svg", {"--width", "2.54cm"}, 96},
+        {"w.svg", {"--width", "25.4mm"}, 96},
+        {"w.eps", {"--width", "1in"}, 72},
+        {"w.eps", {"--width", "300"}, 300},
+        {"w.eps", {"--width", "96px"}, 72},
+        {"w.png", {"--width", "1in"}, 96},
         {"w.png", {"--width", "1in", "--dpi", "300"}, 300},
         {"w.png", {"--width", "120px", "--dpi", "300"}, 120},
     };
@@ -302,11 +306,8 @@ TEST_F(PicturesTest, MarginMustLeaveRoom) {
         int status;
     };
     const Case cases[] = {
-        {"100", "49.5", 0},
-        {"100", "50", 2},
-        {"100", "60", 2},
-        {"640", "319", 0},
-        {"640", "320", 2},
+        {"100", "49.5", 0}, {"100", "50", 2},  {"100", "60", 2},
+        {"640", "319", 0},  {"640", "320", 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.width) + " " + c.margin);
@@ -375,8 +376,10 @@ TEST_F(PicturesTest, DashWritesToStandardOutputInTheFormatAsked) {
         const char* format;
         std::string starts;
     };
-    const Case cases[] = {{"svg", "<?xml"}, {"eps", "%!PS-Adobe-3.0 EPSF-3.0"},
-                          {"pdf", "%PDF-"}, {"png", "\x89PNG\r\n\x1a\n"}};
+    const Case cases[] = {{"svg", "<?xml"},
+                          {"eps", "%!PS-Adobe-3.0 EPSF-3.0"},
+                          {"pdf", "%PDF-"},
+                          {"png", "\x89PNG\r\n\x1a\n"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.format);
         const Outcome run = export_one(line_figure(), "-", {"--format", c.format});
@@ -463,8 +466,8 @@ TEST_F(PicturesTest, HugeCurvesUnderViewAreDrawnAsTheirVisiblePart) {
             SCOPED_TRACE(std::to_string(r) + " " + f.out);
             write_figures_file("f.fig", {{"F", circle_touching_centre(r), 0, -1, 1.0f}});
             // Ten seconds of processor time at most.
-            const Outcome run = run_figtool({"export", "f.fig", "F", "-o", f.out, "--view"},
-                                            "ulimit -t 10;");
+            const Outcome run =
+                run_figtool({"export", "f.fig", "F", "-o", f.out, "--view"}, "ulimit -t 10;");
             ASSERT_EQ(run.status, 0) << run.err;
             EXPECT_LT(file_bytes(f.out).size(), f.most_bytes);
         }
