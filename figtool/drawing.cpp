@@ -42,8 +42,10 @@ void add_arc(std::vector<Shape>& out, const figwalk::ArcPoints& arc) {
     const Point s{arc[START].x - centre.x, arc[START].y - centre.y};
     const Point e{arc[END].x - centre.x, arc[END].y - centre.y};
     const double s_length = std::hypot(s.x, s.y), e_length = std::hypot(e.x, e.y);
-    const double tiny = 1e-12 * std::hypot(radii.x, radii.y);
-    if (s_length <= tiny || e_length <= tiny) return;
+    // At the centre, as the raster judges it (a billionth of a pixel of the
+    // editor's window), whatever the radius.
+    constexpr double AT_CENTRE = 1e-12;
+    if (s_length < AT_CENTRE || e_length < AT_CENTRE) return;
     const double from = std::atan2(s.y / radii.y, s.x / radii.x);
     const bool one_ray =
         std::abs(cross(s, e)) <= 1e-12 * s_length * e_length && s.x * e.x + s.y * e.y > 0;

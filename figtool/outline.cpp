@@ -22,47 +22,65 @@ struct Rect {
     }
 };
 
-// Liang-Barsky: the part of the segment inside the rectangle, if any.
+// Liang-Barsky: the part of the segment inside the rectangle, if any. A
+// cut end is put on the edge that cut it exactly: from a far end the sum
+// would lose the edge's place.
 bool clip_segment(Point& a, Point& b, const Rect& r) {
     double t0 = 0.0, t1 = 1.0;
+    int edge0 = -1, edge1 = -1;
     const double dx = b.x - a.x, dy = b.y - a.y;
     const std::array<double, 4> p{-dx, dx, -dy, dy};
     const std::array<double, 4> q{a.x - r.left, r.right - a.x, a.y - r.top, r.bottom - a.y};
-    for (size_t i = 0; i < 4; ++i) {
+    const std::array<double, 4> edge{r.left, r.right, r.top, r.bottom};
+    for (int i = 0; i < 4; ++i) {
         if (p[i] == 0) {
             if (q[i] < 0) return false;
             continue;
         }
         const double t = q[i] / p[i];
-        if (p[i] < 0)
-            t0 = std::max(t0, t);
-        else
-            t1 = std::min(t1, t);
+        if (p[i] < 0 && t > t0) {
+            t0 = t;
+            edge0 = i;
+        } else if (p[i] > 0 && t < t1) {
+            t1 = t;
+            edge1 = i;
+        }
         if (t0 > t1) return false;
     }
     // Ends inside stay exactly as they were, so that joined lines stay joined.
     const Point start = a;
-    if (t0 > 0) a = {start.x + t0 * dx, start.y + t0 * dy};
-    if (t1 < 1) b = {start.x + t1 * dx, start.y + t1 * dy};
+    const auto cut = [&](Point& end, double t, int i) {
+        end = {start.x + t * dx, start.y + t * dy};
+        (i < 2 ? end.x : end.y) = edge[static_cast<size_t>(i)];
+    };
+    if (edge0 >= 0) cut(a, t0, edge0);
+    if (edge1 >= 0) cut(b, t1, edge1);
     return true;
 }
 
 // A curve far larger than the picture, walked near the point of it that
-// faces the picture's centre: its points are that point plus offsets that
-// keep their precision however large the radii are.
+// faces the picture's centre. That point is held as a unit vector u0 of the
+// ellipse's circle, not as an angle (an angle near a right angle cannot
+// hold the point's place to a pixel once the radius is large); the points
+// of the walk are u0 turned by an offset d, found from u0 plus differences
+// that keep their precision however large the radii are.
 class FarCurve {
 public:
     FarCurve(const Shape& s, const Frame& f, const Rect& clip) : clip_(clip) {
         const Point centre_world{(f.width / 2.0 - f.dx) / f.kx, (f.dy - f.height / 2.0) / f.ky};
-        a0_ = std::atan2((centre_world.y - s.a.y) / s.b.y, (centre_world.x - s.a.x) / s.b.x);
+        const double ux = (centre_world.x - s.a.x) / s.b.x, uy = (centre_world.y - s.a.y) / s.b.y;
+        const double length = std::hypot(ux, uy);
+        u0_ = length > 0 ? Point{ux / length, uy / length} : Point{1.0, 0.0};
         rx_ = f.kx * s.b.x;
         ry_ = f.ky * s.b.y;
-        base_ = f.to_picture({s.a.x + s.b.x * std::cos(a0_), s.a.y + s.b.y * std::sin(a0_)});
+        base_ = f.to_picture({s.a.x + s.b.x * u0_.x, s.a.y + s.b.y * u0_.y});
     }
 
-    // The parametric angle `from` as an offset from the angle that faces
-    // the picture, in (-2 pi, 2 pi).
-    double offset(double angle) const { return std::remainder(angle - a0_, TWO_PI); }
+    // A parametric angle of the ellipse as an offset from u0, in [-pi, pi].
+    double offset(double angle) const {
+        const double cx = std::cos(angle), cy = std::sin(angle);
+        return std::atan2(u0_.x * cy - u0_.y * cx, u0_.x * cx + u0_.y * cy);
+    }
 
     // Appends the visible runs of the sweep from offset d0 to d1 (d0 < d1).
     void walk(double d0, double d1, std::vector<std::vector<Point>>& runs) {
@@ -73,9 +91,9 @@ public:
 
 private:
     Point point(double d) const {
-        const double s = std::sin(d / 2), mid = a0_ + d / 2;
-        // cos(a + d) - cos(a) and sin(a + d) - sin(a), without cancellation.
-        const double ox = -2.0 * std::sin(mid) * s, oy = 2.0 * std::cos(mid) * s;
+        // u0 turned by d, less u0: cos d - 1 as -2 sin^2(d / 2).
+        const double h = std::sin(d / 2), c = -2.0 * h * h, sd = std::sin(d);
+        const double ox = c * u0_.x - sd * u0_.y, oy = sd * u0_.x + c * u0_.y;
         return {base_.x + rx_ * ox, base_.y - ry_ * oy};
     }
 
@@ -114,7 +132,8 @@ private:
     }
 
     const Rect& clip_;
-    double a0_ = 0.0, rx_ = 0.0, ry_ = 0.0;
+    Point u0_;
+    double rx_ = 0.0, ry_ = 0.0;
     Point base_;
     std::vector<std::vector<Point>>* runs_ = nullptr;
     bool open_ = false;

@@ -447,12 +447,32 @@ namespace {
 
 // ---- curves far larger than the picture ----------------------------------------------------
 
-// A circle of radius R whose rightmost point is the window's centre (its
-// centre at (-R, 0), scale 1): the window shows a short upright stroke
-// through its middle, whatever R is.
-std::vector<FIG_DETAIL> circle_touching_centre(float r) {
-    return {{DETAIL_MOVE, -r, 0.0f}, {DETAIL_CIRCLE, r, 0.0f}};
-}
+// Curves of radius R through the window's centre, scale 1: a circle whose
+// rightmost point it is (centre (-R, 0)), which the window shows as an
+// upright stroke, and the upper half of a circle whose top it is (centre
+// (0, -R), from east to west), which it shows as a level one.
+struct HugeCurve {
+    const char* kind;
+    std::vector<FIG_DETAIL> (*records)(float r);
+    bool upright;
+};
+
+const HugeCurve huge_curves[] = {
+    {"circle",
+     [](float r) -> std::vector<FIG_DETAIL> {
+         return {{DETAIL_MOVE, -r, 0.0f}, {DETAIL_CIRCLE, r, 0.0f}};
+     },
+     true},
+    {"half arc",
+     [](float r) -> std::vector<FIG_DETAIL> {
+         return {{DETAIL_MOVE, 0.0f, -r},
+                 {DETAIL_ARC_CORNER1, -r, 0.0f},
+                 {DETAIL_ARC_CORNER2, r, -2 * r},
+                 {DETAIL_ARC_START, 1.0f, -r},
+                 {DETAIL_ARC_END, -1.0f, -r}};
+     },
+     false},
+};
 
 TEST_F(PicturesTest, HugeCurvesUnderViewAreDrawnAsTheirVisiblePart) {
     const float radii[] = {1e4f, 1e6f, 1e8f, 1e12f, 1e20f, 1e30f, 1e38f};
@@ -461,32 +481,34 @@ TEST_F(PicturesTest, HugeCurvesUnderViewAreDrawnAsTheirVisiblePart) {
         size_t most_bytes;
     };
     const Format formats[] = {{"h.svg", 4000}, {"h.eps", 4000}, {"h.pdf", 8000}, {"h.png", 20000}};
-    for (const float r : radii) {
-        for (const Format& f : formats) {
-            SCOPED_TRACE(std::to_string(r) + " " + f.out);
-            write_figures_file("f.fig", {{"F", circle_touching_centre(r), 0, -1, 1.0f}});
-            // Ten seconds of processor time at most.
-            const Outcome run =
-                run_figtool({"export", "f.fig", "F", "-o", f.out, "--view"}, "ulimit -t 10;");
-            ASSERT_EQ(run.status, 0) << run.err;
-            EXPECT_LT(file_bytes(f.out).size(), f.most_bytes);
-        }
-        // The ink: the PNG's pixels lie on the centre column, from the top
-        // of the window to its bottom.
-        const Pixels png = read_pixels("h.png");
-        ASSERT_EQ(png.width, 640);
-        int ink = 0, astray = 0;
-        for (int y = 0; y < png.height; ++y)
-            for (int x = 0; x < png.width; ++x) {
-                if (png.alpha(x, y) < 128) continue;
-                ++ink;
-                astray += std::abs(x - 320) > 2;
+    for (const HugeCurve& curve : huge_curves) {
+        for (const float r : radii) {
+            SCOPED_TRACE(std::string(curve.kind) + " " + std::to_string(r));
+            for (const Format& f : formats) {
+                SCOPED_TRACE(f.out);
+                write_figures_file("f.fig", {{"F", curve.records(r), 0, -1, 1.0f}});
+                // Ten seconds of processor time at most.
+                const Outcome run =
+                    run_figtool({"export", "f.fig", "F", "-o", f.out, "--view"}, "ulimit -t 10;");
+                ASSERT_EQ(run.status, 0) << run.err;
+                EXPECT_LT(file_bytes(f.out).size(), f.most_bytes);
             }
-        EXPECT_GE(ink, png.height) << "a stroke the window's height";
-        EXPECT_EQ(astray, 0);
-        // The SVG's points as well, where they lie within the picture.
-        const SvgRead svg = read_svg(text_of("h.svg"));
-        ASSERT_EQ(svg.elements.size(), 1u) << "the circle, one element";
+            // The ink: the PNG's pixels lie on the window's middle column
+            // (or row), across the whole window.
+            const Pixels png = read_pixels("h.png");
+            ASSERT_EQ(png.width, 640);
+            int ink = 0, astray = 0;
+            for (int y = 0; y < png.height; ++y)
+                for (int x = 0; x < png.width; ++x) {
+                    if (png.alpha(x, y) < 128) continue;
+                    ++ink;
+                    astray += curve.upright ? std::abs(x - 320) > 2 : std::abs(y - 220) > 2;
+                }
+            EXPECT_GE(ink, curve.upright ? png.height : png.width) << "across the window";
+            EXPECT_EQ(astray, 0);
+            const SvgRead svg = read_svg(text_of("h.svg"));
+            ASSERT_EQ(svg.elements.size(), 1u) << "the curve, one element";
+        }
     }
 }
 
