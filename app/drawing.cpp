@@ -71,7 +71,9 @@ void draw_figure_window(double scale, double offset_x, double offset_y) {
     c_restore_gstate();
     c_clear_window(1, GRAPHICS);
     draw_origin_mark(1);
+    draw_snap_grid();
     draw_details(detail_array, detail_count, offset_x, offset_y, scale, scale);
+    draw_selection();
 }
 
 }  // namespace
@@ -106,6 +108,12 @@ void redraw_figure(double scale, double offset_x, double offset_y) {
 void redraw_in_last_view() {
     draw_figure_window(last_view.scale, current_figure.origin_x + last_view.dx,
                        current_figure.origin_y + last_view.dy);
+}
+
+void last_figure_view(double* scale, double* dx, double* dy) {
+    *scale = last_view.scale;
+    *dx = last_view.dx;
+    *dy = last_view.dy;
 }
 
 void reset_drawing_state() {

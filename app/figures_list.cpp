@@ -2,6 +2,8 @@
 // at a time.
 #include <cstdint>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "editor.h"
 #include "figfile.h"
@@ -60,29 +62,52 @@ bool next_page_wanted() {
     }
 }
 
-// Where the next name goes. The window's last row is kept for the line that
-// says more names follow, so a name that would go there starts a new page.
+// Where the next name goes. A page break needs the window's last row for
+// the line that says more names follow, so the names of the last row are
+// held back until it is known whether the rest of the list fits there: a
+// list that fits the window is shown whole, without a break.
 class ListPlace {
 public:
     ListPlace() {
         const TWINDOW& w = twindows[LIST_WINDOW];
         last_row_ = static_cast<int16_t>(w.bottom - w.top + 1);
+        per_row_ = static_cast<size_t>((screen_columns - 1) / NAME_STEP + 1);
     }
 
     // False when the user ends the list at a page break.
     bool write(const char* name) {
-        if (row_ >= last_row_ && last_row_ > 1 && !turn_page()) return false;
+        if (row_ < last_row_ || last_row_ <= 1) {
+            put(name);
+            return true;
+        }
+        if (held_.size() == per_row_) {
+            if (!turn_page()) return false;
+            flush();
+            return write(name);
+        }
+        held_.emplace_back(name);
+        return true;
+    }
+
+    // The names held back go onto the last row: nothing follows them.
+    void flush() {
+        for (const std::string& name : held_) put(name.c_str());
+        held_.clear();
+    }
+
+private:
+    static constexpr int16_t NAME_STEP = 20;
+
+    void put(const char* name) {
         c_set_tposition(LIST_WINDOW, column_, row_);
         c_write(LIST_WINDOW, name);
-        column_ += 20;
+        column_ += NAME_STEP;
         if (column_ > screen_columns) {
             column_ = 1;
             ++row_;
         }
-        return true;
     }
 
-private:
     bool turn_page() {
         c_set_tposition(LIST_WINDOW, 1, last_row_);
         c_write(LIST_WINDOW, MORE_TEXT);
@@ -96,6 +121,8 @@ private:
     int16_t column_ = 1;
     int16_t row_ = 1;
     int16_t last_row_ = 1;
+    size_t per_row_ = 1;
+    std::vector<std::string> held_;
 };
 
 }  // namespace
@@ -112,6 +139,7 @@ int16_t list_figures() {
     for (;;) {
         const Chain::Step step = chain.next();
         file_header = chain.header();
+        if (step != Chain::Step::Record) place.flush();
         if (step == Chain::Step::End) break;
         if (step != Chain::Step::Record) {
             // The names shown so far stay on the screen under the message.

@@ -145,15 +145,21 @@ int16_t ask_figures_file(int16_t create) {
         c_error("File name too long.");
         return 1;
     }
-    // An existing file is found whatever the case of its letters; a new one
-    // is created under the name as composed.
-    const figfile::FoundFile found = figfile::find_file_ignoring_case(buffer.data());
+    if (!take_figures_file_name(buffer.data(), NewFileName::folders_as_found)) return 1;
+    return open_figures_file(create);
+}
+
+bool take_figures_file_name(const char* name, NewFileName rule) {
+    const figfile::FoundFile found = figfile::find_file_ignoring_case(name);
     if (found.result == figfile::FoundFile::Ambiguous) {
         report_ambiguous(found);
-        return 1;
+        return false;
     }
-    std::snprintf(figures_file_name, sizeof figures_file_name, "%s", found.path.c_str());
-    return open_figures_file(create);
+    const bool as_given =
+        found.result == figfile::FoundFile::Missing && rule == NewFileName::as_given;
+    const char* taken = as_given ? name : found.path.c_str();
+    std::snprintf(figures_file_name, sizeof figures_file_name, "%s", taken);
+    return true;
 }
 
 void save_command() {

@@ -9,6 +9,7 @@
 
 #include "device.h"
 #include "editor.h"
+#include "recovery.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ constexpr std::array<int16_t, 7> reopened{2, 3, 4, 5, 6, 7, STATUS_WINDOW};
 
 // Takes the command-line name into figures_file_name; true when there is a
 // file to open once the screen is laid out. Any path the system takes is
-// taken.
+// taken; an existing file is found as the file prompt finds it.
 bool take_file_argument(int argc, char** argv) {
     if (argc < 2) return false;
     std::array<char, FILE_NAME_SIZE + 8> name{};
@@ -45,8 +46,7 @@ bool take_file_argument(int argc, char** argv) {
         c_error_format("File name too long.");
         return false;
     }
-    std::snprintf(figures_file_name, sizeof figures_file_name, "%s", name.data());
-    return true;
+    return take_figures_file_name(name.data(), NewFileName::as_given);
 }
 
 void lay_out_text_windows() {
@@ -124,9 +124,15 @@ void install_ways_out() {
     };
 }
 
-void run_editor(int argc, char** argv, const std::filesystem::path& recovery_folder) {
-    start_editor(argc, argv);
+void start_editing(int argc, char** argv, const std::filesystem::path& recovery_folder) {
+    const bool held = argc >= 2 && recovery_waiting(recovery_folder);
+    start_editor(held ? 1 : argc, argv);
+    if (held) hold_file_argument(argv[1]);
     begin_editing_session(recovery_folder);
+}
+
+void run_editor(int argc, char** argv, const std::filesystem::path& recovery_folder) {
+    start_editing(argc, argv, recovery_folder);
     for (;;) {
         c_menu(main_menu);
         show_status();

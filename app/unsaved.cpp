@@ -93,6 +93,7 @@ void end_session() {
 }
 
 void editor_wait_hook(WaitPlace place) {
+    take_element_press(place);
     take_undo_keys(place);
     track_changes();
     if (session.close_pending) warn_before_close();
@@ -126,6 +127,7 @@ bool figure_has_unsaved_changes() {
 }
 
 void note_figure_saved() {
+    note_recovery_base();
     session.saved = current();
     session.saved_known = true;
 }

@@ -352,6 +352,40 @@ TEST_F(FiguresFileTest, LongListComesAPageAtATime) {
     }
 }
 
+// A list that fits the window, its last row included, is shown whole
+// without a page break; one name more and the last row says more follow.
+TEST_F(FiguresFileTest, AListThatFitsTheWindowHasNoPageBreak) {
+    const std::string more = "More follow: a key or click shows them, Escape or right button ends.";
+    struct Case {
+        int names;
+        bool breaks;
+    };
+    for (const Case& c : {Case{100, false}, Case{101, false}, Case{104, false}, Case{105, true}}) {
+        SCOPED_TRACE(c.names);
+        Bytes bytes;
+        for (int i = 0; i < c.names; ++i) bytes.header(("F" + std::to_string(i)).c_str(), 0);
+        open_with("fits.fig", bytes);
+        if (c.breaks) host->add({dev::Step::idle(6), dev::Step::key(27)});
+        EXPECT_EQ(list_figures(), 0);
+        EXPECT_EQ(host->steps_left(), 0u);
+        const TWINDOW& w = twindows[10];
+        const int rows = w.bottom - w.top + 1;
+        ASSERT_EQ(rows * 4, 104) << "the window of 640 x 480 holds 26 rows of four names";
+        std::vector<std::string> all;
+        const int name_rows = c.breaks ? rows - 1 : rows;
+        for (int row = 1; row <= name_rows; ++row)
+            for (const std::string& name : listed(row)) all.push_back(name);
+        const std::string bottom = test_support::screen_text(
+            w.top + rows - 1, w.left, static_cast<int>(more.size()), w.text_color);
+        EXPECT_EQ(bottom == more, c.breaks);
+        const int shown = c.breaks ? 100 : c.names;
+        ASSERT_EQ(all.size(), static_cast<size_t>(shown)) << "every name, or the first page's";
+        for (int i = 0; i < shown; ++i)
+            EXPECT_EQ(all[static_cast<size_t>(i)], "F" + std::to_string(i));
+        close_figures_file();
+    }
+}
+
 TEST_F(FiguresFileTest, EmptyFileListsNothingAndFindsNothing) {
     open_file("plan.fig");
     EXPECT_EQ(list_figures(), 0);
@@ -575,8 +609,8 @@ TEST_F(FiguresFileTest, FailedOpenLeavesNoFileForTheOperations) {
     };
     const Case cases[] = {
         {"missing.fig", 0, {}},
-        {"dir.fig", 0, {}},
-        {"dir.fig", 1, {"Creation error on \"dir.fig\""}},
+        {"dir.fig", 0, {"File dir.fig is a folder, not a figures file."}},
+        {"dir.fig", 1, {"File dir.fig is a folder, not a figures file."}},
         {"plain.fig/x.fig", 1, {"Creation error on \"plain.fig/x.fig\""}},
         {"nodir/x.fig", 1, {"Creation error on \"nodir/x.fig\""}},
     };
@@ -602,14 +636,22 @@ TEST_F(FiguresFileTest, FailedOpenLeavesNoFileForTheOperations) {
     EXPECT_FALSE(fs::exists("missing.fig"));
 }
 
-TEST_F(FiguresFileTest, SaveOnAFullDeviceIsReported) {
-    open_file("/dev/full", 0);
-    answer_errors(2);
-    save_new("A", 2);
-    EXPECT_EQ(
-        host->messages,
-        (Messages{"Figures File version error:  version should be 321091 but is 0: file /dev/full",
-                  "I/O error on file /dev/full"}));
+// A device is not a figures file: it is refused when it is opened, so that
+// no save into it can be reported as done.
+TEST_F(FiguresFileTest, ADeviceIsRefusedAndNothingIsSavedIntoIt) {
+    for (const char* device : {"/dev/full", "/dev/null"}) {
+        SCOPED_TRACE(device);
+        host->messages.clear();
+        answer_errors(2);
+        std::snprintf(figures_file_name, sizeof figures_file_name, "%s", device);
+        EXPECT_EQ(open_figures_file(1), 2);
+        EXPECT_EQ(figures_file, nullptr);
+        EXPECT_EQ(save_new("A", 2), -1);
+        EXPECT_EQ(host->messages,
+                  (Messages{"File " + std::string(device) + " is a device, not a figures file.",
+                            "I/O error on file"}));
+        EXPECT_STREQ(figures_file_name, "");
+    }
 }
 
 // The file may not grow: every write past its end fails.

@@ -18,12 +18,17 @@ namespace {
 
 // Both rows of the error window, without the "Error - " prefix; a text
 // without it comes back marked with a leading '?'.
-std::string error_window_text() {
-    const TWINDOW& w = twindows[0];
+// The first two rows of a text window, trailing blanks cut.
+std::string window_text(const TWINDOW& w) {
     const int width = w.right - w.left + 1;
     std::string text = screen_text(w.top, w.left, width, w.text_color) +
                        screen_text(w.top + 1, w.left, width, w.text_color);
     text.erase(text.find_last_not_of(' ') + 1);
+    return text;
+}
+
+std::string error_window_text() {
+    const std::string text = window_text(twindows[0]);
     const std::string prefix = "Error - ";
     return text.starts_with(prefix) ? text.substr(prefix.size()) : "?" + text;
 }
@@ -33,6 +38,9 @@ std::string error_window_text() {
 void RecordingHost::poll(std::vector<dev::InputEvent>& events) {
     if (twindows[0].hidden == 0 && armed_) {
         messages.push_back(error_window_text());
+        armed_ = false;
+    } else if (twindows[NOTICE_WINDOW].hidden == 0 && armed_) {
+        notices.push_back(window_text(twindows[NOTICE_WINDOW]));
         armed_ = false;
     }
     const size_t before = events.size();

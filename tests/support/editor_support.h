@@ -33,11 +33,13 @@ public:
 
 using Messages = std::vector<std::string>;
 
-// A scripted host that writes down every message the error window shows:
-// the window's text is read back at the first poll of each wait.
+// A scripted host that writes down every message the error window shows,
+// and apart every notice: the window's text is read back at the first poll
+// of each wait.
 class RecordingHost : public dev::ScriptedHost {
 public:
     Messages messages;
+    Messages notices;
     void poll(std::vector<dev::InputEvent>& events) override;
 
 private:

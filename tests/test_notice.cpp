@@ -1,0 +1,43 @@
+// Good news is told in a window of its own: not headed "Error", without the
+// error window's red, kept until a key, and the screen behind it put back.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "editor_support.h"
+
+namespace {
+
+using dev::Step;
+
+constexpr int RED = 4;
+
+class NoticeTest : public test_support::EditorTest<test_support::WatchingHost> {};
+
+TEST_F(NoticeTest, ToldApartFromErrorsAndGoneAfterAKey) {
+    const char* news = "Recovered unsaved figure HOUSE of PLAN.fig. It is not saved yet.";
+    const std::vector<uint8_t> before = test_support::snapshot();
+    std::string first_row;
+    int red = -1;
+    bool error_window_shown = false;
+    host->on_poll = [&] {
+        error_window_shown = error_window_shown || twindows[0].hidden == 0;
+        const TWINDOW& w = twindows[NOTICE_WINDOW];
+        if (w.hidden != 0 || red >= 0) return;
+        first_row = test_support::screen_text(w.top, w.left, w.right - w.left + 1, w.text_color);
+        red = test_support::count_colour(w.frame_left, w.frame_top, w.frame_right, w.frame_bottom,
+                                         RED);
+    };
+    host->add({Step::idle(), Step::idle(), Step::key(13)});
+    show_notice(news);
+    EXPECT_EQ(host->steps_left(), 0u) << "waited for the key";
+    EXPECT_EQ(first_row.substr(0, std::string(news).size()), news)
+        << "told as it is, not as an error";
+    EXPECT_EQ(red, 0);
+    EXPECT_FALSE(error_window_shown);
+    EXPECT_EQ(test_support::count_differences(before, test_support::snapshot()), 0)
+        << "the screen behind the notice is put back";
+}
+
+}  // namespace
