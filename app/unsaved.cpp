@@ -92,6 +92,13 @@ void end_session() {
     session = Session{};
 }
 
+// The window is gone: nobody can be asked about unsaved work, which stays
+// in the recovery file for the next start, as after a kill.
+void window_lost() {
+    abandon_recovery();
+    dev::end_process(1);
+}
+
 void editor_wait_hook(WaitPlace place) {
     take_undo_keys(place);
     track_changes();
@@ -105,6 +112,7 @@ void begin_editing_session(const std::filesystem::path& recovery_folder) {
     session.active = true;
     wait_hook = editor_wait_hook;
     dev::machine().on_quit = close_requested;
+    dev::machine().on_lost = window_lost;
     dev::machine().on_end = end_session;
     const bool recovered = open_recovery(recovery_folder);
     forget_undo_history();
