@@ -4,6 +4,7 @@
 
 #include "device.h"
 #include "editor.h"
+#include "session.h"
 
 namespace {
 
@@ -16,13 +17,6 @@ struct Point {
 // the first corner of a following ellipse.
 Point move_point;
 Point ellipse_corner;
-
-// The scale of the last redraw and its offset from the origin, so that the
-// figure can be drawn again as the screen shows it.
-struct View {
-    double scale = 1.0, dx = 0.0, dy = 0.0;
-};
-View last_view;
 
 constexpr double MARK_HALF = 0.025;
 constexpr int16_t BORDER_ONLY = 2;
@@ -159,7 +153,8 @@ void draw_origin_mark(int16_t colour) {
 }
 
 void redraw_figure(double scale, double offset_x, double offset_y) {
-    last_view = {scale, offset_x - current_figure.origin_x, offset_y - current_figure.origin_y};
+    editing_session.last_view = {scale, offset_x - current_figure.origin_x,
+                                 offset_y - current_figure.origin_y};
     c_clear_window(STATUS_WINDOW, TEXT);
     c_write(STATUS_WINDOW, "Redrawing figure.");
     draw_figure_window(scale, offset_x, offset_y);
@@ -169,12 +164,12 @@ void redraw_figure(double scale, double offset_x, double offset_y) {
 }
 
 void redraw_in_last_view() {
-    draw_figure_window(last_view.scale, current_figure.origin_x + last_view.dx,
-                       current_figure.origin_y + last_view.dy);
+    draw_figure_window(editing_session.last_view.scale,
+                       current_figure.origin_x + editing_session.last_view.dx,
+                       current_figure.origin_y + editing_session.last_view.dy);
 }
 
 void reset_drawing_state() {
     move_point = Point{};
     ellipse_corner = Point{};
-    last_view = View{};
 }

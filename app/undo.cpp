@@ -9,25 +9,11 @@
 
 #include "device.h"
 #include "editor.h"
+#include "session.h"
 
 namespace {
 
-struct History {
-    // Start of each step that can be taken back, oldest first; the last
-    // step ends at detail_count.
-    std::array<int16_t, MAX_DETAILS> starts{};
-    int16_t steps = 0;
-    // Records taken back, in figure order per step, the latest step last;
-    // every step taken back came from detail_array, so they fit.
-    std::array<FIG_DETAIL, MAX_DETAILS> taken{};
-    int16_t taken_count = 0;
-    std::array<int16_t, MAX_DETAILS> taken_sizes{};
-    int16_t taken_steps = 0;
-    // detail_count when the history last looked at the figure.
-    int16_t known_count = 0;
-};
-
-History history;
+UndoHistory& history() { return editing_session.undo; }
 
 constexpr FIG_DETAIL EMPTY_SLOT{DETAIL_EMPTY, 0.0f, 0.0f};
 
@@ -78,12 +64,12 @@ void show_step() {
 }  // namespace
 
 void forget_undo_history() {
-    history = History{};
-    history.known_count = detail_count;
+    history() = UndoHistory{};
+    history().known_count = detail_count;
 }
 
 void note_insertions() {
-    History& h = history;
+    UndoHistory& h = history();
     if (detail_count == h.known_count) return;
     // Only insertions make the figure grow between two waits; anything else
     // that changed the count starts the history afresh.
@@ -99,7 +85,7 @@ void note_insertions() {
 
 bool undo_step() {
     note_insertions();
-    History& h = history;
+    UndoHistory& h = history();
     if (h.steps == 0) return false;
     const int16_t start = h.starts[--h.steps];
     const int16_t size = static_cast<int16_t>(detail_count - start);
@@ -115,7 +101,7 @@ bool undo_step() {
 
 bool redo_step() {
     note_insertions();
-    History& h = history;
+    UndoHistory& h = history();
     if (h.taken_steps == 0) return false;
     const int16_t size = h.taken_sizes[--h.taken_steps];
     h.taken_count = static_cast<int16_t>(h.taken_count - size);
