@@ -55,8 +55,11 @@ WEB_PYTHON ?= /usr/bin/python3
 EMSCRIPTEN_ENV := NODE_PATH=/usr/share/nodejs
 
 .PHONY: web web-run test-web
-web: deps
-	$(EMSCRIPTEN_ENV) emcmake cmake -S . -B $(BUILD_WEB) -DCMAKE_BUILD_TYPE=Release
+# The page's icons are drawn by the desktop build's figed_icon.
+web: deps $(BUILD)/CMakeCache.txt
+	cmake --build $(BUILD) -j $(JOBS) --target figed_icon
+	$(EMSCRIPTEN_ENV) emcmake cmake -S . -B $(BUILD_WEB) -DCMAKE_BUILD_TYPE=Release \
+	  -DFIGED_ICON_TOOL=$(abspath $(BUILD))/tools/figed_icon
 	$(EMSCRIPTEN_ENV) cmake --build $(BUILD_WEB) -j $(JOBS)
 
 web-run: web
@@ -64,7 +67,9 @@ web-run: web
 
 # In headless Chromium, beside the desktop build for the same picks.
 test-web: build web
-	$(WEB_PYTHON) tests/web/test_page.py $(BUILD_WEB)/site $(BUILD)/figed $(BUILD)/tests/wm_close
+	status=0; for test in tests/web/test_*.py; do \
+	  $(WEB_PYTHON) $$test $(BUILD_WEB)/site $(BUILD)/figed $(BUILD)/tests/wm_close || status=1; \
+	done; exit $$status
 
 # Installs into $(DESTDIR)$(PREFIX): bin/, share/applications, share/icons,
 # share/mime, share/man.

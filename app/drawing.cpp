@@ -125,7 +125,9 @@ void draw_figure_window(double scale, double offset_x, double offset_y) {
     c_restore_gstate();
     c_clear_window(1, GRAPHICS);
     draw_origin_mark(1);
+    draw_snap_grid();
     draw_details(detail_array, detail_count, offset_x, offset_y, scale, scale);
+    draw_selection();
 }
 
 }  // namespace
@@ -167,6 +169,13 @@ void redraw_in_last_view() {
     draw_figure_window(editing_session.last_view.scale,
                        current_figure.origin_x + editing_session.last_view.dx,
                        current_figure.origin_y + editing_session.last_view.dy);
+}
+
+void last_figure_view(double* scale, double* dx, double* dy) {
+    const LastView& view = editing_session.last_view;
+    *scale = view.scale;
+    *dx = view.dx;
+    *dy = view.dy;
 }
 
 void reset_drawing_state() {

@@ -65,6 +65,11 @@ int command_line_status(int argc, char** argv, FILE* out, FILE* err);
 // The start-up steps before the menu loop (screen, mouse, state, argument,
 // windows, mapping, title, origin mark).
 void start_editor(int argc, char** argv);
+// start_editor, then the editing session with its recovery folder. Work
+// of an editor that is gone comes back first: a file named on the command
+// line is then neither opened nor created, and the recovered-work message
+// says so.
+void start_editing(int argc, char** argv, const std::filesystem::path& recovery_folder);
 void show_title();
 void show_status();
 void reset_figure();
@@ -81,6 +86,8 @@ void draw_details(const FIG_DETAIL* records, int16_t n, double offset_x, double 
                   double scale_x, double scale_y);
 void draw_origin_mark(int16_t colour);
 void redraw_figure(double scale, double offset_x, double offset_y);
+// The scale and offset from the origin the last redraw used.
+void last_figure_view(double* scale, double* dx, double* dy);
 // Puts the drawing state kept between calls (move point, ellipse corner)
 // back to zero.
 void reset_drawing_state();
@@ -120,6 +127,23 @@ bool take_figures_file_name(const char* name, NewFileName rule);
 
 extern const char version_banner[];
 
+// ---- editing elements ---------------------------------------------------------------
+
+// A key the undo keys left (as c_take_key gives it): the element keys act
+// at the menu bar, the snap keys (G, P, '[' and ']') at every wait.
+void take_element_key(int16_t key, WaitPlace place);
+// Looks at the left button while the menu bar waits: a press in the figure
+// window picks an element and a drag moves the selection.
+void take_element_press(WaitPlace place);
+// A picked world point as the snap keys ask: to the nearest figure point
+// within reach, else to the grid; unchanged with both off.
+void snap_pick(double* x, double* y);
+// Drawn by every redraw of the figure: the grid's dots under the figure and
+// the selection over it (nothing while they are off or empty).
+void draw_snap_grid();
+void draw_selection();
+void reset_element_edit();
+
 // ---- figures file ------------------------------------------------------------------
 
 // Opens figures_file_name ("r+b"; "rb" when it may not be written; created
@@ -157,10 +181,16 @@ bool undo_step();
 bool redo_step();
 // The figure starts here for undo: nothing to take back or bring back.
 void forget_undo_history();
-// Reads the queued keys; Ctrl+Z undoes, Ctrl+Y redoes, others are dropped.
-// At the menu bar the status line then shows the new count; at a pick it
-// keeps the command's prompt.
+// Reads the queued keys; Ctrl+Z undoes, Ctrl+Y redoes, the others go to
+// take_element_key. At the menu bar the status line then shows the new
+// count; at a pick it keeps the command's prompt.
 void take_undo_keys(WaitPlace place);
+// One undo step for an edit of elements: the records before it (the figure
+// now holds those after it). The edit notes the insertions before it first.
+void note_edit(const FIG_DETAIL* before, int16_t before_count);
+// The figure window drawn again after a change of its records (the frames
+// over its edges kept); the next line segment starts a new polyline.
+void show_changed_figure();
 // The next line segment starts a new polyline (the figure's end moved).
 void forget_line_end();
 // Draws the figure window again (and nothing else) with the scale and

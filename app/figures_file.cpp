@@ -12,6 +12,7 @@
 
 #include "editor.h"
 #include "figfile.h"
+#include "open_file.h"
 
 namespace {
 
@@ -257,22 +258,30 @@ bool settle_figures_file() {
 
 // An existing file that may not be written is opened for reading, so that
 // it can still be listed and its figures edited and shown. A file is only
-// created where none exists ("x"): an existing one that cannot be opened is
-// never emptied.
+// created where none exists: an existing one that cannot be opened is
+// never emptied. What is not a regular file (a folder, a device, a named
+// pipe) is refused at once, without waiting on it.
 int16_t open_figures_file(int16_t create) {
     close_figures_file();
     if (!settle_figures_file()) return 2;
-    figures_file = std::fopen(figures_file_name, "r+b");
-    if (figures_file == nullptr && (errno == EACCES || errno == EROFS || errno == EPERM))
-        figures_file = std::fopen(figures_file_name, "rb");
-    if (figures_file == nullptr && create == 1) {
-        figures_file = std::fopen(figures_file_name, "w+bx");
-        if (figures_file == nullptr) {
+    using figfile::Access;
+    figfile::Opened opened = figfile::open_regular(figures_file_name, Access::ReadWrite);
+    if (!opened.file && (opened.error == EACCES || opened.error == EROFS || opened.error == EPERM))
+        opened = figfile::open_regular(figures_file_name, Access::Read);
+    if (!opened.file && opened.kind == nullptr && create == 1) {
+        opened = figfile::open_regular(figures_file_name, Access::Create);
+        if (!opened.file && opened.kind == nullptr) {
             std::snprintf(message_buffer, sizeof message_buffer, "Creation error on \"%s\"",
                           file_name().c_str());
             c_error(message_buffer);
         }
     }
+    if (opened.kind != nullptr) {
+        std::snprintf(message_buffer, sizeof message_buffer, "File %s %s.", file_name().c_str(),
+                      opened.reason().c_str());
+        c_error(message_buffer);
+    }
+    figures_file = opened.file.release();
     if (figures_file == nullptr) {
         // No stream is open, so no file is either: the commands ask again.
         figures_file_name[0] = 0;

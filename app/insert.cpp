@@ -45,7 +45,10 @@ struct Point {
 };
 
 bool pick_rectangle(Rect& r) {
-    return c_get_rectangle(MOUSE_LEFT, WORLD, &r.left, &r.right, &r.top, &r.bottom) >= 1;
+    if (c_get_rectangle(MOUSE_LEFT, WORLD, &r.left, &r.right, &r.top, &r.bottom) < 1) return false;
+    snap_pick(&r.left, &r.top);
+    snap_pick(&r.right, &r.bottom);
+    return true;
 }
 
 // The square around a circle of radius r about (cx, cy), as ellipse corners.
@@ -119,7 +122,9 @@ bool pick_centre_and_radius(double& cx, double& cy, double& r) {
 // One angle point; false when the press lay outside every graphics window.
 bool pick_angle(double& x, double& y) {
     int16_t state = 0;
-    return c_get_location(0, MOUSE_LEFT, WORLD, &state, &x, &y) >= 0;
+    if (c_get_location(0, MOUSE_LEFT, WORLD, &state, &x, &y) < 0) return false;
+    snap_pick(&x, &y);
+    return true;
 }
 
 bool pick_start_and_stop(double& sx, double& sy, double& ex, double& ey) {
@@ -226,6 +231,8 @@ int16_t next_line_point(int16_t first, double* x, double* y) {
     }
     if (c_get_ends(MOUSE_LEFT, WORLD, &pick_start_x, &pick_start_y, &pick_end_x, &pick_end_y) < 1)
         return 0;
+    snap_pick(&pick_start_x, &pick_start_y);
+    snap_pick(&pick_end_x, &pick_end_y);
     if (first == 0 && pick_start_x == last_end_x && pick_start_y == last_end_y) {
         last_end_x = pick_end_x;
         last_end_y = pick_end_y;

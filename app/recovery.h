@@ -10,8 +10,24 @@
 bool open_recovery(const std::filesystem::path& folder);
 // Tells in a notice what open_recovery brought back, if anything.
 void report_recovered();
-// Writes the current figure and its figures file into the recovery file.
+// True when the folder holds the sound recovery file of an editor that is
+// gone: the next open_recovery brings it back.
+bool recovery_waiting(const std::filesystem::path& folder);
+// A file named at the start that is not opened, because a recovery comes
+// first: the recovered-work message says so.
+void hold_file_argument(const char* argument);
+// The figure's record in its figures file, as it is now, is the one its
+// work starts from (after a load or a save): a restart gives the recovered
+// figure its place in the file back only while the record is still that.
+void note_recovery_base();
+// Writes the current figure and its figures file into the recovery file;
+// the write itself runs off the editor's thread (unless told otherwise).
 void write_recovery();
+// Waits until the recovery file holds what was last handed over.
+void finish_recovery_writes();
+// Whether the recovery file is written off the editor's thread (the
+// default) or before each change returns.
+void write_recovery_in_background(bool background);
 // Removes the recovery file: nothing unsaved is left.
 void remove_recovery();
 // Removes the recovery file and gives up its lock; the end of the editor.

@@ -6,21 +6,22 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "records.h"
 
-// Undo and redo of insertions (undo.cpp).
+// Undo and redo (undo.cpp). A step is a change of the figure's records
+// from one index on: what stood there before and what stands there after.
+struct UndoStep {
+    int16_t start = 0;
+    std::vector<FIG_DETAIL> before, after;
+};
+
 struct UndoHistory {
-    // Start of each step that can be taken back, oldest first; the last
-    // step ends at detail_count.
-    std::array<int16_t, MAX_DETAILS> starts{};
-    int16_t steps = 0;
-    // Records taken back, in figure order per step, the latest step last;
-    // every step taken back came from detail_array, so they fit.
-    std::array<FIG_DETAIL, MAX_DETAILS> taken{};
-    int16_t taken_count = 0;
-    std::array<int16_t, MAX_DETAILS> taken_sizes{};
-    int16_t taken_steps = 0;
+    // Steps done, oldest first, then the steps taken back, latest first
+    // taken back last: steps[done] is the next to bring back.
+    std::vector<UndoStep> steps;
+    size_t done = 0;
     // detail_count when the history last looked at the figure.
     int16_t known_count = 0;
 };

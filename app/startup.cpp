@@ -9,6 +9,7 @@
 
 #include "device.h"
 #include "editor.h"
+#include "recovery.h"
 
 namespace {
 
@@ -125,9 +126,15 @@ void install_ways_out() {
     };
 }
 
-void run_editor(int argc, char** argv, const std::filesystem::path& recovery_folder) {
-    start_editor(argc, argv);
+void start_editing(int argc, char** argv, const std::filesystem::path& recovery_folder) {
+    const bool held = argc >= 2 && recovery_waiting(recovery_folder);
+    start_editor(held ? 1 : argc, argv);
+    if (held) hold_file_argument(argv[1]);
     begin_editing_session(recovery_folder);
+}
+
+void run_editor(int argc, char** argv, const std::filesystem::path& recovery_folder) {
+    start_editing(argc, argv, recovery_folder);
     for (;;) {
         c_menu(main_menu);
         show_status();

@@ -1,10 +1,14 @@
-// Undo and redo of insertions, one pick at a time. The steps are runs of
-// detail_array: a step is taken back by cutting detail_count to its start
-// (the records go onto the redo stack, their slots emptied) and brought back
-// by appending them again exactly.
+// Undo and redo, one step at a time. A step is a change of the figure's
+// records from one index on: what stood there before and what stands there
+// after. An insertion is a step with nothing before (what one pick
+// appended); an edit of elements (delete, move, copy) is a step from its
+// first changed record. A step is taken back by putting its records from
+// before in place (the slots after them emptied) and brought back by
+// putting those from after.
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "device.h"
@@ -12,6 +16,9 @@
 #include "session.h"
 
 namespace {
+
+// Oldest steps are dropped beyond this many.
+constexpr size_t MAX_STEPS = 1000;
 
 UndoHistory& history() { return editing_session.undo; }
 
@@ -40,9 +47,30 @@ std::vector<Overlap> frames_on_figure_window() {
     return out;
 }
 
+void push_step(UndoStep step) {
+    UndoHistory& h = history();
+    h.steps.resize(h.done);  // a new step drops what could be brought back
+    if (h.steps.size() >= MAX_STEPS) h.steps.erase(h.steps.begin());
+    h.steps.push_back(std::move(step));
+    h.done = h.steps.size();
+    h.known_count = detail_count;
+}
+
+// Puts records at start on and ends the figure after them.
+void put_tail(int16_t start, const std::vector<FIG_DETAIL>& records) {
+    std::copy(records.begin(), records.end(), detail_array + start);
+    const auto end = static_cast<int16_t>(start + records.size());
+    std::fill(detail_array + end, detail_array + std::max(end, detail_count), EMPTY_SLOT);
+    detail_count = end;
+    history().known_count = end;
+    show_changed_figure();
+}
+
+}  // namespace
+
 // Only the figure window is drawn again; the frames over its edges stay as
 // they are, which is what a redraw leaves there once it has reopened them.
-void show_step() {
+void show_changed_figure() {
     forget_line_end();
     dev::Raster& screen = dev::machine().screen;
     const dev::Raster::DrawState state = screen.draw_state();
@@ -61,8 +89,6 @@ void show_step() {
     screen.set_draw_state(state);
 }
 
-}  // namespace
-
 void forget_undo_history() {
     history() = UndoHistory{};
     history().known_count = detail_count;
@@ -73,44 +99,40 @@ void note_insertions() {
     if (detail_count == h.known_count) return;
     // Only insertions make the figure grow between two waits; anything else
     // that changed the count starts the history afresh.
-    if (detail_count < h.known_count || h.steps >= MAX_DETAILS) {
+    if (detail_count < h.known_count) {
         forget_undo_history();
         return;
     }
-    h.starts[h.steps++] = h.known_count;
-    h.known_count = detail_count;
-    h.taken_count = 0;
-    h.taken_steps = 0;
+    push_step({h.known_count, {}, {detail_array + h.known_count, detail_array + detail_count}});
+}
+
+void note_edit(const FIG_DETAIL* before, int16_t before_count) {
+    const int16_t common = std::min(before_count, detail_count);
+    int16_t start = 0;
+    while (start < common &&
+           std::memcmp(&before[start], &detail_array[start], sizeof(FIG_DETAIL)) == 0)
+        ++start;
+    if (start == before_count && start == detail_count) return;  // nothing changed
+    push_step({start,
+               {before + start, before + before_count},
+               {detail_array + start, detail_array + detail_count}});
 }
 
 bool undo_step() {
     note_insertions();
     UndoHistory& h = history();
-    if (h.steps == 0) return false;
-    const int16_t start = h.starts[--h.steps];
-    const int16_t size = static_cast<int16_t>(detail_count - start);
-    std::copy(detail_array + start, detail_array + detail_count, h.taken.begin() + h.taken_count);
-    std::fill(detail_array + start, detail_array + detail_count, EMPTY_SLOT);
-    h.taken_count = static_cast<int16_t>(h.taken_count + size);
-    h.taken_sizes[h.taken_steps++] = size;
-    detail_count = start;
-    h.known_count = start;
-    show_step();
+    if (h.done == 0) return false;
+    const UndoStep& step = h.steps[--h.done];
+    put_tail(step.start, step.before);
     return true;
 }
 
 bool redo_step() {
     note_insertions();
     UndoHistory& h = history();
-    if (h.taken_steps == 0) return false;
-    const int16_t size = h.taken_sizes[--h.taken_steps];
-    h.taken_count = static_cast<int16_t>(h.taken_count - size);
-    const auto first = h.taken.begin() + h.taken_count;
-    std::copy(first, first + size, detail_array + detail_count);
-    h.starts[h.steps++] = detail_count;
-    detail_count = static_cast<int16_t>(detail_count + size);
-    h.known_count = detail_count;
-    show_step();
+    if (h.done == h.steps.size()) return false;
+    const UndoStep& step = h.steps[h.done++];
+    put_tail(step.start, step.after);
     return true;
 }
 
@@ -120,8 +142,12 @@ bool redo_step() {
 void take_undo_keys(WaitPlace place) {
     bool stepped = false;
     for (int16_t key = c_take_key(); key != NO_KEY; key = c_take_key()) {
-        if (key == dev::KEY_UNDO) stepped = undo_step() || stepped;
-        if (key == dev::KEY_REDO) stepped = redo_step() || stepped;
+        if (key == dev::KEY_UNDO)
+            stepped = undo_step() || stepped;
+        else if (key == dev::KEY_REDO)
+            stepped = redo_step() || stepped;
+        else
+            take_element_key(key, place);
     }
     if (stepped && place == WaitPlace::menu_bar) show_status();
 }

@@ -78,6 +78,7 @@ void window_lost() {
 }
 
 void editor_wait_hook(WaitPlace place) {
+    take_element_press(place);
     take_undo_keys(place);
     track_changes();
     if (work().close_pending) warn_before_close();
@@ -111,6 +112,7 @@ bool figure_has_unsaved_changes() {
 }
 
 void note_figure_saved() {
+    note_recovery_base();
     work().saved = current();
     work().saved_known = true;
 }

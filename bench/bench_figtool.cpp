@@ -1,7 +1,8 @@
 // figtool on a file of 10,000 figures: check, list and compact side by side
 // with one sequential read of the file; export --all of 1,000 figures to SVG
-// in figures per second. The commands run in this process, their output
-// thrown away.
+// in figures per second; and the speed code of list's rows and check's names
+// beside the plain way, to show what it is worth. The commands run in this
+// process, their output thrown away.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -12,9 +13,18 @@
 #include <string>
 #include <vector>
 
+#include <cstring>
+#include <string_view>
+#include <unordered_map>
+
 #include "command_line.h"
 #include "figfile.h"
+#include "figure.h"
+#include "json.h"
+#include "list_table.h"
+#include "live_names.h"
 #include "ratio_reporter.h"
+#include "stored_figures.h"
 
 namespace {
 
@@ -93,8 +103,90 @@ void ExportAllSvg(benchmark::State& state) {
         benchmark::Counter(EXPORTED, benchmark::Counter::kIsIterationInvariantRate);
 }
 
+// ---- with and without the speed code, side by side --------------------------------------
+// The rows of list and the names of check, each as figtool does it and the
+// plain way, over the figures of the big file.
+
+std::vector<figtool::Figure> big_figures() {
+    figfile::File file(std::fopen(big_file.c_str(), "rb"));
+    std::vector<figtool::Figure> figures;
+    figtool::read_live_figures(file.get(), big_file, figures);
+    return figures;
+}
+
+// list's rows as the command makes them, and (below) the plain way: a
+// string per field, then the columns padded to their widest.
+void RowsListTable(benchmark::State& state) {
+    const std::vector<figtool::Figure> figures = big_figures();
+    for (auto _ : state) {
+        figtool::ListTable table;
+        for (const figtool::Figure& f : figures) table.add(f);
+        const std::string out = table.text();
+        benchmark::DoNotOptimize(out.data());
+    }
+}
+
+void RowsPlain(benchmark::State& state) {
+    const std::vector<figtool::Figure> figures = big_figures();
+    constexpr std::array<size_t, 8> minimum{16, 9, 7, 11, 11, 11, 11, 7};
+    for (auto _ : state) {
+        std::vector<std::array<std::string, 8>> rows;
+        for (const figtool::Figure& f : figures)
+            rows.push_back({figtool::json_escaped(f.header.name),
+                            std::to_string(f.elements.size()), std::to_string(f.header.count),
+                            figtool::number_text(f.header.scale),
+                            figtool::number_text(f.header.origin_x),
+                            figtool::number_text(f.header.origin_y), std::to_string(f.offset),
+                            std::to_string(figfile::record_size(f.header.count))});
+        std::array<size_t, 8> widths = minimum;
+        for (const auto& row : rows)
+            for (size_t i = 0; i < 8; ++i) widths[i] = std::max(widths[i], row[i].size() + (i > 0));
+        std::string out;
+        for (const auto& row : rows) {
+            for (size_t i = 0; i < 8; ++i) {
+                if (i > 0) out.append(widths[i] - row[i].size(), ' ');
+                out += row[i];
+                if (i == 0) out.append(widths[i] - row[i].size(), ' ');
+            }
+            out += '\n';
+        }
+        benchmark::DoNotOptimize(out.data());
+    }
+}
+
+// check's table of names as the command keeps it, and (below) the plain
+// way: the name with A to Z folded, in an unordered_map.
+void NamesLiveNames(benchmark::State& state) {
+    const std::vector<figtool::Figure> figures = big_figures();
+    for (auto _ : state) {
+        figtool::LiveNames names;
+        int64_t sum = 0;
+        for (const figtool::Figure& f : figures) sum += names.first_of(f.header.name, f.offset);
+        benchmark::DoNotOptimize(sum);
+    }
+}
+
+void NamesMap(benchmark::State& state) {
+    const std::vector<figtool::Figure> figures = big_figures();
+    for (auto _ : state) {
+        std::unordered_map<std::string, int64_t> names;
+        int64_t sum = 0;
+        for (const figtool::Figure& f : figures) {
+            std::string key(f.header.name, strnlen(f.header.name, 16));
+            for (char& c : key)
+                if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+            sum += names.try_emplace(std::move(key), f.offset).first->second;
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+}
+
 }  // namespace
 
+BENCHMARK(RowsListTable)->Unit(benchmark::kMillisecond);
+BENCHMARK(RowsPlain)->Unit(benchmark::kMillisecond);
+BENCHMARK(NamesLiveNames)->Unit(benchmark::kMillisecond);
+BENCHMARK(NamesMap)->Unit(benchmark::kMillisecond);
 BENCHMARK(SequentialRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(Check)->Unit(benchmark::kMillisecond);
 BENCHMARK(List)->Unit(benchmark::kMillisecond);
@@ -109,7 +201,13 @@ int main(int argc, char** argv) {
         argc, argv,
         {{"check / one sequential read (goal: within 3)", "Check", "SequentialRead"},
          {"list / one sequential read (goal: within 3)", "List", "SequentialRead"},
-         {"compact / one sequential read", "Compact", "SequentialRead"}});
+         {"compact / one sequential read", "Compact", "SequentialRead"},
+         {"list rows: plain / ListTable", "RowsPlain", "RowsListTable"},
+         {"list rows ListTable / list", "RowsListTable", "List"},
+         {"list rows plain / list", "RowsPlain", "List"},
+         {"check names: unordered_map / LiveNames", "NamesMap", "NamesLiveNames"},
+         {"check names LiveNames / check", "NamesLiveNames", "Check"},
+         {"check names unordered_map / check", "NamesMap", "Check"}});
     fs::remove_all(folder);
     return status;
 }

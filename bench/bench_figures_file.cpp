@@ -13,6 +13,7 @@
 
 #include "device.h"
 #include "editor.h"
+#include "figfile.h"
 #include "scripted_host.h"
 #include "test_support.h"
 
@@ -109,6 +110,41 @@ void SaveNewFigure(benchmark::State& state) {
     }
 }
 
+// An in-place save of a loaded figure, side by side: the record written and
+// flushed (no sync), written and synced (no side file), and the editor's
+// save (the side file written and synced, the record written and synced,
+// the side file removed and the folder synced; the chain walked once for
+// copies of the figure left live).
+void load_middle_figure() {
+    char name[FIG_NAME_SIZE];
+    std::snprintf(name, sizeof name, "F%05d", FIGURES / 2);
+    std::strcpy(current_figure.name, name);
+    figure_offset = load_figure(name);
+}
+
+void write_in_place(benchmark::State& state, bool sync) {
+    load_middle_figure();
+    for (auto _ : state) {
+        const bool written =
+            figfile::write_record(figures_file, figure_offset, current_figure,
+                                  {detail_array, size_t(detail_count)}, ELEMENTS) &&
+            std::fflush(figures_file) == 0 && (!sync || fsync(fileno(figures_file)) == 0);
+        if (!written) state.SkipWithError("write failed");
+    }
+}
+
+void InPlaceWriteFlushed(benchmark::State& state) { write_in_place(state, false); }
+void InPlaceWriteSynced(benchmark::State& state) { write_in_place(state, true); }
+
+void InPlaceSave(benchmark::State& state) {
+    load_middle_figure();
+    const int32_t place = figure_offset;
+    for (auto _ : state) {
+        save_figure();
+        if (figure_offset != place) state.SkipWithError("not saved in place");
+    }
+}
+
 // Prints each benchmark's time as a multiple of the sequential read.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
@@ -137,6 +173,9 @@ BENCHMARK(SequentialRead)->Unit(benchmark::kMicrosecond);
 BENCHMARK(ListFigures)->Unit(benchmark::kMicrosecond);
 BENCHMARK(LoadLastFigure)->Unit(benchmark::kMicrosecond);
 BENCHMARK(SaveNewFigure)->Unit(benchmark::kMicrosecond);
+BENCHMARK(InPlaceWriteFlushed)->Unit(benchmark::kMicrosecond);
+BENCHMARK(InPlaceWriteSynced)->Unit(benchmark::kMicrosecond);
+BENCHMARK(InPlaceSave)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);

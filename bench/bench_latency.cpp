@@ -87,6 +87,59 @@ void browse(dev::ScriptedHost& script, int together) {
     }
 }
 
+// A full figure: twenty rectangles of five records in a row of four across
+// the figure window, so that a drag redraws a hundred records per frame.
+void fill_figure() {
+    for (int i = 0; i < MAX_DETAILS / 5; ++i) {
+        const float left = -0.45f + 0.22f * static_cast<float>(i % 4);
+        const float top = 0.3f - 0.13f * static_cast<float>(i / 4);
+        const float right = left + 0.18f, bottom = top - 0.1f;
+        const FIG_DETAIL rectangle[5] = {{DETAIL_MOVE, left, top},
+                                         {DETAIL_DRAW, right, top},
+                                         {DETAIL_DRAW, right, bottom},
+                                         {DETAIL_DRAW, left, bottom},
+                                         {DETAIL_DRAW, left, top}};
+        std::copy(rectangle, rectangle + 5, detail_array + detail_count);
+        detail_count = static_cast<int16_t>(detail_count + 5);
+    }
+}
+
+// Pointer moves over the figure window at the menu bar with the left button
+// held after a press on the first rectangle's top edge: a drag of it, each
+// move in a poll of its own.
+void drag_moves(dev::ScriptedHost& script) {
+    using dev::Step;
+    int16_t x = 0, y = 0;
+    c_normalized_to_device(
+        1, 0.1, (0.3 - gwindows[1].min_y) / (gwindows[1].max_y - gwindows[1].min_y), &x, &y);
+    script.add({Step::move(x, y), Step::idle(2), Step::press(), Step::idle(2)});
+    for (int i = 1; i <= 40; ++i)
+        script.add({Step::move(static_cast<int16_t>(x + i), static_cast<int16_t>(y + i / 2)),
+                    Step::idle(2)});
+    script.add({Step::release(), Step::idle(2)});
+}
+
+// The median input-to-frame time of drags at the menu bar, each taken back.
+double measure_drags(LatencyHost& host) {
+    host.clear_samples();
+    for (int run = 0; run < 20; ++run) {
+        drag_moves(host.script());
+        try {
+            for (;;) {
+                c_menu(main_menu);
+                show_status();
+            }
+        } catch (const dev::ScriptExhausted&) {
+        }
+        while (undo_step()) {
+        }
+    }
+    std::vector<double> samples = host.samples();
+    if (samples.empty()) return 0.0;
+    std::sort(samples.begin(), samples.end());
+    return samples[samples.size() / 2];
+}
+
 }  // namespace
 
 int main() {
@@ -132,5 +185,15 @@ int main() {
             together, samples.size(), median, samples[samples.size() * 9 / 10],
             median / single_median);
     }
+
+    begin_editing_session({});  // the menu bar's hook, no recovery file
+    fill_figure();
+    forget_undo_history();
+    redraw_in_last_view();
+    const double drag = measure_drags(*host);
+    std::printf(
+        "drag of a selection in a full figure (%d records): input to presented frame median "
+        "%.1f us, drag / menu-bar pointer move (one per poll) median %.2f\n",
+        detail_count, drag, drag / single_median);
     return 0;
 }

@@ -1,7 +1,8 @@
 // One insertion (a circle drawn and its two records appended, then the look
 // at the figure that the next wait for the pointer takes) with the recovery
-// file written, against the same without a recovery file, side by side in one
-// run. The recovery folder lies where the user's does (the state folder's
+// file written off the editor's thread, with it written and synced before
+// the insertion returns (as it once was), and without a recovery file, side
+// by side in one run. The recovery folder lies where the user's does (the state folder's
 // disk, synced), in a folder of its own that is removed afterwards.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 
 #include "device.h"
 #include "editor.h"
+#include "recovery.h"
 #include "scripted_host.h"
 
 namespace {
@@ -59,20 +61,30 @@ void BM_InsertionWithoutRecovery(benchmark::State& state) {
     insert_circles(state);
 }
 
-void BM_InsertionWithRecovery(benchmark::State& state) {
+void insert_with_recovery(benchmark::State& state, bool background) {
     const fs::path folder = bench_folder();
+    write_recovery_in_background(background);
     open_editor(folder);
     insert_circles(state);
+    finish_recovery_writes();
     reset_editor_state_for_start();
+    write_recovery_in_background(true);
     std::error_code ignored;
     fs::remove_all(folder, ignored);
 }
 
+void BM_InsertionWithRecovery(benchmark::State& state) { insert_with_recovery(state, true); }
+
+void BM_InsertionWithWaitedRecovery(benchmark::State& state) {
+    insert_with_recovery(state, false);
+}
+
 BENCHMARK(BM_InsertionWithoutRecovery)->Repetitions(9)->ReportAggregatesOnly(true);
 BENCHMARK(BM_InsertionWithRecovery)->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(BM_InsertionWithWaitedRecovery)->Repetitions(9)->ReportAggregatesOnly(true);
 
-// Prints the medians' difference: what the recovery write adds to one
-// insertion.
+// Prints the medians' differences: what the recovery write adds to one
+// insertion, off the editor's thread and waited for.
 class AddedTimeReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
@@ -83,11 +95,21 @@ public:
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
-        const double with = medians_["BM_InsertionWithRecovery"];
         const double without = medians_["BM_InsertionWithoutRecovery"];
-        if (with <= 0 || without <= 0) return;
-        std::printf("recovery write: median added time per insertion %.1f us (%.1fx)\n",
-                    (with - without) / 1000.0, with / without);
+        if (without <= 0) return;
+        for (const char* name : {"BM_InsertionWithRecovery", "BM_InsertionWithWaitedRecovery"}) {
+            const double with = medians_[name];
+            if (with <= 0) continue;
+            std::printf("%s: median added time per insertion %.1f us (%.2fx an insertion "
+                        "without recovery)\n",
+                        name, (with - without) / 1000.0, with / without);
+        }
+        const double off = medians_["BM_InsertionWithRecovery"];
+        const double waited = medians_["BM_InsertionWithWaitedRecovery"];
+        if (off > 0 && waited > 0)
+            std::printf("an insertion that waits for the recovery write takes %.0fx one that "
+                        "hands it off the editor's thread\n",
+                        waited / off);
     }
 
 private:

@@ -1,17 +1,18 @@
-"""The editor in a web page, in headless Chromium on this machine: the time
-from the start of the page's load to the first frame, the size of the files
-served, and input to painted frame (median) while the menu bar is browsed,
+"""The editor in a web page, in headless Chromium on this machine: the page's
+weight as served (compressed) and raw, the time from the start of the
+page's load to the first frame, and input to painted frame (median) while
+the menu bar is browsed with the mouse and while a finger drags a line,
 beside the desktop host's figure (bench_latency) measured in the same run.
 
 Arguments: PATH-TO-FIGED (of the benchmark build; bench_latency lies beside
 it) and the web build's site folder in build-web/site of the repository."""
 
-import gzip
 import os
 import re
 import statistics
 import subprocess
 import sys
+import urllib.request
 
 try:
     import websocket  # noqa: F401  (python3-websocket, Debian's interpreter has it)
@@ -24,6 +25,7 @@ ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
 sys.path.insert(0, os.path.join(ROOT, "tests", "web"))
 import browser as web  # noqa: E402
 import e2e_support as e2e  # noqa: E402
+from test_screens import TouchEditor, touch_device  # noqa: E402
 
 SITE = os.path.join(ROOT, "build-web", "site")
 LOADS = 10
@@ -38,6 +40,11 @@ window.figedForgetInput = () => { window.figedInput = null; };
 for (const kind of ['mousedown', 'mousemove', 'mouseup'])
   window.addEventListener(kind, (event) => {
     window.figedInput = {made: event.timeStamp, reached: performance.now()};
+  }, true);
+for (const kind of ['pointerdown', 'pointermove', 'pointerup'])
+  window.addEventListener(kind, (event) => {
+    if (event.pointerType !== 'mouse')
+      window.figedInput = {made: event.timeStamp, reached: performance.now()};
   }, true);
 """
 
@@ -61,15 +68,21 @@ INSTRUMENT = """(() => {
 })()"""
 
 
-def served_sizes():
-    print("files served:")
-    total = total_gz = 0
+def served_sizes(address):
+    """Each file as `make web-run` sends it to a browser that takes gzip."""
+    print("page weight, as served compressed (raw):")
+    total = total_sent = 0
     for name in sorted(os.listdir(SITE)):
-        data = open(os.path.join(SITE, name), "rb").read()
-        packed = len(gzip.compress(data, 9))
-        total, total_gz = total + len(data), total_gz + packed
-        print(f"  {name:12} {len(data):8d} bytes ({packed} gzip)")
-    print(f"  {'total':12} {total:8d} bytes ({total_gz} gzip)")
+        if name.endswith(".gz"):
+            continue
+        raw = os.path.getsize(os.path.join(SITE, name))
+        request = urllib.request.Request(address + name, headers={"Accept-Encoding": "gzip"})
+        with urllib.request.urlopen(request) as reply:
+            sent = len(reply.read())
+        total, total_sent = total + raw, total_sent + sent
+        print(f"  {name:22} {sent:8d} bytes ({raw})")
+    print(f"  {'total':22} {total_sent:8d} bytes ({total}); compressed over raw "
+          f"{total_sent / total:.2f}")
 
 
 def load_to_first_frame(browser, address):
@@ -108,6 +121,36 @@ def browse(editor):
     editor.browser.evaluate("figedForgetInput()")
 
 
+def finger_drag(editor):
+    """INSERT > line by a finger, then a finger that draws it out in 40
+    steps, each a frame of the rubber-band line; a tap ends the command."""
+    e2e.choose(editor, 30, 3)
+    editor.move(200, 200)
+    step(editor, editor.press)
+    editor.browser.evaluate("figedForgetInput()")
+    for i in range(1, 41):
+        step(editor, editor.move, 200 + 5 * i, 200 + 3 * i)
+    step(editor, editor.release)
+    editor.browser.evaluate("figedForgetInput()")
+    e2e.click_in_place(editor, 500, 400)
+    editor.browser.evaluate("figedForgetInput()")
+
+
+def drag_latency(browser, address):
+    touch_device(browser)
+    browser.page("Page.addScriptToEvaluateOnNewDocument", source=LISTEN)
+    editor = TouchEditor(browser, address)
+    browser.evaluate(INSTRUMENT)
+    for _ in range(BROWSES):
+        finger_drag(editor)
+        editor.settle()
+    samples = browser.evaluate("figedSamples")
+    median = {kind: statistics.median(values) for kind, values in samples.items()}
+    print(f"finger drag, over {len(samples['shown'])} frames, median: input reaching the page "
+          f"to frame shown {median['shown']:.2f} ms, to frame painted {median['painted']:.2f} ms")
+    return median["painted"]
+
+
 def page_latency(browser, address):
     browser.page("Page.addScriptToEvaluateOnNewDocument", source=LISTEN)
     editor = web.WebEditor(browser, address)
@@ -133,18 +176,26 @@ def desktop_latency(figed):
 
 def main():
     figed = os.path.abspath(sys.argv[1])
-    served_sizes()
     server, address = web.serve_web.start(SITE)
-    browser = web.Browser()
     try:
-        load_to_first_frame(browser, address)
-        page = page_latency(browser, address)
+        served_sizes(address)
+        browser = web.Browser()
+        try:
+            load_to_first_frame(browser, address)
+            page = page_latency(browser, address)
+        finally:
+            browser.close()
+        browser = web.Browser()
+        try:
+            drag = drag_latency(browser, address)
+        finally:
+            browser.close()
     finally:
-        browser.close()
         server.shutdown()
     desktop = desktop_latency(figed)
     if desktop:
-        print(f"input to frame, page (painted) over desktop host (presented): {page / desktop:.1f}")
+        print(f"input to frame over the desktop host's (presented): mouse in the page (painted) "
+              f"{page / desktop:.1f}, finger drag in the page (painted) {drag / desktop:.1f}")
 
 
 if __name__ == "__main__":

@@ -40,4 +40,9 @@ CursorImage cursor_image(const PointerShape& shape, int scale) {
     return image;
 }
 
+bool same_shape(const PointerShape& a, const PointerShape& b) {
+    return a.screen_mask == b.screen_mask && a.cursor_mask == b.cursor_mask && a.hot_x == b.hot_x &&
+           a.hot_y == b.hot_y;
+}
+
 }  // namespace dev

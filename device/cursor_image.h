@@ -22,4 +22,8 @@ struct CursorImage {
 // counts as 1.
 CursorImage cursor_image(const PointerShape& shape, int scale);
 
+// True when two shapes draw the same pointer (masks and hot spot), so a
+// host makes a new cursor only for a new shape.
+bool same_shape(const PointerShape& a, const PointerShape& b);
+
 }  // namespace dev

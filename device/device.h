@@ -41,6 +41,8 @@ public:
     void get_state(int16_t& buttons, int16_t& x, int16_t& y) const;
     // index 0 left, 1 right, 2 middle; the count is set back to 0.
     ButtonInfo press_info(int16_t index);
+    // Whether Shift was held at the last press of any button.
+    bool last_press_shifted() const { return press_shifted_; }
     ButtonInfo release_info(int16_t index);
     void set_position(int16_t x, int16_t y);
     void set_x_range(int16_t min_x, int16_t max_x);
@@ -75,6 +77,7 @@ private:
     PointerShape shape_{};
     int16_t handler_mask_ = 0;
     Handler handler_;
+    bool press_shifted_ = false;
 };
 
 // A queue of character codes; keys without a character arrive as 0 and

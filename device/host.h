@@ -20,13 +20,25 @@ struct InputEvent {
     Kind kind = MOVE;
     int16_t x = 0, y = 0;  // MOVE: pointer position in device pixels
     int16_t button = 0;    // PRESS/RELEASE: button code 1 left, 2 right, 4 middle
-    int16_t code = 0;      // KEY: one character code of the keyboard queue
+    int16_t code = 0;      // KEY: one character code of the keyboard queue;
+                           // PRESS: PRESS_SHIFT when Shift was held
 };
+
+constexpr int16_t PRESS_SHIFT = 1;
 
 // Keyboard codes of the editor's undo keys: the control codes of Ctrl+Z and
 // Ctrl+Y. Hosts give Ctrl+Shift+Z as KEY_REDO too.
 constexpr int16_t KEY_UNDO = 26;
 constexpr int16_t KEY_REDO = 25;
+// Shift with an arrow key arrives as 0 and the arrow's scan code plus this.
+constexpr int16_t SHIFTED_SCAN = 128;
+constexpr bool is_arrow_scan(int16_t scan) {
+    return scan == 72 || scan == 75 || scan == 77 || scan == 80;
+}
+// Ctrl with a letter gives its control code (Ctrl+C 3, Ctrl+D 4, Ctrl+V 22).
+constexpr int16_t control_code(char letter) {
+    return static_cast<int16_t>((letter | 0x20) - 'a' + 1);
+}
 
 // A pointer shape: 16 screen-mask and 16 cursor-mask rows, bit 15 leftmost.
 struct PointerShape {
@@ -57,6 +69,9 @@ public:
     virtual void set_pointer_position(int16_t x, int16_t y) = 0;
     // Sets the text of the window's title bar; a host without one ignores it.
     virtual void set_title(const char* /*title*/) {}
+    // The editor waits for a key (true) or has one (false); a host with an
+    // on-screen keyboard shows it while keys are awaited.
+    virtual void want_text(bool /*waiting*/) {}
 
     // Ends the process with a status. The scripted host throws ProcessEnded.
     [[noreturn]] virtual void end_process(int status) = 0;

@@ -8,8 +8,14 @@ bool Keyboard::key_waiting() {
     return !queue_.empty();
 }
 
+// A wait for a key tells the host, which may show an on-screen keyboard.
 int16_t Keyboard::read_key() {
-    while (queue_.empty()) pump();
+    if (queue_.empty()) {
+        Host* host = machine().host.get();
+        if (host) host->want_text(true);
+        while (queue_.empty()) pump();
+        if (host) host->want_text(false);
+    }
     const int16_t code = queue_.front();
     queue_.pop_front();
     return code;

@@ -157,6 +157,7 @@ bool MouseDriver::apply(const InputEvent& event) {
     buttons_ = static_cast<int16_t>(press ? buttons_ | event.button : buttons_ & ~event.button);
     ButtonInfo& record = press ? presses_[index] : releases_[index];
     if (record.count < INT16_MAX) ++record.count;
+    if (press) press_shifted_ = (event.code & PRESS_SHIFT) != 0;
     record.x = x_;
     record.y = y_;
     call_handler(static_cast<int16_t>(1 << (press ? 1 + 2 * index : 2 + 2 * index)));

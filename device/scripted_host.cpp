@@ -50,7 +50,7 @@ void ScriptedHost::deliver(const Step& step, std::vector<InputEvent>& events) {
             events.push_back({.kind = InputEvent::MOVE, .x = step.a, .y = step.b});
             break;
         case Step::PRESS:
-            events.push_back({.kind = InputEvent::PRESS, .button = step.a});
+            events.push_back({.kind = InputEvent::PRESS, .button = step.a, .code = step.b});
             break;
         case Step::RELEASE:
             events.push_back({.kind = InputEvent::RELEASE, .button = step.a});

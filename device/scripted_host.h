@@ -17,12 +17,13 @@ namespace dev {
 struct Step {
     enum Kind : uint8_t { MOVE, PRESS, RELEASE, KEY, EXT_KEY, IDLE, QUIT, BATCH };
     Kind kind = IDLE;
-    // MOVE x, y; PRESS/RELEASE button; KEY code; EXT_KEY scan code; IDLE
+    // MOVE x, y; PRESS/RELEASE button (PRESS: and PRESS_SHIFT); KEY code; EXT_KEY scan code; IDLE
     // polls; BATCH steps
     int16_t a = 0, b = 0;
 
     static Step move(int16_t x, int16_t y) { return {MOVE, x, y}; }
     static Step press(int16_t button = 1) { return {PRESS, button, 0}; }
+    static Step shift_press(int16_t button = 1) { return {PRESS, button, PRESS_SHIFT}; }
     static Step release(int16_t button = 1) { return {RELEASE, button, 0}; }
     static Step key(int16_t code) { return {KEY, code, 0}; }
     static Step ext_key(int16_t scan) { return {EXT_KEY, scan, 0}; }

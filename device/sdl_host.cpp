@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "control_key.h"
 #include "cursor_image.h"
 #include "frame_convert.h"
 
@@ -107,24 +108,18 @@ constexpr std::array<KeyCode, 25> key_codes = {{
     {SDL_SCANCODE_DELETE, 83, true},
 }};
 
-// Ctrl+Z undoes, Ctrl+Y and Ctrl+Shift+Z redo; by the key's letter, so
-// that they sit where the user's keyboard layout puts them.
-int16_t undo_key(const SDL_Keysym& key) {
+// The editor's Ctrl+letter keys, by the key's letter (SDL's key codes of
+// letters are the letters).
+int16_t control_key_of(const SDL_Keysym& key) {
     if (!(key.mod & KMOD_CTRL) || (key.mod & KMOD_ALT)) return 0;
-    if (key.sym == SDLK_z) return (key.mod & KMOD_SHIFT) ? KEY_REDO : KEY_UNDO;
-    if (key.sym == SDLK_y) return KEY_REDO;
-    return 0;
+    if (key.sym < SDLK_a || key.sym > SDLK_z) return 0;
+    return control_key(static_cast<char>(key.sym), (key.mod & KMOD_SHIFT) != 0);
 }
 
 const KeyCode* find_key(SDL_Scancode scancode) {
     const auto* found = std::find_if(key_codes.begin(), key_codes.end(),
                                      [&](const KeyCode& key) { return key.scancode == scancode; });
     return found == key_codes.end() ? nullptr : found;
-}
-
-bool same_shape(const PointerShape& a, const PointerShape& b) {
-    return a.screen_mask == b.screen_mask && a.cursor_mask == b.cursor_mask && a.hot_x == b.hot_x &&
-           a.hot_y == b.hot_y;
 }
 
 // A colour cursor from the shape drawn at the scale; null when SDL cannot
@@ -447,8 +442,10 @@ void SdlHost::emit_button(const SDL_MouseButtonEvent& button, std::vector<InputE
     const int16_t code = button_code(button.button);
     if (code == 0) return;
     emit_position(button.x, button.y, events);
-    const auto kind = button.type == SDL_MOUSEBUTTONDOWN ? InputEvent::PRESS : InputEvent::RELEASE;
-    events.push_back({.kind = kind, .button = code});
+    const bool press = button.type == SDL_MOUSEBUTTONDOWN;
+    const int16_t shift = press && (SDL_GetModState() & KMOD_SHIFT) ? PRESS_SHIFT : int16_t{0};
+    events.push_back(
+        {.kind = press ? InputEvent::PRESS : InputEvent::RELEASE, .button = code, .code = shift});
 }
 
 void SdlHost::emit_text(const char* text, std::vector<InputEvent>& events) {
@@ -459,14 +456,17 @@ void SdlHost::emit_text(const char* text, std::vector<InputEvent>& events) {
 }
 
 void SdlHost::emit_key(const SDL_Keysym& keysym, std::vector<InputEvent>& events) {
-    if (const int16_t code = undo_key(keysym); code != 0) {
+    if (const int16_t code = control_key_of(keysym); code != 0) {
         events.push_back({.kind = InputEvent::KEY, .code = code});
         return;
     }
     const KeyCode* key = find_key(keysym.scancode);
     if (!key) return;
     if (key->extended) events.push_back({.kind = InputEvent::KEY, .code = 0});
-    events.push_back({.kind = InputEvent::KEY, .code = key->code});
+    const bool shifted = is_arrow_scan(key->code) && (keysym.mod & KMOD_SHIFT);
+    events.push_back(
+        {.kind = InputEvent::KEY,
+         .code = static_cast<int16_t>(shifted ? key->code + SHIFTED_SCAN : key->code)});
 }
 
 }  // namespace

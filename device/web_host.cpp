@@ -10,12 +10,16 @@
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
+#include <sys/file.h>
+
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdlib>
 #include <string_view>
 #include <vector>
 
+#include "control_key.h"
 #include "cursor_image.h"
 #include "frame_convert.h"
 
@@ -32,7 +36,12 @@ EM_JS(void, figed_show_cursor, (int visible), { figedHost.showCursor(visible); }
 EM_JS(void, figed_focus_canvas, (), { figedHost.focus(); });
 EM_JS(void, figed_set_title, (const char* title), { document.title = UTF8ToString(title); });
 EM_JS(void, figed_wake, (), { figedHost.wakeUp(); });
-EM_JS(int, figed_storage_changed, (), { return figedHost.storageDirty ? 1 : 0; });
+EM_JS(int, figed_storage_changed, (), { return figedHost.storageChanged() ? 1 : 0; });
+EM_JS(void, figed_want_text, (int waiting), { figedInput.wantText(waiting); });
+EM_JS(void, figed_listen_pointers, (void* host), { figedInput.start(host); });
+EM_ASYNC_JS(int, figed_flock, (int fd, int operation),
+            { return await figedHost.flock(fd, operation); });
+EM_ASYNC_JS(int, figed_sync, (), { return (await figedHost.store()) ? 0 : -1; });
 EM_ASYNC_JS(void, figed_store, (), { await figedHost.store(); });
 EM_ASYNC_JS(void, figed_wait_input, (int timeout_ms), { await figedHost.waitInput(timeout_ms); });
 EM_ASYNC_JS(void, figed_finish, (), { await figedHost.finish(); });
@@ -46,11 +55,8 @@ constexpr const char* canvas_selector = "#figed-screen";
 constexpr int idle_wait_ms = 500;
 // Browsers take cursor pictures of up to 128 x 128 pixels.
 constexpr int largest_cursor_scale = 8;
-
-bool same_shape(const PointerShape& a, const PointerShape& b) {
-    return a.screen_mask == b.screen_mask && a.cursor_mask == b.cursor_mask && a.hot_x == b.hot_x &&
-           a.hot_y == b.hot_y;
-}
+// What web/input.js reports of a finger or pen.
+constexpr int POINTER_MOVE = 0, POINTER_PRESS = 1, POINTER_RELEASE = 2;
 
 int16_t button_code(unsigned short button) {
     switch (button) {
@@ -84,14 +90,12 @@ constexpr std::array<KeyCode, 24> key_codes = {{
     {"PageDown", 81, true},   {"Insert", 82, true},    {"Delete", 83, true},
 }};
 
-// Ctrl+Z undoes, Ctrl+Y and Ctrl+Shift+Z redo; by the key's letter, so
-// that they sit where the user's keyboard layout puts them. 0 for others.
-int16_t undo_key(const EmscriptenKeyboardEvent& event) {
+// The editor's Ctrl+letter keys, by the key's letter in the user's layout;
+// 0 for the others, which stay the browser's.
+int16_t control_key_of(const EmscriptenKeyboardEvent& event) {
     if (!event.ctrlKey || event.altKey || event.metaKey) return 0;
     const std::string_view name = event.key;
-    if (name == "z" || name == "Z") return event.shiftKey ? KEY_REDO : KEY_UNDO;
-    if (name == "y" || name == "Y") return KEY_REDO;
-    return 0;
+    return name.size() == 1 ? control_key(name[0], event.shiftKey) : 0;
 }
 
 const KeyCode* find_key(std::string_view key) {
@@ -120,7 +124,13 @@ public:
     void set_pointer_position(int16_t, int16_t) override {}
     // The page's title stands for the window's.
     void set_title(const char* title) override { figed_set_title(title); }
+    void want_text(bool waiting) override { figed_want_text(waiting); }
     [[noreturn]] void end_process(int status) override;
+
+    // From the page's touch and pen handling (web/input.js): a position
+    // packed as x << 16 | y, a press or release of a button there, a key.
+    void pointer(int kind, int packed, int16_t button);
+    void key_code(int16_t code) { push({.kind = InputEvent::KEY, .code = code}); }
 
 private:
     void listen();
@@ -181,6 +191,7 @@ void WebHost::listen() {
     emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, true, on_mouse);
     emscripten_set_keydown_callback(canvas_selector, this, true, on_key);
     emscripten_set_resize_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, false, on_resize);
+    figed_listen_pointers(this);
 }
 
 void WebHost::push(const InputEvent& event) {
@@ -242,13 +253,19 @@ void WebHost::end_process(int status) {
 // Positions come in CSS pixels of the page and are scaled to the canvas's
 // device pixels, clamped to the screen.
 void WebHost::emit_position(long client_x, long client_y) {
+    if (open_) pointer(POINTER_MOVE, figed_pointer_at(client_x, client_y), 0);
+}
+
+void WebHost::pointer(int kind, int packed, int16_t button) {
     if (!open_) return;
-    const int packed = figed_pointer_at(client_x, client_y);
     const auto x = static_cast<int16_t>(packed >> 16), y = static_cast<int16_t>(packed & 0xFFFF);
-    if (x == last_x_ && y == last_y_) return;
-    last_x_ = x;
-    last_y_ = y;
-    push({.kind = InputEvent::MOVE, .x = x, .y = y});
+    if (x != last_x_ || y != last_y_) {
+        last_x_ = x;
+        last_y_ = y;
+        push({.kind = InputEvent::MOVE, .x = x, .y = y});
+    }
+    if (kind == POINTER_PRESS) push({.kind = InputEvent::PRESS, .button = button});
+    if (kind == POINTER_RELEASE) push({.kind = InputEvent::RELEASE, .button = button});
 }
 
 EM_BOOL WebHost::mouse(int type, const EmscriptenMouseEvent& event) {
@@ -262,7 +279,9 @@ EM_BOOL WebHost::mouse(int type, const EmscriptenMouseEvent& event) {
             figed_focus_canvas();
             emit_position(event.clientX, event.clientY);
             held_ = static_cast<int16_t>(held_ | code);
-            push({.kind = InputEvent::PRESS, .button = code});
+            push({.kind = InputEvent::PRESS,
+                  .button = code,
+                  .code = event.shiftKey ? PRESS_SHIFT : int16_t{0}});
             return true;  // no text selection, no drag of the canvas image
         case EMSCRIPTEN_EVENT_MOUSEUP:
             if ((held_ & code) == 0) return false;  // pressed elsewhere in the page
@@ -281,8 +300,8 @@ EM_BOOL WebHost::mouse(int type, const EmscriptenMouseEvent& event) {
 // layouts.
 EM_BOOL WebHost::key(const EmscriptenKeyboardEvent& event) {
     if (!open_) return false;
-    if (const int16_t undo = undo_key(event)) {
-        push({.kind = InputEvent::KEY, .code = undo});
+    if (const int16_t control = control_key_of(event)) {
+        push({.kind = InputEvent::KEY, .code = control});
         return true;
     }
     const std::string_view name = event.key;
@@ -296,7 +315,9 @@ EM_BOOL WebHost::key(const EmscriptenKeyboardEvent& event) {
     const KeyCode* found = find_key(name);
     if (!found || event.metaKey || event.ctrlKey || event.altKey) return false;
     if (found->extended) push({.kind = InputEvent::KEY, .code = 0});
-    push({.kind = InputEvent::KEY, .code = found->code});
+    const bool shifted = is_arrow_scan(found->code) && event.shiftKey;
+    push({.kind = InputEvent::KEY,
+          .code = static_cast<int16_t>(shifted ? found->code + SHIFTED_SCAN : found->code)});
     return true;
 }
 
@@ -317,4 +338,40 @@ EM_BOOL WebHost::on_resize(int, const EmscriptenUiEvent*, void* host) {
 
 std::unique_ptr<Host> make_web_host() { return std::make_unique<WebHost>(); }
 
+// Called by web/input.js with the host it was given when the host began to
+// listen.
+extern "C" EMSCRIPTEN_KEEPALIVE void figed_pointer_input(void* host, int kind, int packed,
+                                                         int button) {
+    static_cast<WebHost*>(host)->pointer(kind, packed, static_cast<int16_t>(button));
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE void figed_key_input(void* host, int code) {
+    static_cast<WebHost*>(host)->key_code(static_cast<int16_t>(code));
+}
+
 }  // namespace dev
+
+// The advisory lock of a file is a Web Lock named after the file's path
+// (web/host_support.js), so that it holds between the page's tabs and is
+// given back when a tab closes; the editor's recovery file uses it to tell
+// a running tab's file from a closed tab's.
+extern "C" int flock(int fd, int operation) {
+    if (figed_flock(fd, operation) == 0) return 0;
+    errno = EWOULDBLOCK;
+    return -1;
+}
+
+// A sync stores what changed in the folder in the browser's storage and
+// fails when that fails, so that a save whose store fails is not taken for
+// a saved one. (The runtime's own fsync would tell no failure.)
+extern "C" int fsync(int fd) {
+    if (fd < 0) {
+        errno = EBADF;
+        return -1;
+    }
+    if (figed_sync() == 0) return 0;
+    errno = EIO;
+    return -1;
+}
+
+extern "C" int fdatasync(int fd) { return fsync(fd); }

@@ -2,7 +2,6 @@
 #include "figfile.h"
 
 #include <fcntl.h>
-#include <stdio_ext.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -85,8 +84,9 @@ ssize_t read_at(FILE* file, int64_t offset, void* out, size_t n) {
         const bool past_end = std::fseek(file, 0, SEEK_END) == 0 && std::ftell(file) <= offset;
         return past_end ? 0 : CANNOT_PLACE;
     }
+    // Bytes read before a failure are good; the failure shows at the next read.
     const size_t got = std::fread(out, 1, n, file);
-    return std::ferror(file) ? READ_FAILED : static_cast<ssize_t>(got);
+    return got == 0 && std::ferror(file) ? READ_FAILED : static_cast<ssize_t>(got);
 }
 
 }  // namespace

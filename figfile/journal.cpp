@@ -2,7 +2,6 @@
 #include "journal.h"
 
 #include <fcntl.h>
-#include <stdio_ext.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,6 +11,7 @@
 #include <filesystem>
 
 #include "figfile.h"
+#include "open_file.h"
 
 namespace figfile {
 
@@ -64,8 +64,7 @@ std::vector<char> encode(const Journal& journal) {
 
 // False for anything but a whole side file.
 bool decode(const std::vector<char>& in, Journal& out) {
-    if (in.size() < sizeof MAGIC + 8 + 4 + 8 ||
-        std::memcmp(in.data(), MAGIC, sizeof MAGIC) != 0)
+    if (in.size() < sizeof MAGIC + 8 + 4 + 8 || std::memcmp(in.data(), MAGIC, sizeof MAGIC) != 0)
         return false;
     const size_t body = in.size() - 8;
     if (get(in, body, 8) != hash_bytes(in.data(), body)) return false;
@@ -147,8 +146,8 @@ bool read_journal_bytes(const std::string& path, std::vector<char>& out) {
         out.resize(static_cast<size_t>(st.st_size));
         size_t done = 0;
         while (ok && done < out.size()) {
-            const ssize_t got = ::pread(fd, out.data() + done, out.size() - done,
-                                        static_cast<off_t>(done));
+            const ssize_t got =
+                ::pread(fd, out.data() + done, out.size() - done, static_cast<off_t>(done));
             if (got < 0 && errno == EINTR) continue;
             if (got <= 0) break;  // shorter than it was: torn, decode refuses it
             done += static_cast<size_t>(got);
@@ -191,14 +190,13 @@ bool write_at(FILE* file, int64_t offset, const std::vector<char>& bytes) {
            (bytes.empty() || std::fwrite(bytes.data(), bytes.size(), 1, file) == 1);
 }
 
-// Puts the old bytes back and the size; what the stream still held unwritten
-// is dropped first. Every step is tried, so that as much as can be is back.
+// Puts the old bytes back and the size. Every step is tried, so that as much
+// as can be is back. Bytes of the change the stream may still hold are
+// written over here (or cut off with the size), so they need no dropping.
 bool put_back(FILE* file, const std::string& path, const Journal& journal) {
-    __fpurge(file);
     bool ok = true;
     for (const Range& r : journal.ranges) ok = write_at(file, r.offset, r.old_bytes) && ok;
     ok = std::fflush(file) == 0 && ok;
-    __fpurge(file);
     ok = cut_to(file, path, journal.old_size) && ok;
     return sync_file(file) && ok;
 }
@@ -229,8 +227,8 @@ bool journal_for(FILE* file, std::span<const Patch> patches, Journal& out) {
     if (out.old_size < 0) return false;
     for (const Patch& p : patches) {
         if (p.offset < 0) return false;
-        const int64_t end = std::min<int64_t>(p.offset + static_cast<int64_t>(p.bytes.size()),
-                                              out.old_size);
+        const int64_t end =
+            std::min<int64_t>(p.offset + static_cast<int64_t>(p.bytes.size()), out.old_size);
         Range r;
         r.offset = p.offset;
         r.new_bytes = p.bytes;
@@ -299,9 +297,12 @@ Pending undo_interrupted_change(FILE* file, const std::string& path) {
 
 Pending settle_interrupted_change(const std::string& path) {
     struct stat st {};
-    if (::lstat(journal_path(path).c_str(), &st) != 0) return Pending::None;
-    File file(std::fopen(path.c_str(), "r+be"));
-    if (!file) file.reset(std::fopen(path.c_str(), "rbe"));
+    // Neither the side file nor the figures file is opened unless it is a
+    // regular file: a named pipe in either place would block.
+    if (::lstat(journal_path(path).c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return Pending::None;
+    File file = open_regular(path.c_str(), Access::ReadWrite).file;
+    if (!file) file = open_regular(path.c_str(), Access::Read).file;
     if (!file) return Pending::None;  // the caller's own open tells why
     Pending pending;
     {

@@ -51,7 +51,10 @@ public:
         const int64_t first = live_names_.first_of(h.name, offset);
         if (first != offset)
             problem(offset, figure() + ": a second live figure of the name of the one at offset " +
-                                std::to_string(first) + " (names match without case)");
+                                std::to_string(first) +
+                                " (names match without case); the editor loads the one at "
+                                "offset " +
+                                std::to_string(first));
         const int16_t in_use = figfile::elements_in_use(slots);
         for (int16_t i = 0; i < in_use; ++i) {
             const FIG_DETAIL& d = slots[static_cast<size_t>(i)];

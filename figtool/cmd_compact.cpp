@@ -58,7 +58,7 @@ int run_compact(const CompactOptions& o) {
         return EXIT_TROUBLE;
     }
     const int64_t size = write_figures(out.stream(), figures);
-    if (size < 0 || !out.commit(st.st_mode & 07777)) {
+    if (size < 0 || !out.commit()) {
         report(path, "not compacted: " + (size < 0 ? std::string("write error") : out.error()));
         return EXIT_TROUBLE;
     }

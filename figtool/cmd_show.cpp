@@ -25,7 +25,7 @@ int run_show(const ShowOptions& o) {
     const int status = read_named_figure(file.get(), path, o.name, f);
     if (status != EXIT_OK) return status;
     std::printf("figure %s\nscale %s\norigin %s %s\noffset %lld\nslots %d\nelements %zu\n",
-                printable(f.header.name).c_str(), number_text(f.header.scale).c_str(),
+                json_escaped(f.header.name).c_str(), number_text(f.header.scale).c_str(),
                 number_text(f.header.origin_x).c_str(), number_text(f.header.origin_y).c_str(),
                 static_cast<long long>(f.offset), f.header.count, f.elements.size());
     for (const FIG_DETAIL& d : f.elements) {

@@ -1,14 +1,19 @@
 // figtool's command line: a small table of commands, each with its own
-// options and --help, parsed with CLI11.
+// options and --help, parsed with CLI11; and the figures file that a FILE
+// operand names.
 #include "command_line.h"
 
 #include <array>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <string>
 
 #include "commands.h"
+#include "file_lookup.h"
 #include "report.h"
+#include "winlib.h"
 
 namespace {
 
@@ -59,9 +64,49 @@ std::string usage_message(const CLI::App& app, const CLI::ParseError& e) {
     return command + ": " + what + " (try 'figtool " + command + " --help')";
 }
 
+// The name with ".fig" added when it has no extension, by the editor's rule.
+std::string with_default_extension(const std::string& given) {
+    std::string composed(given.size() + sizeof ".fig", '\0');
+    std::string base(given.size() + sizeof ".", '\0');  // not used
+    c_make_file_name(given.c_str(), ".fig", ".", composed.data(), base.data(), composed.size(),
+                     base.size());
+    composed.resize(std::strlen(composed.c_str()));
+    return composed;
+}
+
+bool is_file(const std::string& path) {
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(path, error);
+    return std::filesystem::exists(status) && !std::filesystem::is_directory(status);
+}
+
 }  // namespace
 
 namespace figtool {
+
+void add_file_operand(CLI::App& command, std::string& file) {
+    command
+        .add_option("FILE", file,
+                    "The figures file (\".fig\" is added as the editor does; letters in any "
+                    "case)")
+        ->required();
+}
+
+std::string figures_file_path(const std::string& given) {
+    const std::string composed = with_default_extension(given);
+    const figfile::FoundFile found = figfile::find_file_ignoring_case(composed);
+    if (found.result == figfile::FoundFile::Ambiguous) {
+        std::string names;
+        for (const std::string& name : found.candidates)
+            names += (names.empty() ? "" : ", ") + name;
+        report(found.path, "several files match it but for the case of letters (" + names +
+                               "); name one of them");
+        throw Stopped{EXIT_TROUBLE};
+    }
+    if (found.result == figfile::FoundFile::Missing && composed != given && is_file(given))
+        return given;
+    return found.path;
+}
 
 int run_command_line(int argc, char** argv) {
     CLI::App app{
@@ -96,7 +141,12 @@ int run_command_line(int argc, char** argv) {
         figtool::report_usage(usage_message(app, e));
         return figtool::EXIT_TROUBLE;
     }
-    return action ? action() : figtool::EXIT_TROUBLE;
+    if (!action) return figtool::EXIT_TROUBLE;
+    try {
+        return action();
+    } catch (const figtool::Stopped& stopped) {
+        return stopped.status;
+    }
 }
 
 }  // namespace figtool

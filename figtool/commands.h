@@ -6,6 +6,7 @@
 
 #include <CLI/CLI.hpp>
 #include <functional>
+#include <string>
 
 namespace figtool {
 
@@ -22,5 +23,19 @@ void define_rename(CLI::App& command, Action& action);
 
 // The FILE operand every command takes.
 void add_file_operand(CLI::App& command, std::string& file);
+
+// The figures file a FILE operand names, as the editor finds it: ".fig"
+// added to a name without an extension, then each part of the path looked
+// up with the letters' case ignored where no entry has it exactly. A name
+// without an extension that finds nothing so, but exists as a file of its
+// own, is that file. When nothing is found, the path tried (for the error
+// that opening it gives). Throws Stopped (reported) when several entries
+// match a part without case and none is the name as typed or upper-cased.
+std::string figures_file_path(const std::string& given);
+
+// A command that has reported why it cannot go on ends with this status.
+struct Stopped {
+    int status;
+};
 
 }  // namespace figtool

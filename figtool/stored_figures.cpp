@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "open_file.h"
 #include "report.h"
 
 namespace figtool {
@@ -66,29 +67,17 @@ bool settle(const std::string& path) {
     return false;
 }
 
-std::string figures_file_path(const std::string& given) {
-    const fs::path path = given;
-    std::error_code ec;
-    if (path.has_extension() || fs::exists(path, ec)) return given;
-    const std::string with_extension = given + ".fig";
-    return fs::exists(with_extension, ec) ? with_extension : given;
-}
-
 figfile::File open_figures_file(const std::string& path, bool for_writing) {
-    std::error_code ec;
-    if (fs::is_directory(path, ec)) {
-        report(path, "is a folder, not a figures file");
+    if (!settle(path)) return nullptr;
+    figfile::Opened opened = figfile::open_regular(
+        path.c_str(), for_writing ? figfile::Access::ReadWrite : figfile::Access::Read);
+    if (!opened.file) {
+        report(path, opened.reason());
         return nullptr;
     }
-    if (!settle(path)) return nullptr;
-    figfile::File file(std::fopen(path.c_str(), for_writing ? "r+b" : "rb"));
-    if (!file) {
-        report(path, std::strerror(errno));
-        return file;
-    }
     // Whole-file walks read in large blocks rather than the default 4 KB.
-    std::setvbuf(file.get(), nullptr, _IOFBF, 1 << 16);
-    return file;
+    std::setvbuf(opened.file.get(), nullptr, _IOFBF, 1 << 16);
+    return std::move(opened.file);
 }
 
 int read_named_figure(FILE* file, const std::string& path, const std::string& name, Figure& out) {

@@ -13,10 +13,6 @@
 
 namespace figtool {
 
-// The name as given, or with ".fig" added when it has no extension, does
-// not exist and the name with ".fig" does (the editor adds it).
-std::string figures_file_path(const std::string& given);
-
 // Opens the file for reading, or for reading and writing; reports failure.
 figfile::File open_figures_file(const std::string& path, bool for_writing);
 

@@ -8,7 +8,7 @@ libsdl2-dev libgtest-dev libgmock-dev googletest libbenchmark-dev \
 console-setup-linux xvfb xdotool x11-apps xauth python3 \
 libcairo2-dev libcli11-dev libexpat1-dev librsvg2-bin poppler-utils \
 desktop-file-utils groff-base dpkg-dev file libglib2.0-bin shared-mime-info \
-emscripten chromium python3-websocket"
+emscripten chromium python3-websocket strace nlohmann-json3-dev"
 
 missing=""
 for p in $PACKAGES; do

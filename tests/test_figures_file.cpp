@@ -609,8 +609,8 @@ TEST_F(FiguresFileTest, FailedOpenLeavesNoFileForTheOperations) {
     };
     const Case cases[] = {
         {"missing.fig", 0, {}},
-        {"dir.fig", 0, {}},
-        {"dir.fig", 1, {"Creation error on \"dir.fig\""}},
+        {"dir.fig", 0, {"File dir.fig is a folder, not a figures file."}},
+        {"dir.fig", 1, {"File dir.fig is a folder, not a figures file."}},
         {"plain.fig/x.fig", 1, {"Creation error on \"plain.fig/x.fig\""}},
         {"nodir/x.fig", 1, {"Creation error on \"nodir/x.fig\""}},
     };
@@ -636,14 +636,22 @@ TEST_F(FiguresFileTest, FailedOpenLeavesNoFileForTheOperations) {
     EXPECT_FALSE(fs::exists("missing.fig"));
 }
 
-TEST_F(FiguresFileTest, SaveOnAFullDeviceIsReported) {
-    open_file("/dev/full", 0);
-    answer_errors(2);
-    save_new("A", 2);
-    EXPECT_EQ(
-        host->messages,
-        (Messages{"Figures File version error:  version should be 321091 but is 0: file /dev/full",
-                  "I/O error on file /dev/full"}));
+// A device is not a figures file: it is refused when it is opened, so that
+// no save into it can be reported as done.
+TEST_F(FiguresFileTest, ADeviceIsRefusedAndNothingIsSavedIntoIt) {
+    for (const char* device : {"/dev/full", "/dev/null"}) {
+        SCOPED_TRACE(device);
+        host->messages.clear();
+        answer_errors(2);
+        std::snprintf(figures_file_name, sizeof figures_file_name, "%s", device);
+        EXPECT_EQ(open_figures_file(1), 2);
+        EXPECT_EQ(figures_file, nullptr);
+        EXPECT_EQ(save_new("A", 2), -1);
+        EXPECT_EQ(host->messages,
+                  (Messages{"File " + std::string(device) + " is a device, not a figures file.",
+                            "I/O error on file"}));
+        EXPECT_STREQ(figures_file_name, "");
+    }
 }
 
 // The file may not grow: every write past its end fails.

@@ -317,7 +317,7 @@ TEST_F(FiguresMenuTest, FailedCreationLeavesNoFileOpen) {
     enter("dir");
     answer_message();
     files(OPEN);
-    EXPECT_EQ(host->messages, Messages{"Creation error on \"DIR.fig\""});
+    EXPECT_EQ(host->messages, Messages{"File DIR.fig is a folder, not a figures file."});
     EXPECT_EQ(figures_file, nullptr);
     EXPECT_STREQ(figures_file_name, "");
 

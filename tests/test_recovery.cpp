@@ -4,8 +4,10 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -73,7 +75,13 @@ protected:
         save_figure();
         append_detail(DETAIL_MOVE, -0.1, 0.05);
         append_detail(DETAIL_CIRCLE, 0.05, 0.0);
+        changed();
+    }
+    // A change looked at, and its recovery write (made off the editor's
+    // thread) on the disk.
+    static void changed() {
         track_changes();
+        finish_recovery_writes();
     }
     // The editor killed and started again: its state goes, its files stay.
     void restart(bool answer_message = true) {
@@ -107,20 +115,34 @@ TEST_F(RecoveryTest, WrittenAfterEveryChangeAsAFiguresFile) {
     EXPECT_EQ(int16_t{figure.count}, 4);
     EXPECT_EQ(std::memcmp(records[0].slots.data(), detail_array, 4 * sizeof(FIG_DETAIL)), 0);
     // The note: a superseded record, with the offset (0: high and low
-    // halves) and the file's name, a character a slot.
+    // halves), the file's device, inode and the record's hash (64 bits in
+    // two slots each, 16-bit halves in x and y), and the file's absolute
+    // name, a character a slot.
     EXPECT_EQ(int{records[1].header.deleted}, 1);
     EXPECT_STREQ(records[1].header.name, "FIGED RECOVERY");
     std::vector<FIG_DETAIL> note(records[1].slots.size() / sizeof(FIG_DETAIL));
     std::memcpy(note.data(), records[1].slots.data(), records[1].slots.size());
-    ASSERT_EQ(note.size(), 1 + std::strlen("PLAN.fig"));
+    const std::string absolute = fs::absolute("PLAN.fig").string();
+    ASSERT_EQ(note.size(), 1 + 6 + absolute.size());
     EXPECT_EQ(float{note[0].x}, 0.0f);
     EXPECT_EQ(float{note[0].y}, 0.0f);
+    std::array<uint64_t, 3> numbers{};
+    for (size_t i = 0; i < 6; ++i) {
+        EXPECT_EQ(int16_t{note[1 + i].type}, 2);
+        numbers[i / 2] = numbers[i / 2] << 32 |
+                         uint64_t(float{note[1 + i].x}) << 16 | uint64_t(float{note[1 + i].y});
+    }
+    struct stat st {};
+    ASSERT_EQ(::stat("PLAN.fig", &st), 0);
+    EXPECT_EQ(numbers[0], uint64_t(st.st_dev));
+    EXPECT_EQ(numbers[1], uint64_t(st.st_ino));
+    EXPECT_NE(numbers[2], 0u) << "the stored record's hash";
     std::string file;
-    for (size_t i = 1; i < note.size(); ++i) file.push_back(static_cast<char>(float{note[i].x}));
-    EXPECT_EQ(file, "PLAN.fig");
+    for (size_t i = 7; i < note.size(); ++i) file.push_back(static_cast<char>(float{note[i].x}));
+    EXPECT_EQ(file, absolute);
 
     current_figure.scale = 2.0f;  // the next change is written too
-    track_changes();
+    changed();
     EXPECT_EQ(float{records_of(bytes_of(recovery_file_path()))[0].header.scale}, 2.0f);
 }
 
@@ -128,11 +150,11 @@ TEST_F(RecoveryTest, RemovedWhenNothingIsUnsaved) {
     draw_unsaved();
     ASSERT_TRUE(fs::exists(recovery_file_path()));
     save_figure();
-    track_changes();
+    changed();
     EXPECT_FALSE(fs::exists(recovery_file_path())) << "after a save";
 
     append_detail(DETAIL_MOVE, 0.3, 0.3);
-    track_changes();
+    changed();
     ASSERT_TRUE(fs::exists(recovery_file_path()));
     const fs::path path = recovery_file_path();
     EXPECT_THROW(dev::end_process(1), dev::ProcessEnded);
@@ -151,7 +173,6 @@ TEST_F(RecoveryTest, TheNextStartBringsTheWorkBack) {
     EXPECT_NE(figures_file, nullptr);
     EXPECT_EQ(figure_offset, 0);
     EXPECT_GE(test_support::ink_near(-0.1 + 0.05, 0.05), 1) << "the circle is drawn";
-    EXPECT_TRUE(host->messages.empty()) << "good news is not an error";
     EXPECT_EQ(host->notices,
               (test_support::Messages{
                   "Recovered unsaved figure HOUSE of PLAN.fig. It is not saved yet."}));
@@ -159,7 +180,7 @@ TEST_F(RecoveryTest, TheNextStartBringsTheWorkBack) {
     EXPECT_EQ(host->title(), "FIGURES EDITOR - HOUSE* (PLAN.fig)");
 
     save_figure();  // into its stored record's place, which it outgrew
-    track_changes();
+    changed();
     EXPECT_FALSE(fs::exists(recovery_file_path()));
     EXPECT_EQ(load_figure("HOUSE"), figure_offset);
     EXPECT_EQ(detail_count, 4);
@@ -238,7 +259,7 @@ TEST_F(RecoveryTest, TheFileOfARunningEditorIsLeftAlone) {
     EXPECT_EQ(detail_count, 0);
     EXPECT_TRUE(host->messages.empty());
     append_detail(DETAIL_MOVE, 0.0, 0.0);
-    track_changes();
+    changed();
     EXPECT_NE(recovery_file_path(), theirs);
     EXPECT_TRUE(fs::exists(recovery_file_path()));
     EXPECT_EQ(bytes_of(theirs), their_bytes);

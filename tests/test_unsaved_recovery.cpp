@@ -29,16 +29,19 @@ TEST_F(UnsavedRecoveryTest, ASaveOfWhatWasLastSeenRemovesTheFile) {
     append_detail(DETAIL_DRAW, 0.2, 0.1);
     save_figure();
     track_changes();
+    finish_recovery_writes();
     ASSERT_FALSE(fs::exists(recovery_file_path()));
     const int32_t stored_at = figure_offset;
 
     current_figure.scale = 2.0f;
     track_changes();
+    finish_recovery_writes();
     ASSERT_TRUE(fs::exists(recovery_file_path())) << "an unsaved change is kept";
 
     save_figure();  // in its place: the figure, its file and offset as last seen
     ASSERT_EQ(figure_offset, stored_at);
     track_changes();
+    finish_recovery_writes();
     EXPECT_FALSE(figure_has_unsaved_changes());
     EXPECT_FALSE(fs::exists(recovery_file_path())) << "nothing is left to recover";
     EXPECT_TRUE(host->messages.empty());

@@ -1,19 +1,17 @@
 // The browser side of the web host (device/web_host.cpp): the canvas and its
-// whole-number scale, the pointer picture as a CSS cursor, the wait for
-// input, and the figures files in IndexedDB through IDBFS, mounted as the
-// editor's current folder. Runs inside the module's scope (a pre-js), so
-// FS, IDBFS and HEAPU8 are at hand.
+// scale, the pointer picture as a CSS cursor, the wait for input, file
+// locks across tabs, and the figures files (web/storage.js). Runs inside
+// the module's scope (a pre-js), so FS and HEAPU8 are at hand.
 
 var figedHost = {
-  folder: '/figures',
   canvas: null,
   context: null,
   image: null,
   width: 0,
   height: 0,
   wake: null,
-  storageDirty: false,
-  storing: Promise.resolve(),
+  deviceScale: 1,      // device pixels per screen pixel (0: scaled down)
+  fittedRatio: 1,      // the pixel density the screen was fitted at
   cursor: 'default',  // the CSS cursor of the pointer's shape
   cursorShown: false,
   frames: 0,           // frames shown
@@ -38,6 +36,16 @@ var figedHost = {
     return this.fit();
   },
 
+  // A new pixel density (zoom, another monitor) that resizes nothing in CSS
+  // pixels is told as a resize of the window, which refits the screen; the
+  // density is looked at on every wait for input (browsers do not all tell
+  // of its changes).
+  followRatio() {
+    if ((window.devicePixelRatio || 1) !== this.fittedRatio) {
+      window.dispatchEvent(new Event('resize'));
+    }
+  },
+
   close() {
     if (!this.canvas) return;
     this.context.fillStyle = '#000';
@@ -45,19 +53,29 @@ var figedHost = {
     this.canvas.style.cursor = 'default';
   },
 
-  // The largest whole number of CSS pixels per screen pixel that fits the
-  // canvas's place in the page, at least one, returned; centred on whole
-  // pixels, so that no screen pixel straddles two of the page's.
+  // The screen at the largest whole number of device pixels per screen
+  // pixel that fits its place in the page, so that at any pixel density
+  // every screen pixel is the same size; placed on whole device pixels.
+  // Where not even one device pixel per screen pixel fits, the screen is
+  // scaled down smoothly to fit. Returns the CSS pixels per screen pixel,
+  // rounded, at least one (the pointer picture's scale).
   fit() {
-    const place = this.canvas.parentElement;
-    const scale = Math.max(1, Math.floor(Math.min(place.clientWidth / this.width,
-                                                  place.clientHeight / this.height)));
+    const room = this.canvas.parentElement.getBoundingClientRect();
+    const ratio = window.devicePixelRatio || 1;
+    const whole = Math.floor(Math.min(Math.floor(room.width * ratio) / this.width,
+                                      Math.floor(room.height * ratio) / this.height));
+    const css = whole >= 1 ? whole / ratio
+                           : Math.min(room.width / this.width, room.height / this.height);
+    const width = layoutSize(this.width * css), height = layoutSize(this.height * css);
     const style = this.canvas.style;
-    style.width = this.width * scale + 'px';
-    style.height = this.height * scale + 'px';
-    style.marginLeft = Math.max(0, Math.floor((place.clientWidth - this.width * scale) / 2)) + 'px';
-    style.marginTop = Math.max(0, Math.floor((place.clientHeight - this.height * scale) / 2)) + 'px';
-    return scale;
+    style.width = width + 'px';
+    style.height = height + 'px';
+    style.marginLeft = onDevicePixel(room.left, room.width, width, ratio) + 'px';
+    style.marginTop = onDevicePixel(room.top, room.height, height, ratio) + 'px';
+    style.imageRendering = whole >= 1 ? 'pixelated' : 'auto';
+    this.deviceScale = whole;
+    this.fittedRatio = ratio;
+    return Math.max(1, Math.round(css));
   },
 
   focus() {
@@ -106,6 +124,7 @@ var figedHost = {
 
   // Resolves when an event arrives (wakeUp) or after timeoutMs.
   waitInput(timeoutMs) {
+    if (this.canvas) this.followRatio();
     return new Promise((resolve) => {
       const done = () => {
         clearTimeout(timer);
@@ -121,84 +140,136 @@ var figedHost = {
     if (this.wake) this.wake();
   },
 
-  // Writes what changed in the folder into IndexedDB; one store at a time.
+  // Stores the changed files (the editor's poll, and the end of the runtime).
   store() {
-    this.storageDirty = false;
-    this.storing = this.storing.then(() => new Promise((resolve) => {
-      FS.syncfs(false, (error) => {
-        if (error) figedPageEvent('storage-error', String(error));
-        figedPageEvent('stored');
-        resolve();
-      });
-    }));
-    return this.storing;
+    return figedStorage.store();
   },
 
-  // Before the runtime ends: what changed in the folder is stored.
+  storageChanged() {
+    return figedStorage.waiting();
+  },
+
   async finish() {
-    if (this.storageDirty) await this.store();
-    await this.storing;
+    await figedStorage.store();
   },
 
-  // Every change of the folder's files marks the storage for the next poll:
-  // creating, writing, truncating, renaming, removing.
-  watchFolder() {
-    const inFolder = (path) => typeof path === 'string' &&
-        (!path.startsWith('/') || path === this.folder || path.startsWith(this.folder + '/'));
-    const mark = (name, pathOf) => {
-      const original = FS[name];
-      FS[name] = function(...args) {
-        if (inFolder(pathOf(...args))) figedHost.storageDirty = true;
-        return original.apply(FS, args);
-      };
-    };
-    mark('write', (stream) => stream && stream.path);
-    mark('mknod', (path) => path);
-    mark('truncate', (path) => typeof path === 'string' ? path : this.folder);
-    mark('ftruncate', () => this.folder);
-    mark('rename', (from) => from);
-    mark('unlink', (path) => path);
-  },
-
-  // Before main: the folder mounted and read back from IndexedDB. The
+  // Before main: the folder mounted and read back from storage. The
   // editor's recovery file lives in it too (XDG_STATE_HOME), so work not yet
   // saved comes back after a reload or a closed tab.
   mountStorage() {
-    ENV['XDG_STATE_HOME'] = this.folder + '/.state';
-    FS.mkdir(this.folder);
-    FS.mount(IDBFS, {}, this.folder);
-    FS.chdir(this.folder);
+    ENV['XDG_STATE_HOME'] = figedStorage.folder + '/.state';
     addRunDependency('figed-storage');
-    FS.syncfs(true, (error) => {
-      if (error) figedPageEvent('storage-error', String(error));
-      this.watchFolder();
+    figedStorage.mount(() => {
       removeRunDependency('figed-storage');
       figedPageEvent('stored');
     });
   },
 
+  // The advisory lock of an open file (flock), as a Web Lock named after
+  // the file's path, so that it holds across the tabs of the page and goes
+  // when the tab closes. Resolves to 0, or -1 when another holds it.
+  locks: new Map(),  // fd -> the function that gives its Web Lock back
+
+  lockName(fd) {
+    const stream = FS.getStream(fd);
+    return stream ? 'figed ' + stream.path : null;
+  },
+
+  async flock(fd, operation) {
+    const LOCK_SH = 1, LOCK_NB = 4, LOCK_UN = 8;
+    const name = this.lockName(fd);
+    if (name === null) return -1;
+    if (operation & LOCK_UN) {
+      this.unlock(fd);
+      return 0;
+    }
+    if (this.locks.has(fd)) return 0;
+    if (!navigator.locks) return 0;  // no Web Locks: every lock is granted, as before
+    const options = {mode: operation & LOCK_SH ? 'shared' : 'exclusive',
+                     ifAvailable: (operation & LOCK_NB) !== 0};
+    return new Promise((resolve) => {
+      navigator.locks.request(name, options, (lock) => {
+        if (!lock) {
+          resolve(-1);
+          return undefined;
+        }
+        resolve(0);
+        return new Promise((release) => this.locks.set(fd, release));
+      }).catch(() => resolve(-1));
+    });
+  },
+
+  unlock(fd) {
+    const release = this.locks.get(fd);
+    this.locks.delete(fd);
+    if (release) release();
+  },
+
+  // Closing a file gives its lock back, as closing the last descriptor does.
+  watchCloses() {
+    const close = FS.close;
+    FS.close = function(stream) {
+      if (stream) figedHost.unlock(stream.fd);
+      return close.apply(FS, arguments);
+    };
+  },
+
   // For the page: the figures files in storage, one file's bytes, and a
   // file from the computer put into storage under its own name.
   list() {
-    return FS.readdir(this.folder).filter((name) => name !== '.' && name !== '..' &&
-        FS.isFile(FS.stat(this.folder + '/' + name).mode)).sort();
+    const folder = figedStorage.folder;
+    return FS.readdir(folder).filter((name) => name !== '.' && name !== '..' &&
+        FS.isFile(FS.stat(folder + '/' + name).mode)).sort();
   },
 
   read(name) {
-    return FS.readFile(this.folder + '/' + name);
+    return FS.readFile(figedStorage.folder + '/' + name);
   },
 
+  // True when the file is kept in storage.
   async put(name, bytes) {
-    FS.writeFile(this.folder + '/' + name, bytes);
-    await this.store();
+    FS.writeFile(figedStorage.folder + '/' + name, bytes);
+    return this.store();
   },
 };
 
 // The page listens through Module.onFiguresEvent(kind, detail): 'stored'
-// after every store, 'storage-error' with the browser's message.
+// after every store or load, 'storage-error' with the browser's message,
+// 'no-storage' when the browser offers no IndexedDB.
+// Browsers lay pages out in 64ths of a CSS pixel, and some snap a layer to
+// whole CSS pixels: a size is rounded up to a 64th, and the screen's edge
+// goes where a device pixel's edge is a whole CSS pixel too (or else a
+// 64th), nearest the middle of the room and inside it, so that no edge is
+// blended or moved.
+const LAYOUT_UNITS = 64;
+
+function layoutSize(css) {
+  return Math.ceil(css * LAYOUT_UNITS - 1e-6) / LAYOUT_UNITS;
+}
+
+function onDevicePixel(start, room, size, ratio) {
+  const middle = Math.round((start + Math.max(0, room - size) / 2) * ratio);
+  const first = Math.ceil(start * ratio - 1e-6);
+  const last = Math.max(first, Math.floor((start + room - size) * ratio + 1e-6));
+  for (const units of [1, LAYOUT_UNITS]) {
+    for (let step = 0; step <= 2 * LAYOUT_UNITS; ++step) {
+      const device = middle + (step % 2 ? -1 : 1) * Math.ceil(step / 2);
+      const css = device / ratio;
+      if (device >= first && device <= last &&
+          Math.abs(css * units - Math.round(css * units)) < 1e-6) {
+        return css - start;
+      }
+    }
+  }
+  return Math.max(0, middle / ratio - start);
+}
+
 function figedPageEvent(kind, detail) {
   if (Module['onFiguresEvent']) Module['onFiguresEvent'](kind, detail);
 }
 
 Module['figedHost'] = figedHost;
-Module['preRun'] = (Module['preRun'] || []).concat([() => figedHost.mountStorage()]);
+Module['preRun'] = (Module['preRun'] || []).concat([() => {
+  figedHost.watchCloses();
+  figedHost.mountStorage();
+}]);

@@ -20,6 +20,21 @@ function say(text) {
   element('files-message').textContent = text;
 }
 
+// A message that must be seen wherever the files panel is: over the page's
+// foot until dismissed.
+function warn(text) {
+  element('notice-text').textContent = text;
+  element('notice').hidden = false;
+}
+
+let storageKept = true;  // false: no IndexedDB, files last as long as the tab
+
+function keptWhere() {
+  return storageKept ? 'Saved figures files stay in this browser.'
+                     : 'This browser kept no files for this page; downloaded files are all ' +
+                       'that is left of them.';
+}
+
 function showOutput(text) {
   element('program-output').textContent += text + '\n';
 }
@@ -93,15 +108,15 @@ async function openFromComputer(input) {
     return;
   }
   if (host().list().includes(name) && !confirm(`Replace ${name} in this browser?`)) return;
-  await host().put(name, bytes);
-  say(`Stored as ${name}: type ${name.slice(0, -4)} at the editor's file prompt.`);
+  const kept = await host().put(name, bytes);
+  say(kept || !storageKept ? `Opened as ${name}: type ${name.slice(0, -4)} at the editor's file prompt.`
+                           : `${name} could not be stored in this browser.`);
 }
 
 function showEnding(status) {
   element('figed-screen').hidden = true;
   element('ending-text').textContent =
-      `The figures editor has ended (exit status ${status}). Saved figures files stay in this ` +
-      'browser.';
+      `The figures editor has ended (exit status ${status}). ${keptWhere()}`;
   element('ending').hidden = false;
 }
 
@@ -110,14 +125,42 @@ function onFiguresEvent(kind, detail) {
     element('loading').hidden = true;
     listStoredFiles();
   } else if (kind === 'storage-error') {
-    say(`The browser's storage failed: ${detail}. Download your files to keep them.`);
+    warn(`The browser's storage failed (${detail}): what was saved since is not kept in this ` +
+         'browser. Download your files to keep them.');
+  } else if (kind === 'no-storage') {
+    storageKept = false;
+    element('storage-hint').textContent = 'This browser keeps no files for this page: files ' +
+        'last until this tab closes. Download them to keep them.';
+    element('loading').hidden = true;
+    listStoredFiles();
   }
 }
+
+// Closing or reloading asks first while the editor's title has the unsaved
+// mark, or while files wait to be stored (without storage: while the tab
+// holds files it made).
+// The editor's title is "FIGURES EDITOR - NAME", then "*" when unsaved, then
+// " (FILE)" when a file is open.
+function unsavedWork() {
+  return /\*( \(.*\))?$/.test(document.title) ||
+      (typeof figedStorage !== 'undefined' && figedStorage.wouldLose());
+}
+
+window.addEventListener('beforeunload', (event) => {
+  if (!unsavedWork() || !element('ending').hidden) return;
+  event.preventDefault();
+  event.returnValue = '';
+});
 
 var Module = {
   arguments: editorArguments(),
   print: showOutput,
-  printErr: (text) => console.warn(text),
+  // What the editor writes to its standard error (a usage error) is shown
+  // on the page too.
+  printErr: (text) => {
+    showOutput(text);
+    console.warn(text);
+  },
   onFiguresEvent: onFiguresEvent,
   // Every way out (EXIT, no screen, a command-line option) ends the runtime
   // once the figures files are stored and the output is written.
@@ -125,7 +168,7 @@ var Module = {
   onAbort: (what) => {
     showEnding('none');
     element('ending-text').textContent = `The figures editor stopped on an error: ${what}. ` +
-        'Saved figures files stay in this browser; reload the page to start again.';
+        `${keptWhere()} Reload the page to start again.`;
   },
 };
 
@@ -138,4 +181,13 @@ window.addEventListener('unhandledrejection', (event) => {
 window.addEventListener('DOMContentLoaded', () => {
   element('open-file').onchange = (event) => openFromComputer(event.target);
   element('restart').onclick = () => location.reload();
+  element('notice-close').onclick = () => {
+    element('notice').hidden = true;
+  };
 });
+
+// The page's files are kept for use without a network.
+if ('serviceWorker' in navigator) {
+  window.addEventListener('load', () => navigator.serviceWorker.register('service-worker.js')
+      .catch((error) => console.warn('no offline copy of the page:', error)));
+}

@@ -1,21 +1,60 @@
 # The editor in a web page: the same editor on the web host, built with
-# emscripten into a folder of static files (page, script, WebAssembly).
+# emscripten into a folder of static files (page, script, WebAssembly,
+# manifest, service worker, icons), each also kept gzip-compressed for the
+# server to send to browsers that take it.
 set(FIGED_SITE ${CMAKE_BINARY_DIR}/site)
-set(FIGED_PAGE_FILES index.html page.js page.css)
+set(FIGED_PAGE_FILES index.html page.js page.css manifest.webmanifest service-worker.js)
+set(FIGED_PRE_JS storage.js input.js host_support.js)
+# The icon is drawn by the desktop build's figed_icon (a program of this
+# machine, which emscripten cannot build): its path comes from the Makefile.
+set(FIGED_ICON_TOOL "" CACHE FILEPATH "figed_icon of a desktop build, which draws the page's icons")
 
 add_executable(figed app/main.cpp device/web_host.cpp)
 target_link_libraries(figed PRIVATE figed_app)
 set_target_properties(figed PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${FIGED_SITE})
 # Asyncify lets the editor's waiting loops give the browser its turn; the
-# figures files live in IndexedDB (IDBFS); EXIT_RUNTIME flushes standard
-# output onto the page when the editor ends.
+# figures files live in IndexedDB (IDBFS's database); EXIT_RUNTIME flushes
+# standard output onto the page when the editor ends.
 target_link_options(figed PRIVATE
   -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536 -sEXIT_RUNTIME=1 -sALLOW_MEMORY_GROWTH=1
-  -sENVIRONMENT=web -sFORCE_FILESYSTEM=1 -lidbfs.js
-  "SHELL:--pre-js ${CMAKE_SOURCE_DIR}/web/host_support.js")
-set_property(TARGET figed APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/web/host_support.js)
+  -sENVIRONMENT=web -sFORCE_FILESYSTEM=1 -lidbfs.js)
+foreach(pre_js ${FIGED_PRE_JS})
+  target_link_options(figed PRIVATE "SHELL:--pre-js ${CMAKE_SOURCE_DIR}/web/${pre_js}")
+  set_property(TARGET figed APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/web/${pre_js})
+endforeach()
 
 # The page's own files, copied again whenever they change.
 foreach(page_file ${FIGED_PAGE_FILES})
   configure_file(${CMAKE_SOURCE_DIR}/web/${page_file} ${FIGED_SITE}/${page_file} COPYONLY)
 endforeach()
+
+# The favicon and the installed app's icons.
+set(FIGED_WEB_ICONS ${FIGED_SITE}/favicon.png ${FIGED_SITE}/icon-192.png ${FIGED_SITE}/icon-256.png)
+if(FIGED_ICON_TOOL)
+  set(drawn ${CMAKE_BINARY_DIR}/web-icons)
+  add_custom_command(
+    OUTPUT ${FIGED_WEB_ICONS}
+    COMMAND ${FIGED_ICON_TOOL} ${drawn} 32 192 256
+    COMMAND ${CMAKE_COMMAND} -E copy ${drawn}/32x32/apps/figed.png ${FIGED_SITE}/favicon.png
+    COMMAND ${CMAKE_COMMAND} -E copy ${drawn}/192x192/apps/figed.png ${FIGED_SITE}/icon-192.png
+    COMMAND ${CMAKE_COMMAND} -E copy ${drawn}/256x256/apps/figed.png ${FIGED_SITE}/icon-256.png
+    DEPENDS ${FIGED_ICON_TOOL}
+    COMMENT "Drawing the page's icons")
+else()
+  message(WARNING "FIGED_ICON_TOOL not set: the page has no icons")
+  set(FIGED_WEB_ICONS "")
+endif()
+
+# Every file of the site beside its .gz, made after the program is linked.
+set(compressed "")
+foreach(file figed.js figed.wasm ${FIGED_PAGE_FILES})
+  list(APPEND compressed ${FIGED_SITE}/${file}.gz)
+endforeach()
+add_custom_command(
+  OUTPUT ${compressed}
+  COMMAND ${CMAKE_COMMAND} -DSITE=${FIGED_SITE} -P ${CMAKE_SOURCE_DIR}/web/compress.cmake
+  DEPENDS figed ${CMAKE_SOURCE_DIR}/web/compress.cmake
+          ${FIGED_SITE}/index.html ${FIGED_SITE}/page.js ${FIGED_SITE}/page.css
+          ${FIGED_SITE}/manifest.webmanifest ${FIGED_SITE}/service-worker.js
+  COMMENT "Compressing the page's files")
+add_custom_target(figed_site ALL DEPENDS ${compressed} ${FIGED_WEB_ICONS})

@@ -120,3 +120,5 @@ void mouse_get_state_unpumped(int16_t* buttons, int16_t* x, int16_t* y) {
 int16_t mouse_take_presses(int16_t button) {
     return driver().press_info(button_index(button)).count;
 }
+
+int16_t mouse_press_shifted() { return driver().last_press_shifted() ? 1 : 0; }

@@ -244,6 +244,8 @@ void mouse_set_ratio(int16_t horizontal, int16_t vertical);
 // change it sees.
 void mouse_get_state_unpumped(int16_t* buttons, int16_t* x, int16_t* y);
 int16_t mouse_take_presses(int16_t button);
+// 1 when Shift was held at the last button press, else 0.
+int16_t mouse_press_shifted();
 
 // ---- pickers -----------------------------------------------------------------------
 

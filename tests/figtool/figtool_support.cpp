@@ -58,11 +58,12 @@ std::string slurp(const std::string& path) {
 
 }  // namespace
 
-Outcome run_figtool(const std::vector<std::string>& args, const std::string& prefix) {
+Outcome run_figtool(const std::vector<std::string>& args, const std::string& prefix,
+                    const std::string& runner) {
     char dir[] = "/tmp/figtool_runXXXXXX";
     if (mkdtemp(dir) == nullptr) throw std::runtime_error("mkdtemp");
     const std::string out = std::string(dir) + "/out", err = std::string(dir) + "/err";
-    std::string command = prefix + " exec " + quoted(FIGTOOL_PATH);
+    std::string command = prefix + " " + runner + " " + quoted(FIGTOOL_PATH);
     for (const std::string& a : args) command += " " + quoted(a);
     command += " >" + quoted(out) + " 2>" + quoted(err);
     const int raw = std::system(("sh -c " + quoted(command)).c_str());

@@ -32,8 +32,10 @@ struct Outcome {
 };
 
 // Runs figtool with the arguments (each quoted for the shell); prefix is
-// shell text run before it in the same shell (limits, traps).
-Outcome run_figtool(const std::vector<std::string>& args, const std::string& prefix = "");
+// shell text run before it in the same shell (limits, traps), runner the
+// command that starts it (exec, or exec and a program that runs it).
+Outcome run_figtool(const std::vector<std::string>& args, const std::string& prefix = "",
+                    const std::string& runner = "exec");
 
 // The lines of a text.
 std::vector<std::string> lines(const std::string& text);

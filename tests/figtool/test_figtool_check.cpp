@@ -92,7 +92,7 @@ TEST_F(CheckTest, EveryProblemIsReportedWithItsOffset) {
         {"two live figures of one name",
          good_then(records({{"gone", five(), 1}, {"good", five()}, {"Other", five()}})),
          {"bad.fig: offset 172: figure good: a second live figure of the name of the one at "
-          "offset 0 (names match without case)"}},
+          "offset 0 (names match without case); the editor loads the one at offset 0"}},
         {"unknown types and coordinates that are not finite",
          good_then(records({{"ODD", odd, 0, 4}, {"SUPERSEDED", odd, 1, 4}})),
          {"bad.fig: offset 132: figure ODD, element 2: unknown element type 12",

@@ -37,6 +37,9 @@ TEST(LiveNames, NamesMatchWithoutCaseOfAToZOnly) {
         {"plan", "plan", "old", true},
         {"plan", "plan2", "", false},
         {"@[", "`{", "", false},              // either side of A and Z
+        {"Z", "z", "", true},                 // the last letter, each way
+        {"zebra", "ZEBRA", "", true},
+        {"AZ", "az", "", true},
         {"\xc1\xda", "\xe1\xfa", "", false},  // bytes with the top bit set are no letters
         {"", "", "x", true},
         {"", "a", "", false},

@@ -38,7 +38,46 @@ def find_chromium():
     raise e2e.E2EError("no chromium on PATH (or set FIGED_CHROMIUM)")
 
 
-class Browser:
+class PageCalls:
+    """What tests do with a page: evaluate, wait, take screenshots. The
+    class gives page(method, **params)."""
+
+    def evaluate(self, expression, await_promise=False):
+        result = self.page("Runtime.evaluate", expression=expression, returnByValue=True,
+                           awaitPromise=await_promise)
+        check("exceptionDetails" not in result, f"{expression}: {result.get('exceptionDetails')}")
+        return result["result"].get("value")
+
+    def wait_until(self, expression, what, timeout=30.0):
+        deadline = time.time() + timeout
+        while not self.evaluate(expression):
+            check(time.time() < deadline, f"timed out waiting for {what}")
+            time.sleep(0.05)
+
+    def wait_event(self, method, timeout=30.0):
+        deadline = time.time() + timeout
+        while True:
+            for event in self.events:
+                if event.get("method") == method:
+                    self.events.remove(event)
+                    return event.get("params", {})
+            check(time.time() < deadline, f"timed out waiting for {method}")
+            self.ws.settimeout(max(0.05, deadline - time.time()))
+            try:
+                self._note(json.loads(self.ws.recv()))
+            except websocket.WebSocketTimeoutException:
+                pass
+            finally:
+                self.ws.settimeout(60)
+
+    def screenshot(self):
+        data = self.page("Page.captureScreenshot", format="png")["data"]
+        return decode_png(base64.b64decode(data))
+
+
+
+
+class Browser(PageCalls):
     """One headless Chromium with a fresh profile, one page, one session."""
 
     def __init__(self, downloads=None):
@@ -57,8 +96,9 @@ class Browser:
                                               timeout=60)
         self.next_id = 0
         self.events = []
-        target = self.call("Target.createTarget", url="about:blank")["targetId"]
-        self.session = self.call("Target.attachToTarget", targetId=target,
+        self.dialogs = []
+        self.target = self.call("Target.createTarget", url="about:blank")["targetId"]
+        self.session = self.call("Target.attachToTarget", targetId=self.target,
                                  flatten=True)["sessionId"]
         for domain in ("Page", "Runtime", "Performance"):
             self.page(f"{domain}.enable")
@@ -99,7 +139,21 @@ class Browser:
             if reply.get("id") == self.next_id:
                 check("error" not in reply, f"{method}: {reply.get('error')}")
                 return reply.get("result", {})
-            self.events.append(reply)
+            self._note(reply)
+
+    def _note(self, event):
+        """Keeps an event; a dialog (the page asking before it is left) is
+        recorded in self.dialogs and answered with its default, leave."""
+        if event.get("method") == "Page.javascriptDialogOpening":
+            self.dialogs.append(event["params"])
+            # An id of its own: the reply is not waited for.
+            self.ws.send(json.dumps({"id": -len(self.dialogs),
+                                     "method": "Page.handleJavaScriptDialog",
+                                     "params": {"accept": True},
+                                     "sessionId": event.get("sessionId")}))
+            return
+        if "method" in event:
+            self.events.append(event)
 
     def call(self, method, **params):
         """A call to the browser itself."""
@@ -109,37 +163,37 @@ class Browser:
         """A call to the page's session."""
         return self._send(method, params, self.session)
 
-    def evaluate(self, expression, await_promise=False):
-        result = self.page("Runtime.evaluate", expression=expression, returnByValue=True,
-                           awaitPromise=await_promise)
-        check("exceptionDetails" not in result, f"{expression}: {result.get('exceptionDetails')}")
-        return result["result"].get("value")
+    def new_tab(self):
+        """A second page of the same browser (same profile and storage)."""
+        target = self.call("Target.createTarget", url="about:blank")["targetId"]
+        session = self.call("Target.attachToTarget", targetId=target, flatten=True)["sessionId"]
+        tab = Tab(self, target, session)
+        for domain in ("Page", "Runtime"):
+            tab.page(f"{domain}.enable")
+        return tab
 
-    def wait_until(self, expression, what, timeout=30.0):
-        deadline = time.time() + timeout
-        while not self.evaluate(expression):
-            check(time.time() < deadline, f"timed out waiting for {what}")
-            time.sleep(0.05)
 
-    def wait_event(self, method, timeout=30.0):
-        deadline = time.time() + timeout
-        while True:
-            for event in self.events:
-                if event.get("method") == method:
-                    self.events.remove(event)
-                    return event.get("params", {})
-            check(time.time() < deadline, f"timed out waiting for {method}")
-            self.ws.settimeout(max(0.05, deadline - time.time()))
-            try:
-                self.events.append(json.loads(self.ws.recv()))
-            except websocket.WebSocketTimeoutException:
-                pass
-            finally:
-                self.ws.settimeout(60)
+class Tab(PageCalls):
+    """Another page of a Browser, with its own session; its dialogs and
+    downloads are the browser's."""
 
-    def screenshot(self):
-        data = self.page("Page.captureScreenshot", format="png")["data"]
-        return decode_png(base64.b64decode(data))
+    def __init__(self, browser, target, session):
+        self.browser, self.target, self.session = browser, target, session
+        self.downloads = browser.downloads
+
+    def page(self, method, **params):
+        return self.browser._send(method, params, self.session)
+
+    # Events arrive on the browser's one connection.
+    events = property(lambda self: self.browser.events)
+    ws = property(lambda self: self.browser.ws)
+    dialogs = property(lambda self: self.browser.dialogs)
+
+    def _note(self, event):
+        self.browser._note(event)
+
+    def close(self):
+        self.browser.call("Target.closeTarget", targetId=self.target)
 
 
 class RgbaImage:
@@ -217,6 +271,8 @@ class WebEditor(e2e.Editor):
         self.load()
 
     def load(self, reload=False):
+        # The page left behind is marked, so that only the new one counts.
+        self.browser.evaluate("window.figedLeft = true")
         if reload:
             self.browser.page("Page.reload", ignoreCache=True)
         else:
@@ -224,18 +280,22 @@ class WebEditor(e2e.Editor):
         self.wait_first_frame()
 
     def wait_first_frame(self):
-        self.browser.wait_until("window.Module && Module.figedHost && Module.figedHost.frames > 0"
+        self.browser.wait_until("!window.figedLeft && window.Module && Module.figedHost &&"
+                                " Module.figedHost.frames > 0"
                                 " && document.getElementById('loading').hidden",
                                 "the editor's first frames")
         self.settle()
         box = self.browser.evaluate(
             "(() => { const r = document.getElementById('figed-screen')"
-            ".getBoundingClientRect(); return [r.left, r.top, r.width, r.height]; })()")
-        self.left, self.top = box[0], box[1]
-        self.scale = box[2] / e2e.DEVICE_WIDTH
-        check(self.scale == int(self.scale) and box[3] == e2e.DEVICE_HEIGHT * self.scale,
+            ".getBoundingClientRect(); return [r.left, r.top, r.width, r.height,"
+            " devicePixelRatio]; })()")
+        self.left, self.top, self.ratio = box[0], box[1], box[4]
+        # Device pixels per screen pixel (screenshots are in device pixels).
+        self.scale = box[2] * self.ratio / e2e.DEVICE_WIDTH
+        check(abs(self.scale - round(self.scale)) * e2e.DEVICE_WIDTH < 0.05 and
+              abs(box[3] * self.ratio - e2e.DEVICE_HEIGHT * round(self.scale)) < 0.05,
               f"the canvas is not at a whole scale: {box}")
-        self.scale = int(self.scale)
+        self.scale = round(self.scale)
 
     def frames(self):
         return self.browser.evaluate("Module.figedHost.frames")
@@ -252,12 +312,14 @@ class WebEditor(e2e.Editor):
             last = now
 
     def css(self, x, y):
-        return (self.left + x * self.scale + self.scale / 2,
-                self.top + y * self.scale + self.scale / 2)
+        """The middle of a screen pixel in CSS pixels of the page."""
+        return (self.left + (x + 0.5) * self.scale / self.ratio,
+                self.top + (y + 0.5) * self.scale / self.ratio)
 
     def to_screen(self, x, y):
-        cx, cy = self.css(x, y)
-        return int(cx), int(cy)
+        """The middle of a screen pixel in device pixels of a screenshot."""
+        return (round(self.left * self.ratio) + x * self.scale + self.scale // 2,
+                round(self.top * self.ratio) + y * self.scale + self.scale // 2)
 
     def _mouse(self, kind, x, y, button="none"):
         cx, cy = self.css(x, y)

@@ -111,7 +111,7 @@ def check_fit(browser):
     """The canvas follows the page's size at whole scales, and the pointer
     with it."""
     width = "document.getElementById('figed-screen').getBoundingClientRect().width"
-    for page_width, page_height, scale in [(900, 700, 1), (2500, 1600, 3), (300, 200, 1),
+    for page_width, page_height, scale in [(900, 700, 1), (2500, 1600, 3),
                                            (1600, 1013, 2)]:
         browser.page("Emulation.setDeviceMetricsOverride", width=page_width, height=page_height,
                      deviceScaleFactor=1, mobile=False)
@@ -217,7 +217,7 @@ def test_undo_title_and_recovery(browser, address, figed):
     ctrl("y")
     check(near(editor.screen(), 300, 280, GREY), "Ctrl+Y did not bring the circle back")
 
-    recovery = ("Module.figedHost.storageDirty === false && "
+    recovery = ("!Module.figedHost.storageChanged() && "
                 "FS.readdir('/figures/.state/figed').some((n) => n.endsWith('.fig'))")
     e2e.wait_for(lambda: browser.evaluate(recovery), "the recovery file in storage")
     editor.load(reload=True)

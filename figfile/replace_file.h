@@ -1,0 +1,65 @@
+// A file replaced whole or not at all: the bytes go to a temporary file in
+// the target's folder, which is flushed, synced and then renamed over the
+// target. Until commit succeeds the target is untouched; a failure on the
+// way removes the temporary file.
+//
+// Only a regular file is replaced, and only as it is: its mode, owner and
+// group are kept (or nothing is replaced), a file of several hard links is
+// refused rather than split from its other names, one that may not be
+// written is refused, and a symbolic link is followed, so that the link
+// stays and its target is replaced.
+//
+// The temporary file, ".<name>.part-XXXXXX", is locked while it is written;
+// one left by a process that was killed (its lock is gone) is removed by the
+// next replacement of the same file.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace figfile {
+
+class ReplaceFile {
+public:
+    ReplaceFile() = default;
+    ReplaceFile(const ReplaceFile&) = delete;
+    ReplaceFile& operator=(const ReplaceFile&) = delete;
+    ~ReplaceFile();
+
+    // Checks the target and creates the temporary file beside it. False on
+    // failure, with error() telling why.
+    bool open(const std::string& target);
+    FILE* stream() const { return stream_; }
+    enum class Sync { Yes, No };
+    // Flushes, syncs (unless told not to: a picture can be made again, a
+    // figures file cannot) and closes the temporary file, gives it the
+    // target's mode, owner and group (a new file: mode, by default that of
+    // a new file under the umask) and renames it over the target, then
+    // syncs the folder. False on failure, with error() telling why.
+    bool commit(std::optional<mode_t> mode = std::nullopt, Sync sync = Sync::Yes);
+    const std::string& error() const { return error_; }
+
+private:
+    bool fail(const std::string& what, int error);
+
+    std::string target_, temporary_, error_;
+    FILE* stream_ = nullptr;
+    bool existed_ = false;
+    mode_t mode_ = 0;
+    uid_t owner_ = 0;
+    gid_t group_ = 0;
+};
+
+// Removes the temporary files of replacements of folder/name whose writer
+// is gone; with an empty name, those of every file in the folder.
+void remove_leftovers(const std::filesystem::path& folder, const std::string& name = {});
+
+// The name of a temporary file of a replacement of name (whose last six
+// characters mkstemp fills in).
+std::string temporary_name(const std::string& name);
+
+}  // namespace figfile

@@ -1,0 +1,512 @@
+// Editing elements in the editor: which element a click picks (by the pixels
+// drawn, 3 pixels of reach, the nearest of several), and each edit (delete,
+// drag, arrow keys, duplicate, copy and paste) for each kind, with undo,
+// redo and a save checked record for record; snapping of the insert
+// commands' picks; a full figure refusing a paste.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "editor_support.h"
+#include "element_view.h"
+
+namespace {
+
+using dev::Step;
+using test_support::cell;
+using test_support::LINE_COLOUR;
+using test_support::Pixel;
+using Records = std::vector<FIG_DETAIL>;
+
+FIG_DETAIL rec(int16_t type, double x = 0.0, double y = 0.0) {
+    return {type, static_cast<float>(x), static_cast<float>(y)};
+}
+
+bool same(const Records& a, const Records& b) {
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof a[0]) == 0;
+}
+
+std::string describe(const Records& r) {
+    std::string out;
+    for (const FIG_DETAIL& d : r) {
+        char one[64];
+        std::snprintf(one, sizeof one, "(%d %.6f %.6f) ", d.type, static_cast<double>(d.x),
+                      static_cast<double>(d.y));
+        out += one;
+    }
+    return out;
+}
+
+// One element of each kind about the figure window's centre, each with its
+// top at column 0 (world x 0).
+struct KindCase {
+    const char* name;
+    Records records;
+};
+
+const KindCase KINDS[] = {
+    {"rectangle",
+     {rec(DETAIL_MOVE, -0.2, 0.1), rec(DETAIL_DRAW, 0.2, 0.1), rec(DETAIL_DRAW, 0.2, -0.1),
+      rec(DETAIL_DRAW, -0.2, -0.1), rec(DETAIL_DRAW, -0.2, 0.1)}},
+    {"line", {rec(DETAIL_MOVE, -0.2, 0.1), rec(DETAIL_DRAW, 0.2, 0.12)}},
+    {"circle", {rec(DETAIL_MOVE, 0.0, 0.0), rec(DETAIL_CIRCLE, 0.12)}},
+    {"arc",
+     {rec(DETAIL_MOVE, 0.0, 0.0), rec(DETAIL_ARC_CORNER1, -0.12, 0.12),
+      rec(DETAIL_ARC_CORNER2, 0.12, -0.12), rec(DETAIL_ARC_START, 0.2, 0.0),
+      rec(DETAIL_ARC_END, -0.2, 0.0)}},
+    {"ellipse", {rec(DETAIL_ELLIPSE_CORNER1, -0.2, 0.1), rec(DETAIL_ELLIPSE_CORNER2, 0.2, -0.1)}},
+};
+
+// A short line far from the others, kept through every edit.
+const Records OTHER{rec(DETAIL_MOVE, 0.35, -0.15), rec(DETAIL_DRAW, 0.4, -0.15)};
+
+Records join_records(const Records& a, const Records& b) {
+    Records out = a;
+    out.insert(out.end(), b.begin(), b.end());
+    return out;
+}
+
+class ElementEditTest : public test_support::EditorTest<test_support::WatchingHost> {
+protected:
+    void SetUp() override {
+        EditorTest::SetUp();
+        begin_editing_session({});  // no recovery file
+    }
+    void show(const Records& records) {
+        std::copy(records.begin(), records.end(), detail_array + detail_count);
+        detail_count = static_cast<int16_t>(detail_count + records.size());
+        forget_undo_history();  // as a load leaves it
+        redraw_in_last_view();
+    }
+    static Records records() { return {detail_array, detail_array + detail_count}; }
+    // The device column of world x 0 and its first drawn pixel from the top.
+    static Pixel top_of_column() {
+        const GWINDOW& g = gwindows[1];
+        const int16_t x = test_support::device_of(0.0, 0.0).x;
+        for (int16_t y = static_cast<int16_t>(g.dev_top + 1); y < g.dev_bottom; ++y)
+            if (test_support::pixel(x, y) == LINE_COLOUR) return {x, y};
+        ADD_FAILURE() << "nothing drawn in the column";
+        return {x, 0};
+    }
+    // The menu bar waits (its hook looking at every poll) until the steps
+    // are used up.
+    void run_menu_bar() {
+        try {
+            for (;;) {
+                c_menu(main_menu);
+                show_status();
+            }
+        } catch (const dev::ScriptExhausted&) {
+        }
+    }
+    void click(Pixel p) {
+        host->add({Step::move(p.x, p.y), Step::idle(), Step::press(), Step::idle(), Step::release(),
+                   Step::idle()});
+    }
+    void keys(std::initializer_list<Step> steps) {
+        for (const Step& s : steps) host->add({s, Step::idle()});
+    }
+    void ext(int16_t scan) { host->add({Step::ext_key(scan), Step::idle()}); }
+};
+
+// ---- picking ---------------------------------------------------------------------------
+
+class PickTest : public ElementEditTest, public ::testing::WithParamInterface<KindCase> {};
+
+TEST_P(PickTest, AClickPicksWithinThreePixelsOfTheDrawnLineOnly) {
+    show(GetParam().records);
+    const Pixel top = top_of_column();
+    const Records r = records();
+    struct Case {
+        int above;
+        bool picked;
+    };
+    for (const Case c :
+         {Case{0, true}, Case{1, true}, Case{3, true}, Case{4, false}, Case{6, false}}) {
+        const auto y = static_cast<int16_t>(top.y - c.above);
+        EXPECT_EQ(element_under(r, top.x, y).has_value(), c.picked) << c.above << " above";
+    }
+    EXPECT_EQ(drawn_distance(r, split_elements(r)[0], top.x, static_cast<int16_t>(top.y - 3)), 3.0);
+    // Inside, away from the line: the centre of the window.
+    const Pixel centre = test_support::device_of(0.0, 0.0);
+    const Pixel inside{centre.x, static_cast<int16_t>(centre.y + 2)};
+    EXPECT_FALSE(element_under(r, inside.x, inside.y).has_value());
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, PickTest, ::testing::ValuesIn(KINDS),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ElementEditTest, TheReachIsRoundAboutALinesEnd) {
+    show({rec(DETAIL_MOVE, -0.2, 0.1), rec(DETAIL_DRAW, 0.0, 0.1)});
+    const Pixel row = top_of_column();  // the last pixel of the line
+    ASSERT_NE(test_support::pixel(row.x - 1, row.y), 0);
+    ASSERT_EQ(test_support::pixel(row.x + 1, row.y), 0);
+    struct Case {
+        int dx, dy;
+        bool picked;
+    };
+    const Records r = records();
+    for (const Case c : {Case{3, 0, true}, Case{2, -2, true}, Case{3, -1, false}, Case{2, 3, false},
+                         Case{4, 0, false}}) {
+        const std::optional<double> d =
+            drawn_distance(r, split_elements(r)[0], static_cast<int16_t>(row.x + c.dx),
+                           static_cast<int16_t>(row.y + c.dy));
+        EXPECT_EQ(d.has_value(), c.picked) << c.dx << "," << c.dy;
+    }
+}
+
+TEST_F(ElementEditTest, OfTwoElementsInReachTheNearestIsPicked) {
+    const double four_pixels = 4.0 / gwindows[1].y_scale;
+    show({rec(DETAIL_MOVE, -0.2, 0.1), rec(DETAIL_DRAW, 0.2, 0.1),
+          rec(DETAIL_MOVE, -0.2, 0.1 - four_pixels), rec(DETAIL_DRAW, 0.2, 0.1 - four_pixels)});
+    const Pixel first = top_of_column();
+    ASSERT_EQ(test_support::pixel(first.x, first.y + 4), LINE_COLOUR);
+    const Records r = records();
+    for (int below = 1; below <= 3; ++below) {
+        const std::optional<Element> hit =
+            element_under(r, first.x, static_cast<int16_t>(first.y + below));
+        ASSERT_TRUE(hit.has_value());
+        EXPECT_EQ(hit->first, below < 2 ? 0 : 2) << below << " below the first";
+    }
+}
+
+TEST_F(ElementEditTest, TheSelectionIsDrawnInThePickColourAndEscapeClearsIt) {
+    show(KINDS[2].records);
+    const Pixel top = top_of_column();
+    click({top.x, static_cast<int16_t>(top.y - 2)});
+    run_menu_bar();
+    EXPECT_EQ(test_support::pixel(top.x, top.y), pick_color);
+    keys({Step::key(27)});
+    run_menu_bar();
+    EXPECT_EQ(test_support::pixel(top.x, top.y), LINE_COLOUR);
+    EXPECT_TRUE(same(records(), KINDS[2].records)) << "picking changes nothing";
+}
+
+TEST_F(ElementEditTest, ShiftClickAddsToTheSelectionAndTakesOut) {
+    const Records a = KINDS[2].records;
+    const Records b{rec(DETAIL_MOVE, 0.3, 0.1), rec(DETAIL_CIRCLE, 0.05)};
+    Records figure = a;
+    figure.insert(figure.end(), b.begin(), b.end());
+    show(figure);
+    const Pixel top_a = top_of_column();
+    Pixel top_b = test_support::device_of(0.3, 0.15);
+    while (test_support::pixel(top_b.x, top_b.y) != LINE_COLOUR && top_b.y < top_a.y + 200)
+        ++top_b.y;
+    auto shift_click = [this](Pixel p) {
+        host->add({Step::move(p.x, p.y), Step::idle(), Step::shift_press(), Step::idle(),
+                   Step::release(), Step::idle()});
+    };
+    click(top_a);
+    shift_click(top_b);
+    run_menu_bar();
+    EXPECT_EQ(test_support::pixel(top_a.x, top_a.y), pick_color);
+    EXPECT_EQ(test_support::pixel(top_b.x, top_b.y), pick_color);
+    shift_click(top_a);
+    run_menu_bar();
+    EXPECT_EQ(test_support::pixel(top_a.x, top_a.y), LINE_COLOUR) << "taken out";
+    EXPECT_EQ(test_support::pixel(top_b.x, top_b.y), pick_color);
+    shift_click({top_a.x, static_cast<int16_t>(top_a.y + 30)});  // on nothing: kept
+    ext(83);
+    run_menu_bar();
+    EXPECT_TRUE(same(records(), a)) << describe(records());
+}
+
+// ---- the edits, for each kind, with undo, redo and a save ------------------------------
+
+enum class Edit { remove, drag, arrows, duplicate, copy_paste };
+
+struct EditCase {
+    Edit edit;
+    const char* name;
+};
+
+class EditKindTest : public ElementEditTest,
+                     public ::testing::WithParamInterface<std::tuple<EditCase, KindCase>> {
+protected:
+    // The element's records moved by a world offset.
+    static Records moved(const Records& r, double dx, double dy) {
+        Records out = r;
+        for (FIG_DETAIL& d : out)
+            if (d.type != DETAIL_CIRCLE) {
+                d.x = static_cast<float>(d.x + dx);
+                d.y = static_cast<float>(d.y + dy);
+            }
+        return out;
+    }
+    static Records join(const Records& a, const Records& b) { return join_records(a, b); }
+    static double pixels(int n) { return n / gwindows[1].x_scale; }
+};
+
+TEST_P(EditKindTest, TheEditIsOneStepBackAndForthAndIsSaved) {
+    const auto& [edit, kind] = GetParam();
+    const test_support::TempDir dir("element_edit");
+    test_support::open_named_figure("EDIT.fig", "HOUSE");
+    const Records before = join(kind.records, OTHER);
+    show(before);
+    const Pixel top = top_of_column();
+    const Pixel grab{top.x, static_cast<int16_t>(top.y - 1)};
+    Records after;
+    switch (edit.edit) {
+        case Edit::remove:
+            click(grab);
+            ext(83);  // Delete
+            after = OTHER;
+            break;
+        case Edit::drag: {
+            const Pixel to{static_cast<int16_t>(grab.x + 30), static_cast<int16_t>(grab.y + 12)};
+            host->add({Step::move(grab.x, grab.y), Step::idle(), Step::press(), Step::idle(),
+                       Step::move(static_cast<int16_t>(grab.x + 7), grab.y), Step::idle(),
+                       Step::move(to.x, to.y), Step::idle(), Step::release(), Step::idle()});
+            double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+            c_device_to_world(1, grab.x, grab.y, &x1, &y1);
+            c_device_to_world(1, to.x, to.y, &x2, &y2);
+            after = join(moved(kind.records, x2 - x1, y2 - y1), OTHER);
+            break;
+        }
+        case Edit::arrows:
+            click(grab);
+            ext(77);                      // Right: one pixel
+            ext(72 + dev::SHIFTED_SCAN);  // Shift+Up: ten pixels
+            after = join(moved(moved(kind.records, pixels(1), 0.0), 0.0, pixels(10)), OTHER);
+            break;
+        case Edit::duplicate:
+            click(grab);
+            keys({Step::key(4)});  // Ctrl+D
+            after = join(before, moved(kind.records, pixels(10), -pixels(10)));
+            break;
+        case Edit::copy_paste:
+            click(grab);
+            keys({Step::key(3), Step::key(22)});  // Ctrl+C, Ctrl+V
+            after = join(before, moved(kind.records, pixels(10), -pixels(10)));
+            break;
+    }
+    run_menu_bar();
+    EXPECT_TRUE(same(records(), after)) << describe(records()) << "\nwanted " << describe(after);
+    const bool steps_of_arrows = edit.edit == Edit::arrows;
+    keys({Step::key(dev::KEY_UNDO)});
+    if (steps_of_arrows) keys({Step::key(dev::KEY_UNDO)});  // each key is a step
+    run_menu_bar();
+    EXPECT_TRUE(same(records(), before)) << "undo: " << describe(records());
+    keys({Step::key(dev::KEY_REDO)});
+    if (steps_of_arrows) keys({Step::key(dev::KEY_REDO)});
+    run_menu_bar();
+    EXPECT_TRUE(same(records(), after)) << "redo: " << describe(records());
+    EXPECT_TRUE(figure_has_unsaved_changes());
+
+    save_figure();
+    close_figures_file();
+    FILE* in = std::fopen("EDIT.fig", "rb");
+    ASSERT_NE(in, nullptr);
+    FIG_HEADER header{};
+    ASSERT_EQ(std::fread(&header, sizeof header, 1, in), 1u);
+    Records stored(static_cast<size_t>(header.count));
+    ASSERT_EQ(std::fread(stored.data(), sizeof(FIG_DETAIL), stored.size(), in), stored.size());
+    std::fclose(in);
+    stored.resize(after.size());
+    EXPECT_TRUE(same(stored, after)) << "stored: " << describe(stored);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    KindsAndEdits, EditKindTest,
+    ::testing::Combine(::testing::Values(EditCase{Edit::remove, "delete"},
+                                         EditCase{Edit::drag, "drag"},
+                                         EditCase{Edit::arrows, "arrows"},
+                                         EditCase{Edit::duplicate, "duplicate"},
+                                         EditCase{Edit::copy_paste, "copy_paste"}),
+                       ::testing::ValuesIn(KINDS)),
+    [](const auto& info) {
+        return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
+    });
+
+TEST_F(ElementEditTest, ADragChangesTheFigureOnceAtTheRelease) {
+    const Records before = join_records(KINDS[2].records, OTHER);
+    show(before);
+    const Pixel top = top_of_column();
+    int changed_while_held = 0, moved_on_screen = 0;
+    host->on_poll = [&] {
+        changed_while_held += !same(records(), before);
+        moved_on_screen += test_support::pixel(top.x + 20, top.y) == pick_color;
+    };
+    host->add({Step::move(top.x, top.y), Step::idle(), Step::press(), Step::idle(),
+               Step::move(static_cast<int16_t>(top.x + 10), top.y), Step::idle(),
+               Step::move(static_cast<int16_t>(top.x + 20), top.y), Step::idle(2)});
+    run_menu_bar();
+    EXPECT_EQ(changed_while_held, 0) << "held: the figure is as it was";
+    EXPECT_GT(moved_on_screen, 0) << "while the screen shows the element moved";
+    host->on_poll = nullptr;
+    host->add({Step::release(), Step::idle()});
+    run_menu_bar();
+    EXPECT_GT(+detail_array[0].x, +before[0].x);
+    keys({Step::key(dev::KEY_UNDO)});
+    run_menu_bar();
+    EXPECT_TRUE(same(records(), before)) << "one step takes the whole drag back";
+}
+
+TEST_F(ElementEditTest, BackspaceDeletesAndTheStatusLineShowsTheCount) {
+    show({rec(DETAIL_MOVE, 0.0, 0.0), rec(DETAIL_CIRCLE, 0.12), rec(DETAIL_MOVE, 0.3, 0.1),
+          rec(DETAIL_CIRCLE, 0.05)});
+    const Pixel top = top_of_column();
+    click(top);
+    keys({Step::key(8)});
+    run_menu_bar();
+    ASSERT_EQ(detail_count, 2);
+    EXPECT_EQ(+detail_array[0].x, 0.3f);
+    EXPECT_EQ(test_support::screen_text(test_support::STATUS_ROW, 21, 2, test_support::TEXT_COLOUR),
+              "2 ");
+}
+
+TEST_F(ElementEditTest, APasteIntoAnotherFigureLandsWhereItWasCopied) {
+    show(KINDS[2].records);
+    click(top_of_column());
+    keys({Step::key(3)});
+    run_menu_bar();
+    reset_figure();  // another figure, as FIGURES new leaves it
+    std::snprintf(current_figure.name, sizeof current_figure.name, "%s", "OTHER");
+    show(OTHER);
+    keys({Step::key(22)});
+    run_menu_bar();
+    Records wanted = OTHER;
+    wanted.insert(wanted.end(), KINDS[2].records.begin(), KINDS[2].records.end());
+    EXPECT_TRUE(same(records(), wanted)) << describe(records());
+}
+
+TEST_F(ElementEditTest, APasteThatFillsTheFigureFitsAndAFullFigureRefusesTheNext) {
+    Records figure;
+    for (int i = 0; i < MAX_DETAILS / 2 - 2; ++i) {
+        figure.push_back(rec(DETAIL_MOVE, -0.4 + 0.01 * i, -0.18));
+        figure.push_back(rec(DETAIL_DRAW, -0.4 + 0.01 * i, -0.17));
+    }
+    const Records circle = KINDS[2].records;
+    figure.insert(figure.end(), circle.begin(), circle.end());
+    ASSERT_EQ(figure.size(), static_cast<size_t>(MAX_DETAILS - 2));
+    show(figure);
+    const Pixel top = top_of_column();
+    click(top);
+    run_menu_bar();
+    ASSERT_EQ(test_support::pixel(top.x, top.y), pick_color) << "the circle is selected";
+    keys({Step::key(3), Step::key(22)});  // copy, paste: exactly fills the figure
+    run_menu_bar();
+    ASSERT_EQ(detail_count, MAX_DETAILS);
+    const Records full = records();
+    keys({Step::key(22)});
+    test_support::answer_error(*host);
+    keys({Step::key(4)});
+    test_support::answer_error(*host);
+    run_menu_bar();
+    EXPECT_TRUE(same(records(), full)) << "refused: " << describe(records());
+    keys({Step::key(dev::KEY_UNDO)});
+    run_menu_bar();
+    EXPECT_TRUE(same(records(), figure)) << "a refused paste is no undo step";
+}
+
+// ---- snapping ----------------------------------------------------------------------------
+
+class SnapTest : public ElementEditTest {
+protected:
+    void choose_insert(int row) {
+        const Pixel insert = cell(3, 1), entry = cell(3, 2 + row);
+        host->add({Step::idle(), Step::move(insert.x, insert.y), Step::idle(), Step::press(),
+                   Step::idle(), Step::move(entry.x, entry.y), Step::idle(), Step::release()});
+    }
+    void drag(Pixel p, Pixel r) {
+        host->add({Step::idle(), Step::move(p.x, p.y), Step::press(), Step::move(r.x, r.y),
+                   Step::release()});
+    }
+    void end_command() {
+        host->add({Step::idle(), Step::move(600, 420), Step::press(), Step::release()});
+    }
+    static bool on_grid(double v, double step) {
+        const double k = v / step;
+        return std::abs(k - std::round(k)) < 1e-3;
+    }
+};
+
+TEST_F(SnapTest, WithTheGridOnEveryInsertCommandLandsOnGridPoints) {
+    const double step = 20.0 / gwindows[1].x_scale;  // the grid starts 20 pixels apart
+    keys({Step::key('g')});
+    run_menu_bar();
+    for (int row : {1, 2, 3, 4, 5}) {
+        SCOPED_TRACE(row);
+        const int16_t count = detail_count;
+        choose_insert(row);
+        drag({203, 187}, {247, 232});
+        if (row == 3) {  // the arc's start and stop angles
+            host->add({Step::idle(), Step::move(263, 201), Step::press(), Step::release()});
+            host->add({Step::idle(), Step::move(205, 151), Step::press(), Step::release()});
+        }
+        end_command();
+        run_menu_bar();
+        ASSERT_GT(detail_count, count);
+        for (int16_t i = count; i < detail_count; ++i) {
+            const FIG_DETAIL& d = detail_array[i];
+            // A radius and an arc's corners follow from picks; they are no picks.
+            if (d.type == DETAIL_CIRCLE || d.type == DETAIL_ARC_CORNER1 ||
+                d.type == DETAIL_ARC_CORNER2)
+                continue;
+            EXPECT_TRUE(on_grid(d.x, step) && on_grid(d.y, step))
+                << i << ": " << +d.type << " " << +d.x << " " << +d.y;
+        }
+    }
+}
+
+TEST_F(SnapTest, WithPointSnapARectangleStartsExactlyOnAVertex) {
+    show(OTHER);
+    const Pixel vertex = test_support::device_of(OTHER[1].x, OTHER[1].y);
+    keys({Step::key('p')});
+    run_menu_bar();
+    choose_insert(2);
+    drag({static_cast<int16_t>(vertex.x + 4), static_cast<int16_t>(vertex.y - 3)},
+         {static_cast<int16_t>(vertex.x + 40), static_cast<int16_t>(vertex.y + 50)});
+    end_command();
+    run_menu_bar();
+    ASSERT_EQ(detail_count, 7);
+    EXPECT_EQ(+detail_array[2].type, DETAIL_MOVE);
+    EXPECT_EQ(+detail_array[2].x, +OTHER[1].x);
+    EXPECT_EQ(+detail_array[2].y, +OTHER[1].y);
+}
+
+TEST_F(SnapTest, BothOffPicksLandWhereThePointerWas) {
+    keys({Step::key('g'), Step::key('p'), Step::key('g'), Step::key('p')});
+    run_menu_bar();
+    choose_insert(4);
+    drag({203, 187}, {247, 232});
+    end_command();
+    run_menu_bar();
+    ASSERT_EQ(detail_count, 2);
+    double x = 0, y = 0;
+    c_device_to_world(1, 203, 187, &x, &y);
+    EXPECT_EQ(+detail_array[0].x, static_cast<float>(x));
+    EXPECT_EQ(+detail_array[0].y, static_cast<float>(y));
+}
+
+TEST_F(SnapTest, TheGridIsDrawnAsDotsAndGoesWithG) {
+    const GWINDOW& g = gwindows[1];
+    const int inside = (g.dev_right - g.dev_left - 1) * (g.dev_bottom - g.dev_top - 1);
+    auto dots = [&] {
+        return test_support::count_colour(g.dev_left + 1, g.dev_top + 1, g.dev_right - 1,
+                                          g.dev_bottom - 1, 8);
+    };
+    EXPECT_EQ(dots(), 0);
+    keys({Step::key('g')});
+    run_menu_bar();
+    const int at_20 = dots();
+    EXPECT_GT(at_20, inside / (25 * 25));
+    EXPECT_LT(at_20, inside / (10 * 10));
+    keys({Step::key('[')});
+    run_menu_bar();
+    EXPECT_GT(dots(), at_20) << "finer";
+    keys({Step::key(']'), Step::key(']')});
+    run_menu_bar();
+    EXPECT_LT(dots(), at_20) << "coarser";
+    keys({Step::key('g')});
+    run_menu_bar();
+    EXPECT_EQ(dots(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,282 @@
+// Saves, renames and removals are whole or not at all: a write that fails,
+// or a process that stops for good, at any byte of the change leaves the
+// file (once the next opener has undone what was cut short) holding the old
+// records byte for byte, or the new ones, never a mix.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "editor_support.h"
+#include "figfile.h"
+#include "figure_bytes.h"
+#include "journal.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::Bytes;
+using test_support::Messages;
+
+// A stream over a real file that lets `budget` bytes through. Past it, the
+// write that crosses the budget puts its first bytes and fails; then, for
+// Fail, later writes go through again (a disk that failed once); for Stop,
+// nothing more reaches the file (the process is gone). For Full, the file
+// may grow by `budget` bytes, and every write past that fails (a full disk,
+// where bytes already in the file can still be written over).
+class InjectingFile {
+public:
+    enum class Mode { Fail, Stop, Full };
+
+    InjectingFile(const char* name, Mode mode, int64_t budget) : mode_(mode), budget_(budget) {
+        fd_ = ::open(name, O_RDWR);
+        if (mode == Mode::Full) limit_ = lseek(fd_, 0, SEEK_END) + budget;
+        const cookie_io_functions_t functions{read, write, seek, close};
+        stream_ = fd_ < 0 ? nullptr : fopencookie(this, "r+", functions);
+    }
+    FILE* stream() const { return stream_; }
+    int64_t written() const { return written_; }
+
+private:
+    static ssize_t read(void* cookie, char* buffer, size_t size) {
+        auto* f = static_cast<InjectingFile*>(cookie);
+        const ssize_t got = pread(f->fd_, buffer, size, f->position_);
+        if (got > 0) f->position_ += got;
+        return got;
+    }
+    static ssize_t write(void* cookie, const char* buffer, size_t size) {
+        auto* f = static_cast<InjectingFile*>(cookie);
+        if (f->stopped_) return -1;
+        if (f->mode_ == Mode::Full) return f->write_below_limit(buffer, size);
+        const int64_t left = f->budget_ - f->written_;
+        const size_t through = left < static_cast<int64_t>(size) ? static_cast<size_t>(left) : size;
+        if (through > 0 && pwrite(f->fd_, buffer, through, f->position_) != ssize_t(through))
+            return -1;
+        f->written_ += static_cast<int64_t>(through);
+        f->position_ += static_cast<int64_t>(through);
+        if (through == size) return static_cast<ssize_t>(size);
+        // The budget is spent: the rest of this write fails.
+        if (f->mode_ == Mode::Stop) f->stopped_ = true;
+        f->budget_ = INT64_MAX;
+        errno = EIO;
+        return -1;
+    }
+    ssize_t write_below_limit(const char* buffer, size_t size) {
+        const int64_t room = std::max<int64_t>(limit_ - position_, 0);
+        const size_t through = room < static_cast<int64_t>(size) ? static_cast<size_t>(room) : size;
+        if (through > 0 && pwrite(fd_, buffer, through, position_) != ssize_t(through)) return -1;
+        written_ += static_cast<int64_t>(through);
+        position_ += static_cast<int64_t>(through);
+        if (through == size) return static_cast<ssize_t>(size);
+        errno = ENOSPC;
+        return through > 0 ? static_cast<ssize_t>(through) : -1;
+    }
+    static int seek(void* cookie, off64_t* offset, int whence) {
+        auto* f = static_cast<InjectingFile*>(cookie);
+        const off64_t base = whence == SEEK_SET   ? 0
+                             : whence == SEEK_CUR ? f->position_
+                                                  : lseek(f->fd_, 0, SEEK_END);
+        f->position_ = base + *offset;
+        *offset = f->position_;
+        return 0;
+    }
+    static int close(void* cookie) { return ::close(static_cast<InjectingFile*>(cookie)->fd_); }
+
+    Mode mode_;
+    int64_t budget_;
+    int64_t written_ = 0;
+    bool stopped_ = false;
+    int64_t limit_ = INT64_MAX;
+    int fd_ = -1;
+    int64_t position_ = 0;
+    FILE* stream_ = nullptr;
+};
+
+std::vector<uint8_t> file_bytes(const char* name) {
+    std::ifstream in(name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void put_bytes(const char* name, const std::vector<uint8_t>& bytes) {
+    std::ofstream(name, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+}
+
+// A figure of n elements in `slots` slots: a move, then draws along a line.
+Bytes& figure(Bytes& b, const char* name, int n, int slots, uint8_t deleted = 0) {
+    b.header(name, static_cast<int16_t>(slots), deleted);
+    for (int i = 0; i < slots; ++i)
+        b.detail(i >= n ? DETAIL_EMPTY : i == 0 ? DETAIL_MOVE : DETAIL_DRAW, 0.25f * i, 0.5f);
+    return b;
+}
+
+enum class Operation { Save, Rename, Remove };
+
+struct Scenario {
+    const char* label;
+    Operation operation;
+    Bytes bytes;     // the file before
+    int64_t target;  // FOO's record
+    int added;       // elements a save adds
+};
+
+// Three figures of 100 slots (3108 bytes) put FOO's record across 4 KiB.
+Bytes fillers() {
+    Bytes b;
+    for (const char* name : {"ONE", "TWO", "THREE"}) figure(b, name, 100, 100);
+    return b;
+}
+
+std::vector<Scenario> scenarios() {
+    Bytes in_place = fillers();
+    figure(in_place, "FOO", 60, 100);
+    Bytes to_the_end = fillers();
+    figure(figure(to_the_end, "FOO", 5, 5), "TAIL", 3, 3);
+    Bytes into_free = fillers();
+    figure(figure(figure(into_free, "FOO", 5, 5), "FREE", 20, 20, 1), "TAIL", 3, 3);
+    return {
+        {"in-place save across 4 KiB", Operation::Save, in_place, 3108, 10},
+        {"moving save to the end", Operation::Save, to_the_end, 3108, 2},
+        {"moving save into a free record", Operation::Save, into_free, 3108, 2},
+        {"rename", Operation::Rename, in_place, 3108, 0},
+        {"remove", Operation::Remove, in_place, 3108, 0},
+    };
+}
+
+class SaveFaultTest : public test_support::EditorStateTest<test_support::RecordingHost> {
+protected:
+    void SetUp() override {
+        EditorStateTest::SetUp();
+        c_open_screen();
+        mouse_reset();
+        reset_figure();
+    }
+
+    void answer_errors(int n) {
+        for (int i = 0; i < n; ++i) host->add({dev::Step::idle(), dev::Step::key(13)});
+    }
+
+    void open_plan() {
+        std::snprintf(figures_file_name, sizeof figures_file_name, "plan.fig");
+        ASSERT_EQ(open_figures_file(0), 0);
+    }
+
+    // Runs the scenario's change through a stream with the fault; true when
+    // the change reported success.
+    bool change_with(const Scenario& s, InjectingFile& stream) {
+        open_plan();
+        EXPECT_EQ(load_figure("FOO"), s.target);
+        figure_offset = static_cast<int32_t>(s.target);
+        // The editor's stream gives way to the faulty one; what the record
+        // held when loaded stays known.
+        std::fclose(figures_file);
+        figures_file = stream.stream();
+        host->messages.clear();
+        answer_errors(2);
+        bool done = false;
+        switch (s.operation) {
+            case Operation::Save:
+                for (int i = 0; i < s.added; ++i) append_detail(DETAIL_DRAW, 9.0 + i, -1.0);
+                save_figure();
+                done = host->messages.empty();
+                break;
+            case Operation::Rename: {
+                FIG_HEADER renamed = file_header;
+                std::memset(renamed.name, 0, sizeof renamed.name);
+                std::strcpy(renamed.name, "BAR");
+                const figfile::ChangeLock lock(figures_file);
+                done = figfile::write_header(figures_file, "plan.fig", s.target, renamed);
+                break;
+            }
+            case Operation::Remove: {
+                const figfile::ChangeLock lock(figures_file);
+                done = figfile::supersede(figures_file, "plan.fig", s.target);
+                break;
+            }
+        }
+        // The end of the process: what the stream still holds is lost.
+        std::fclose(figures_file);
+        figures_file = nullptr;
+        return done;
+    }
+
+    // The live figures as the editor's list and load see them, each with
+    // its elements, after the next open.
+    std::vector<std::string> live_after_open() {
+        open_plan();
+        std::vector<std::string> live;
+        figfile::Chain chain(figures_file);
+        EXPECT_TRUE(chain.start());
+        figfile::Chain::Step step;
+        while ((step = chain.next()) == figfile::Chain::Step::Record)
+            if (chain.header().deleted == 0) live.push_back(chain.header().name);
+        EXPECT_EQ(step, figfile::Chain::Step::End) << "the chain stays whole";
+        for (const std::string& name : live) {
+            SCOPED_TRACE(name);
+            EXPECT_GE(load_figure(name.c_str()), 0) << "loaded whole";
+        }
+        return live;
+    }
+};
+
+}  // namespace
+
+TEST_F(SaveFaultTest, EveryFaultLeavesTheOldRecordsOrTheNewOnes) {
+    for (const Scenario& s : scenarios()) {
+        SCOPED_TRACE(s.label);
+        put_bytes("plan.fig", s.bytes.data);
+        const std::vector<std::string> live_before = live_after_open();
+        close_figures_file();
+        InjectingFile clean("plan.fig", InjectingFile::Mode::Fail, INT64_MAX);
+        ASSERT_TRUE(change_with(s, clean));
+        const std::vector<uint8_t> changed = file_bytes("plan.fig");
+        const std::vector<std::string> live_changed = live_after_open();
+        close_figures_file();
+        const int64_t total = clean.written();
+        ASSERT_GT(total, 0);
+        ASSERT_NE(changed, s.bytes.data);
+
+        // Every byte of a short change; a stride and both ends of a long one.
+        std::set<int64_t> budgets{0, 1, 6, 7, 35, 36, 37, total - 1, total};
+        for (int64_t k = 0; k < total; k += total < 64 ? 1 : 41) budgets.insert(k);
+        budgets.insert(4096 - s.target - 1);
+        budgets.insert(4096 - s.target);
+        const int64_t growth = static_cast<int64_t>(changed.size() - s.bytes.data.size());
+        using Mode = InjectingFile::Mode;
+        for (const Mode mode : {Mode::Fail, Mode::Stop, Mode::Full}) {
+            for (const int64_t k : budgets) {
+                if (k < 0 || k > total) continue;
+                SCOPED_TRACE((mode == Mode::Fail   ? "fail after byte "
+                              : mode == Mode::Stop ? "stop after byte "
+                                                   : "room for bytes ") +
+                             std::to_string(k));
+                put_bytes("plan.fig", s.bytes.data);
+                InjectingFile faulty("plan.fig", mode, k);
+                const bool done = change_with(s, faulty);
+                EXPECT_EQ(done, mode == Mode::Full ? k >= growth : k == total);
+                if (!done && s.operation == Operation::Save) {
+                    EXPECT_EQ(host->messages, Messages{"I/O error on file plan.fig"});
+                }
+                if (mode != Mode::Stop) {
+                    // Undone at once, in the same process.
+                    EXPECT_EQ(file_bytes("plan.fig"), done ? changed : s.bytes.data);
+                    EXPECT_FALSE(fs::exists("plan.fig-journal"));
+                }
+                const std::vector<std::string> live = live_after_open();
+                EXPECT_FALSE(fs::exists("plan.fig-journal")) << "the opener undid the change";
+                EXPECT_EQ(file_bytes("plan.fig"), done ? changed : s.bytes.data);
+                EXPECT_EQ(live, done ? live_changed : live_before);
+                close_figures_file();
+            }
+        }
+    }
+}

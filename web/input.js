@@ -1,0 +1,199 @@
+// Fingers, pens and the on-screen keyboard for the web host, and where the
+// keyboard goes. The mouse comes through emscripten's mouse callbacks
+// (device/web_host.cpp); fingers and pens through Pointer Events here:
+//
+// - One finger is the left button: its press comes when it moves or has
+//   rested for TOUCH_HOLD_MS, or with its lift for a tap, always at the
+//   place it touched first; it then drags as the mouse does.
+// - A second finger that lands before the first one's press has come makes
+//   the touch a right-button click at the first finger's place, given when
+//   the last finger lifts (a two-finger tap).
+// - A pen presses at once, with its tip as the left button and its barrel
+//   button as the right.
+// - When the editor waits for a key after a touch (a prompt), the keyboard
+//   bar comes up: a text field that feeds the prompt, which brings up the
+//   device's on-screen keyboard, and buttons for Enter, Backspace and
+//   Escape. It goes when the editor stops waiting for keys.
+// - A click beside the screen gives the keyboard back to the screen (or to
+//   the keyboard bar while a prompt waits on a touch device).
+// Runs inside the module's scope (a pre-js).
+
+var figedInput = {
+  TOUCH_HOLD_MS: 150,  // a finger that rests this long presses
+  TOUCH_SLOP: 6,       // CSS pixels a finger may move before it presses
+  TEXT_LINGER_MS: 400, // the keyboard bar stays this long after a key is taken
+  MOVE: 0, PRESS: 1, RELEASE: 2,
+  LEFT: 1, RIGHT: 2, MIDDLE: 4,
+
+  host: 0,             // the web host, for the module's figed_*_input
+  touch: null,         // the finger gesture under way
+  touchUsed: false,    // a finger or pen was the last to press
+  textWanted: false,
+  lingering: null,
+
+  start(host) {
+    if (this.host) return;
+    this.host = host;
+    const canvas = figedHost.canvas;
+    this.touchUsed = matchMedia('(pointer: coarse)').matches;
+    canvas.addEventListener('pointerdown', (e) => this.down(e));
+    canvas.addEventListener('pointermove', (e) => this.move(e));
+    canvas.addEventListener('pointerup', (e) => this.up(e, false));
+    canvas.addEventListener('pointercancel', (e) => this.up(e, true));
+    document.addEventListener('mousedown', (e) => this.besideScreen(e));
+    const typing = document.getElementById('typing');
+    typing.addEventListener('input', (e) => {
+      if (!e.isComposing) this.sendTyped(typing);
+    });
+    typing.addEventListener('compositionend', () => this.sendTyped(typing));
+    typing.addEventListener('keydown', (e) => this.typingKey(e));
+    for (const button of document.querySelectorAll('#touch-keys button[data-key]')) {
+      // Pressing a button keeps the text field's focus, and so the keyboard.
+      button.addEventListener('pointerdown', (e) => e.preventDefault());
+      button.addEventListener('mousedown', (e) => e.preventDefault());
+      button.addEventListener('click', () => this.key(Number(button.dataset.key)));
+    }
+  },
+
+  send(kind, clientX, clientY, button) {
+    Module['_figed_pointer_input'](this.host, kind, figedHost.pointerAt(clientX, clientY),
+                                   button);
+  },
+
+  key(code) {
+    Module['_figed_key_input'](this.host, code);
+  },
+
+  down(e) {
+    if (e.pointerType === 'mouse') return;
+    e.preventDefault();  // no mouse events made from it, no scrolling or zooming
+    figedHost.canvas.setPointerCapture(e.pointerId);
+    this.touchUsed = true;
+    if (!this.textWanted) figedHost.focus();
+    if (e.pointerType === 'pen') {
+      this.send(this.PRESS, e.clientX, e.clientY, e.button === 2 ? this.RIGHT : this.LEFT);
+      return;
+    }
+    const touch = this.touch;
+    if (!touch) {
+      this.touch = {id: e.pointerId, x: e.clientX, y: e.clientY, pressed: false,
+                    right: false, fingers: new Set([e.pointerId]),
+                    timer: setTimeout(() => this.press(), this.TOUCH_HOLD_MS)};
+      return;
+    }
+    touch.fingers.add(e.pointerId);
+    if (!touch.pressed) {
+      touch.right = true;
+      clearTimeout(touch.timer);
+    }
+  },
+
+  press() {
+    const touch = this.touch;
+    if (!touch || touch.pressed || touch.right) return;
+    clearTimeout(touch.timer);
+    touch.pressed = true;
+    this.send(this.PRESS, touch.x, touch.y, this.LEFT);
+  },
+
+  move(e) {
+    if (e.pointerType === 'mouse') return;
+    if (e.pointerType === 'pen') {
+      this.send(this.MOVE, e.clientX, e.clientY, 0);
+      return;
+    }
+    const touch = this.touch;
+    if (!touch || e.pointerId !== touch.id || touch.right) return;
+    if (!touch.pressed &&
+        Math.hypot(e.clientX - touch.x, e.clientY - touch.y) > this.TOUCH_SLOP) {
+      this.press();
+    }
+    if (touch.pressed) this.send(this.MOVE, e.clientX, e.clientY, 0);
+  },
+
+  up(e, cancelled) {
+    if (e.pointerType === 'mouse') return;
+    if (e.pointerType === 'pen') {
+      this.send(this.RELEASE, e.clientX, e.clientY, e.button === 2 ? this.RIGHT : this.LEFT);
+      return;
+    }
+    const touch = this.touch;
+    if (!touch || !touch.fingers.delete(e.pointerId)) return;
+    if (touch.right) {
+      if (touch.fingers.size > 0) return;
+      this.send(this.PRESS, touch.x, touch.y, this.RIGHT);
+      this.send(this.RELEASE, touch.x, touch.y, this.RIGHT);
+    } else if (e.pointerId === touch.id) {
+      if (!touch.pressed && cancelled) {
+        clearTimeout(touch.timer);
+        touch.right = true;  // nothing was pressed; nothing more comes of it
+      } else {
+        this.press();
+        const x = cancelled ? touch.x : e.clientX, y = cancelled ? touch.y : e.clientY;
+        this.send(this.RELEASE, x, y, this.LEFT);
+        touch.right = true;  // the other fingers' lifts end the gesture
+      }
+    }
+    if (touch.fingers.size === 0) this.touch = null;
+  },
+
+  // The editor waits for a key (a prompt, the error window) or stopped.
+  wantText(waiting) {
+    clearTimeout(this.lingering);
+    if (waiting) {
+      this.textWanted = true;
+      if (this.touchUsed) this.showKeyboardBar(true);
+      return;
+    }
+    this.lingering = setTimeout(() => {
+      this.textWanted = false;
+      this.showKeyboardBar(false);
+    }, this.TEXT_LINGER_MS);
+  },
+
+  showKeyboardBar(shown) {
+    const bar = document.getElementById('touch-keys');
+    const typing = document.getElementById('typing');
+    if (bar.hidden === !shown) return;
+    bar.hidden = !shown;
+    if (shown) {
+      typing.focus({preventScroll: true});
+    } else if (document.activeElement === typing) {
+      figedHost.focus();
+    }
+  },
+
+  // What was typed into the text field goes to the prompt, one character
+  // at a time; the field is emptied for the next.
+  sendTyped(typing) {
+    for (const c of typing.value) {
+      const code = c.charCodeAt(0);
+      if (code >= 32 && code <= 126) this.key(code);
+    }
+    typing.value = '';
+  },
+
+  typingKey(e) {
+    const codes = {Enter: 13, Backspace: 8, Escape: 27, Tab: 9};
+    if (!(e.key in codes) || e.isComposing) return;
+    if (e.key === 'Backspace' && e.target.value !== '') return;  // the field's own
+    e.preventDefault();
+    this.key(codes[e.key]);
+  },
+
+  // A click on the page outside its controls gives the keyboard back to the
+  // screen, so that keys reach the editor; beside the screen it does so
+  // always, on the files panel only while a prompt waits.
+  besideScreen(e) {
+    const target = e.target;
+    if (target === figedHost.canvas || !figedHost.canvas) return;
+    if (target.closest('input, button, a, label, select, textarea, #touch-keys')) return;
+    if (!this.textWanted && !target.closest('#screen-place')) return;
+    e.preventDefault();
+    if (this.textWanted && !document.getElementById('touch-keys').hidden) {
+      document.getElementById('typing').focus({preventScroll: true});
+    } else {
+      figedHost.focus();
+    }
+  },
+};

@@ -1,0 +1,255 @@
+// The figures files in the browser's storage (IndexedDB, in IDBFS's own
+// database and records), shared by every tab of the page. The folder is an
+// in-memory file system mounted as the editor's current folder; a store
+// writes or removes only the paths that this tab changed, and what another
+// tab stored comes in when it says so (BroadcastChannel) or when this tab
+// gets the focus back. An fsync in the editor is a store (IDBFS's syncfs
+// is replaced), so a failed store fails the write that asked for it.
+//
+// Every file the editor opens lives in the folder: a path that leaves it
+// (absolute, or through "..") is refused as a file that cannot be created.
+// Without IndexedDB the folder is kept in memory only, and the page says so.
+// (No destructuring in loops: the build's JavaScript minifier loses it.)
+// Runs inside the module's scope (a pre-js), so FS, IDBFS and PATH_FS are
+// at hand.
+
+var figedStorage = {
+  folder: '/figures',
+  db: null,            // the IndexedDB database; null: files last as long as the tab
+  changed: new Set(),  // paths changed here and not yet stored
+  known: new Map(),    // path -> timestamp (ms) of the record last stored or loaded
+  applying: false,     // true while records of another tab are put into the folder
+  channel: null,
+  storing: Promise.resolve(true),
+
+  inFolder(path) {
+    return path === this.folder || path.startsWith(this.folder + '/');
+  },
+
+  // The path as the folder sees it, or null when it is not a string.
+  absolute(path) {
+    return typeof path === 'string' ? PATH_FS.resolve(path) : null;
+  },
+
+  note(path) {
+    if (this.applying || path === null || !this.inFolder(path)) return;
+    this.changed.add(path);
+    if (!this.db) this.announce();
+  },
+
+  // Without storage nothing is stored, but the page's list follows the
+  // folder all the same.
+  announcing: null,
+  announce() {
+    if (this.announcing === null) {
+      this.announcing = setTimeout(() => {
+        this.announcing = null;
+        figedPageEvent('stored');
+      }, 0);
+    }
+  },
+
+  // Paths whose changes a store would write (none without storage).
+  waiting() {
+    return this.db !== null && this.changed.size > 0;
+  },
+
+  // Whether closing the tab loses something: changes not yet stored, or,
+  // without storage, any file made or changed in this tab.
+  wouldLose() {
+    return this.changed.size > 0;
+  },
+
+  // Every change of the folder notes its paths: creating, writing,
+  // truncating, renaming, removing, making and removing folders. Opening a
+  // path outside the folder (except the runtime's devices) fails as a file
+  // that may not be created.
+  watch() {
+    const wrap = (name, paths) => {
+      const original = FS[name];
+      FS[name] = function(...args) {
+        const result = original.apply(FS, args);
+        for (const path of paths(...args)) figedStorage.note(figedStorage.absolute(path));
+        return result;
+      };
+    };
+    const streamPath = (stream) => [stream && stream.path];
+    wrap('write', streamPath);
+    wrap('ftruncate', (fd) => [FS.getStream(fd) && FS.getStream(fd).path]);
+    wrap('truncate', (path) => [typeof path === 'string' ? path : path && path.path]);
+    wrap('mknod', (path) => [path]);
+    wrap('mkdir', (path) => [path]);
+    wrap('rmdir', (path) => [path]);
+    wrap('unlink', (path) => [path]);
+    wrap('rename', (from, to) => [from, to]);
+    const open = FS.open;
+    FS.open = function(path, ...rest) {
+      const full = figedStorage.absolute(path);
+      if (full !== null && !figedStorage.inFolder(full) && !full.startsWith('/dev/') &&
+          !full.startsWith('/proc/')) {
+        throw new FS.ErrnoError(2);  // EACCES
+      }
+      return open.call(FS, path, ...rest);
+    };
+  },
+
+  // Before main: the folder mounted and filled from storage.
+  mount(done) {
+    FS.mkdir(this.folder);
+    FS.mount(IDBFS, {}, this.folder);
+    FS.chdir(this.folder);
+    IDBFS.syncfs = (mount, populate, callback) =>
+        (populate ? this.load() : this.store()).then((ok) => callback(ok ? null : 29));  // EIO
+    const opened = (error, db) => {
+      if (error) {
+        figedPageEvent('no-storage', String(error));
+        this.watch();
+        done();
+        return;
+      }
+      this.db = db;
+      this.load().then(() => {
+        this.watch();
+        this.listen();
+        done();
+      });
+    };
+    // IDBFS's own look for IndexedDB ends the program where there is none.
+    if (typeof indexedDB === 'undefined' || !indexedDB) opened('no IndexedDB');
+    else IDBFS.getDB(this.folder, opened);
+  },
+
+  // Another tab's stores reach this one by message and on focus.
+  listen() {
+    if (typeof BroadcastChannel === 'function') {
+      this.channel = new BroadcastChannel('figed-storage');
+      this.channel.onmessage = () => this.load();
+    }
+    window.addEventListener('focus', () => this.load());
+    document.addEventListener('visibilitychange', () => {
+      if (document.visibilityState === 'visible') this.load();
+    });
+  },
+
+  transaction(mode) {
+    return this.db.transaction([IDBFS.DB_STORE_NAME], mode);
+  },
+
+  // The records of the store, path -> timestamp in ms.
+  remoteTimes() {
+    return new Promise((resolve, reject) => {
+      IDBFS.getRemoteSet({mountpoint: this.folder}, (error, remote) => {
+        if (error) return reject(error);
+        const times = new Map();
+        for (const path of Object.keys(remote.entries)) {
+          times.set(path, remote.entries[path].timestamp.getTime());
+        }
+        resolve(times);
+      });
+    });
+  },
+
+  exists(path) {
+    try {
+      FS.stat(path);
+      return true;
+    } catch (e) {
+      return false;
+    }
+  },
+
+  // What other tabs stored since the last look comes into the folder; what
+  // they removed goes. A path changed here and not yet stored stays as it
+  // is here. One load or store at a time; true when it worked.
+  load() {
+    this.storing = this.storing.then(() => this.loadChanges());
+    return this.storing;
+  },
+
+  async loadChanges() {
+    if (!this.db) return true;
+    try {
+      const remote = await this.remoteTimes();
+      const fresh = [...remote.keys()].filter((path) => !this.changed.has(path) &&
+          this.known.get(path) !== remote.get(path)).sort();
+      const gone = [...this.known.keys()].filter((path) => !remote.has(path) &&
+          !this.changed.has(path)).sort().reverse();
+      if (fresh.length === 0 && gone.length === 0) return true;
+      const store = this.transaction('readonly').objectStore(IDBFS.DB_STORE_NAME);
+      const entries = await Promise.all(fresh.map((path) => new Promise((resolve, reject) =>
+          IDBFS.loadRemoteEntry(store, path, (error, entry) => error ? reject(error) :
+              resolve(entry)))));
+      this.applying = true;
+      try {
+        fresh.forEach((path, i) => {
+          if (!entries[i]) return;
+          IDBFS.storeLocalEntry(path, entries[i], () => {});
+          this.known.set(path, remote.get(path));
+        });
+        for (const path of gone) {
+          if (this.exists(path)) IDBFS.removeLocalEntry(path, () => {});
+          this.known.delete(path);
+        }
+      } finally {
+        this.applying = false;
+      }
+      figedPageEvent('stored');
+      return true;
+    } catch (error) {
+      figedPageEvent('storage-error', String(error));
+      return false;
+    }
+  },
+
+  // Writes or removes the changed paths, one store at a time; true when all
+  // are kept. On a failure they stay changed, for the next store.
+  store() {
+    this.storing = this.storing.then(() => this.storeChanged());
+    return this.storing;
+  },
+
+  async storeChanged() {
+    if (!this.db || this.changed.size === 0) return true;
+    const paths = [...this.changed].sort();
+    this.changed.clear();
+    const times = new Map();
+    try {
+      await new Promise((resolve, reject) => {
+        const transaction = this.transaction('readwrite');
+        const store = transaction.objectStore(IDBFS.DB_STORE_NAME);
+        transaction.oncomplete = resolve;
+        transaction.onerror = (event) => {
+          event.preventDefault();
+          reject(transaction.error || event.target.error);
+        };
+        transaction.onabort = () => reject(transaction.error || new Error('aborted'));
+        const failed = (error) => {
+          if (error) reject(error);
+        };
+        for (const path of paths) {
+          if (!this.exists(path)) {
+            IDBFS.removeRemoteEntry(store, path, failed);
+            times.set(path, null);
+            continue;
+          }
+          IDBFS.loadLocalEntry(path, (error, entry) => {
+            if (error) return reject(error);
+            times.set(path, entry.timestamp.getTime());
+            IDBFS.storeRemoteEntry(store, path, entry, failed);
+          });
+        }
+      });
+    } catch (error) {
+      for (const path of paths) this.changed.add(path);
+      figedPageEvent('storage-error', String(error));
+      return false;
+    }
+    times.forEach((time, path) => {
+      if (time === null) this.known.delete(path);
+      else this.known.set(path, time);
+    });
+    if (this.channel) this.channel.postMessage({stored: paths});
+    figedPageEvent('stored');
+    return true;
+  },
+};
