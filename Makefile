@@ -20,10 +20,13 @@ $(BUILD)/CMakeCache.txt:
 build: deps $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)
 
-# The editor ends with status 1 after a confirmed EXIT (or the close button):
-# that is the normal way out, not a failure of the make.
-run: build
-	./$(BUILD)/figed $(FILE) || [ $$? -eq 1 ]
+# Only the editor and what it links are built, so that it shows at once; the
+# tests, tools and figtool wait for `make build` or `make test`. The editor
+# ends with status 1 after a confirmed EXIT (or the close button): that is
+# the normal way out, not a failure of the make.
+run: deps $(BUILD)/CMakeCache.txt
+	cmake --build $(BUILD) -j $(JOBS) --target figed
+	$(BUILD)/figed $(FILE) || [ $$? -eq 1 ]
 
 test: deps test-plain test-web test-sanitized fuzz
 
@@ -77,8 +80,9 @@ PREFIX  ?= /usr/local
 DESTDIR ?=
 DEB_DIR ?= $(BUILD)
 
+# The programs are installed stripped, as a package ships them.
 install: build
-	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)" --strip
 
 # The Debian package (the install above under /usr) into $(DEB_DIR).
 deb: build

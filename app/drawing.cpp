@@ -1,52 +1,19 @@
 // Drawing the figure: its elements through one scale-and-offset transform
 // about the figure's origin, and the origin mark.
-#include <array>
-
 #include "device.h"
 #include "editor.h"
+#include "figure_walk.h"
 #include "session.h"
 
 namespace {
 
-struct Point {
-    double x = 0.0;
-    double y = 0.0;
-};
+using figwalk::Point;
 
 // Kept from one drawing to the next: the centre of a following circle and
 // the first corner of a following ellipse.
-Point move_point;
-Point ellipse_corner;
+figwalk::Carried carried;
 
-constexpr double MARK_HALF = 0.025;
 constexpr int16_t BORDER_ONLY = 2;
-
-enum ArcPoint { CORNER1, CORNER2, START, END };
-
-struct Transform {
-    double origin_x, origin_y, offset_x, offset_y, scale_x, scale_y;
-    Point operator()(const FIG_DETAIL& d) const {
-        return {(d.x - origin_x) * scale_x + offset_x, (d.y - origin_y) * scale_y + offset_y};
-    }
-};
-
-void draw_arc(const std::array<Point, 4>& arc) {
-    dev::machine().screen.arc(arc[CORNER1].x, arc[CORNER1].y, arc[CORNER2].x, arc[CORNER2].y,
-                              arc[START].x, arc[START].y, arc[END].x, arc[END].y);
-}
-
-// An arc element sets its own point and every later one of the arc.
-void set_arc_points(std::array<Point, 4>& arc, int first, Point p) {
-    for (int i = first; i <= END; ++i) arc[i] = p;
-    draw_arc(arc);
-}
-
-void draw_circle(const FIG_DETAIL& d, const Transform& t) {
-    const double rx = t.scale_x * d.x;
-    const double ry = t.scale_y * d.x;
-    dev::machine().screen.ellipse(BORDER_ONLY, move_point.x - rx, move_point.y + ry,
-                                  move_point.x + rx, move_point.y - ry);
-}
 
 // Records of types the editor does not know, reported once per drawing:
 // a damaged figure of many of them would otherwise ask for a key for each.
@@ -73,50 +40,23 @@ private:
     int count_ = 0;
 };
 
-void draw_one(const FIG_DETAIL& d, const Transform& t, std::array<Point, 4>& arc,
-              UnknownTypes& unknown) {
-    switch (d.type) {
-        case DETAIL_EMPTY:
-        case 0:
-            return;
-        case DETAIL_MOVE:
-            move_point = t(d);
-            c_move(move_point.x, move_point.y, 0.0);
-            return;
-        case DETAIL_DRAW: {
-            const Point p = t(d);
-            c_draw(p.x, p.y, 0.0);
-            return;
-        }
-        case DETAIL_CIRCLE:
-            draw_circle(d, t);
-            return;
-        case DETAIL_ARC_CORNER1:
-            set_arc_points(arc, CORNER1, t(d));
-            return;
-        case DETAIL_ARC_CORNER2:
-            set_arc_points(arc, CORNER2, t(d));
-            return;
-        case DETAIL_ARC_START:
-            set_arc_points(arc, START, t(d));
-            return;
-        case DETAIL_ARC_END:
-            set_arc_points(arc, END, t(d));
-            return;
-        case DETAIL_ELLIPSE_CORNER1:
-            ellipse_corner = t(d);
-            return;
-        case DETAIL_ELLIPSE_CORNER2: {
-            const Point p = t(d);
-            dev::machine().screen.ellipse(BORDER_ONLY, ellipse_corner.x, ellipse_corner.y, p.x,
-                                          p.y);
-            return;
-        }
-        default:
-            unknown.note(d.type);
-            return;
+// The walk's shapes on the screen: lines through the library's pen, curves
+// through the device in window coordinates.
+struct ScreenSink {
+    UnknownTypes unknown_types;
+
+    void move(Point p) { c_move(p.x, p.y, 0.0); }
+    void draw(Point p) { c_draw(p.x, p.y, 0.0); }
+    void ellipse(Point c1, Point c2) {
+        dev::machine().screen.ellipse(BORDER_ONLY, c1.x, c1.y, c2.x, c2.y);
     }
-}
+    void arc(const figwalk::ArcPoints& a, int16_t) {
+        using enum figwalk::ArcPoint;
+        dev::machine().screen.arc(a[CORNER1].x, a[CORNER1].y, a[CORNER2].x, a[CORNER2].y,
+                                  a[START].x, a[START].y, a[END].x, a[END].y);
+    }
+    void unknown(int, int16_t type) { unknown_types.note(type); }
+};
 
 // The figure window alone; the rest of the screen stays as it is. The
 // viewport goes back on the figure window first: the error window or a
@@ -134,23 +74,18 @@ void draw_figure_window(double scale, double offset_x, double offset_y) {
 
 void draw_details(const FIG_DETAIL* records, int16_t n, double offset_x, double offset_y,
                   double scale_x, double scale_y) {
-    const Transform t{
+    const figwalk::Transform t{
         current_figure.origin_x, current_figure.origin_y, offset_x, offset_y, scale_x, scale_y};
-    std::array<Point, 4> arc{};  // points of an arc not yet given are zero
-    UnknownTypes unknown;
-    for (int16_t i = 0; i < n; ++i) draw_one(records[i], t, arc, unknown);
-    unknown.report();
+    ScreenSink sink;
+    figwalk::walk_details(records, n, t, carried, sink);
+    sink.unknown_types.report();
 }
 
 void draw_origin_mark(int16_t colour) {
     dev::Raster& screen = dev::machine().screen;
     const int16_t previous = screen.set_color(colour);
-    const double ox = current_figure.origin_x;
-    const double oy = current_figure.origin_y;
-    c_move(ox - MARK_HALF, oy, 0.0);
-    c_draw(ox + MARK_HALF, oy, 0.0);
-    c_move(ox, oy - MARK_HALF, 0.0);
-    c_draw(ox, oy + MARK_HALF, 0.0);
+    ScreenSink sink;
+    figwalk::walk_origin_mark(current_figure.origin_x, current_figure.origin_y, sink);
     screen.set_color(previous);
 }
 
@@ -178,7 +113,4 @@ void last_figure_view(double* scale, double* dx, double* dy) {
     *dy = view.dy;
 }
 
-void reset_drawing_state() {
-    move_point = Point{};
-    ellipse_corner = Point{};
-}
+void reset_drawing_state() { carried = figwalk::Carried{}; }

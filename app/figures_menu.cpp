@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 
+#include "ascii_case.h"
 #include "editor.h"
 
 namespace {
@@ -21,7 +22,7 @@ bool file_is_open() { return figures_file_name[0] != 0 && figures_file != nullpt
 void upper_case(std::span<char> text) {
     for (char& c : text) {
         if (c == 0) return;
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        c = ascii::to_upper(c);
     }
 }
 

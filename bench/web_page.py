@@ -122,17 +122,21 @@ def browse(editor):
 
 
 def finger_drag(editor):
-    """INSERT > line by a finger, then a finger that draws it out in 40
-    steps, each a frame of the rubber-band line; a tap ends the command."""
-    e2e.choose(editor, 30, 3)
-    editor.move(200, 200)
-    step(editor, editor.press)
+    """INSERT > circle by a finger, then a finger that touches the centre and
+    drags out the radius: two frames, the cross-hair when the finger's move
+    makes the press, the circle when it lifts. A tap ends the command."""
+    e2e.choose(editor, 30, 6)
+    editor.move(280, 280)
+    editor.press()
     editor.browser.evaluate("figedForgetInput()")
-    for i in range(1, 41):
-        step(editor, editor.move, 200 + 5 * i, 200 + 3 * i)
+    step(editor, editor.move, 290, 280)
+    for x in range(295, 321, 5):
+        editor.move(x, 280)
+    editor.browser.evaluate("figedForgetInput()")
     step(editor, editor.release)
     editor.browser.evaluate("figedForgetInput()")
     e2e.click_in_place(editor, 500, 400)
+    editor.settle()
     editor.browser.evaluate("figedForgetInput()")
 
 

@@ -3,6 +3,7 @@
 
 #include <array>
 
+#include "ascii_case.h"
 #include "host.h"
 
 namespace dev {
@@ -26,7 +27,7 @@ constexpr std::array<ControlKey, 5> control_keys{{
 }  // namespace
 
 int16_t control_key(char letter, bool shift) {
-    const char lower = letter >= 'A' && letter <= 'Z' ? static_cast<char>(letter - 'A' + 'a') : letter;
+    const char lower = ascii::to_lower(letter);
     for (const ControlKey& key : control_keys)
         if (key.letter == lower) return shift ? key.with_shift : key.code;
     return 0;

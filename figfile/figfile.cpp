@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "ascii_case.h"
 #include "byte_order.h"
 
 namespace figfile {
@@ -52,11 +53,7 @@ int16_t allotment(int16_t n) {
 
 bool same_name(const char* a, const char* b, Case letter_case) {
     if (letter_case == Case::Exact) return std::strcmp(a, b) == 0;
-    const auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; };
-    for (; *a != 0 && *b != 0; ++a, ++b)
-        if (lower(static_cast<unsigned char>(*a)) != lower(static_cast<unsigned char>(*b)))
-            return false;
-    return *a == *b;
+    return ascii::equal_ignoring_case(a, b);
 }
 
 // ---- the chain walk ----------------------------------------------------------

@@ -9,6 +9,7 @@
 #include <system_error>
 #include <vector>
 
+#include "ascii_case.h"
 #include "figfile.h"
 
 namespace figfile {
@@ -43,13 +44,6 @@ std::vector<std::string> matching_entries(const std::string& directory, std::str
     return found;
 }
 
-std::string upper_cased(std::string_view name) {
-    std::string upper(name);
-    for (char& c : upper)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return upper;
-}
-
 }  // namespace
 
 FoundFile find_file_ignoring_case(std::string_view typed) {
@@ -63,7 +57,7 @@ FoundFile find_file_ignoring_case(std::string_view typed) {
         // Each part is looked for once the parts before it were found.
         if (found.result == FoundFile::Found && !exists(next)) {
             const std::vector<std::string> matches = matching_entries(found.path, part);
-            const std::string upper = upper_cased(part);
+            const std::string upper = ascii::upper_cased(part);
             if (matches.empty()) {
                 found.result = FoundFile::Missing;
             } else if (matches.size() == 1) {

@@ -1,5 +1,9 @@
 // figtool export FILE NAME -o OUT, or FILE --all DIR: figures as pictures.
+#include <algorithm>
+#include <array>
 #include <cerrno>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -8,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "ascii_case.h"
 #include "commands.h"
 #include "drawing.h"
 #include "figure_window.h"
@@ -22,8 +27,9 @@ namespace fs = std::filesystem;
 namespace {
 
 struct ExportOptions {
-    std::string file, name, output, all, format = "svg";
-    int width = 0;
+    std::string file, name, output, all, format;
+    std::string width;  // a length: a number and a unit (px, pt, mm, cm, in)
+    double dpi = 96.0;
     double margin = DEFAULT_MARGIN;
     double line_width = 1.0;
     std::string colour, background;
@@ -34,13 +40,10 @@ struct ExportOptions {
 struct Exporter {
     const ExportOptions& o;
     std::string path;  // the figures file, for messages
-    Style style;
-    std::unique_ptr<EditorScreen> screen;  // for --view and --pixel
-
-    EditorScreen& editor() {
-        if (!screen) screen = std::make_unique<EditorScreen>();
-        return *screen;
-    }
+    Picture picture;
+    int width = 0;  // of the picture, in its own units; 0: the default
+    double margin = DEFAULT_MARGIN;
+    FigureWindow window = editor_figure_window();  // for --view and --pixel
 
     void warn_left_out(const Figure& f, const std::vector<LeftOut>& left_out) const {
         for (const LeftOut& l : left_out) {
@@ -62,30 +65,42 @@ struct Exporter {
                           std::to_string(MAX_DETAILS));
             return EXIT_TROUBLE;
         }
-        const std::vector<uint32_t> rgb = editor().display(f.header, elements);
-        const WindowGeometry g = editor().geometry();
+        const std::vector<uint8_t> pixels = figure_window_pixels(window, f.header, elements);
         std::string error;
-        if (write_pixels_png(out, g.width, g.height, rgb, error)) return EXIT_OK;
+        if (write_pixels_png(out, window, pixels, o.dpi, error)) return EXIT_OK;
         report(out, error);
         return EXIT_TROUBLE;
     }
 
-    int picture(const Figure& f, const std::vector<FIG_DETAIL>& elements, const std::string& out,
-                Format format) {
+    int drawn(const Figure& f, const std::vector<FIG_DETAIL>& elements, const std::string& out,
+              Format format) {
         const Placement placement = o.view ? as_displayed(f.header) : as_stored(f.header);
-        const std::vector<Shape> shapes = figure_shapes(f.header, elements, placement);
+        // The figure window shows what the screen shows; a fitted picture
+        // shows the finished figure.
+        const std::vector<Shape> shapes = figure_shapes(
+            f.header, elements, placement, o.view ? Construction::SCREEN : Construction::FINISHED);
         if (shapes.empty())
-            report(path, "figure " + printable(f.header.name) + " is empty: " + out +
+            report(path, "warning: figure " + printable(f.header.name) + " is empty: " + out +
                              " is an empty picture");
-        const std::optional<Frame> frame = o.view
-                                               ? view_frame(editor().geometry(), o.width)
-                                               : fit_frame(shapes_box(shapes), o.width, o.margin);
+        const Box box = shapes_box(shapes);
+        std::optional<Frame> frame =
+            o.view ? view_frame(window.geometry(), width) : fit_frame(box, width, margin);
+        // A line of odd width in pixels has its edges on pixel edges when
+        // its middle is on a pixel centre: the box's left and top sides are
+        // put there (--view is mapped so already).
+        if (frame && format == Format::PNG && !o.view && !box.empty &&
+            std::lround(picture.style.line_width) % 2 == 1) {
+            const Point corner = frame->to_picture({box.left, box.top});
+            frame->dx += std::floor(corner.x) + 0.5 - corner.x;
+            frame->dy += std::floor(corner.y) + 0.5 - corner.y;
+        }
         if (!frame) {
             report(out, "the picture would have a side of more than " + std::to_string(MAX_SIDE));
             return EXIT_TROUBLE;
         }
         std::string error;
-        if (write_picture(out, format, *frame, shapes, style, error)) return EXIT_OK;
+        picture.title = std::string(f.header.name, strnlen(f.header.name, sizeof f.header.name));
+        if (write_picture(out, format, *frame, shapes, picture, error)) return EXIT_OK;
         report(out, error);
         return EXIT_TROUBLE;
     }
@@ -94,7 +109,7 @@ struct Exporter {
         std::vector<LeftOut> left_out;
         const std::vector<FIG_DETAIL> elements = drawable_elements(f, left_out);
         warn_left_out(f, left_out);
-        return o.pixel ? pixels(f, elements, out) : picture(f, elements, out, format);
+        return o.pixel ? pixels(f, elements, out) : drawn(f, elements, out, format);
     }
 };
 
@@ -110,14 +125,10 @@ std::string picture_name(const std::string& figure, std::set<std::string>& taken
     if (base.empty()) base = "figure";
     // Compared without case, so that pictures do not overwrite each other on
     // a file system that ignores it.
-    const auto key = [](std::string text) {
-        for (char& c : text)
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        return text;
-    };
     std::string name = base;
-    for (int n = 2; taken.contains(key(name)); ++n) name = base + "-" + std::to_string(n);
-    taken.insert(key(name));
+    for (int n = 2; taken.contains(ascii::lower_cased(name)); ++n)
+        name = base + "-" + std::to_string(n);
+    taken.insert(ascii::lower_cased(name));
     return name;
 }
 
@@ -148,11 +159,48 @@ std::optional<Colour> colour_option(const std::string& text, const char* option)
     return colour;
 }
 
+// The picture's width in its own units (pixels for SVG and PNG, points for
+// PDF and EPS) from a length with an optional unit; 0 when none is given,
+// -1 when the text is not a length that fits.
+int picture_width(const std::string& text, Format format, double dpi) {
+    if (text.empty()) return 0;
+    struct Unit {
+        const char* name;
+        double per_inch;
+    };
+    static constexpr std::array<Unit, 5> units{
+        {{"px", 96.0}, {"pt", 72.0}, {"mm", 25.4}, {"cm", 2.54}, {"in", 1.0}}};
+    const double own_per_inch = format == Format::PNG ? dpi : format == Format::SVG ? 96.0 : 72.0;
+    char* end = nullptr;
+    const double value = std::strtod(text.c_str(), &end);
+    const std::string unit(end);
+    double width = value;  // no unit: the format's own
+    if (!unit.empty()) {
+        const auto u =
+            std::find_if(units.begin(), units.end(), [&](const Unit& x) { return unit == x.name; });
+        if (u == units.end()) return -1;
+        // A PNG's px are its pixels.
+        const bool own_pixels = format == Format::PNG && unit == "px";
+        width = own_pixels ? value : value / u->per_inch * own_per_inch;
+    }
+    if (end == text.c_str() || !(width >= 0.5 && width < MAX_SIDE + 0.5)) return -1;
+    return static_cast<int>(std::lround(width));
+}
+
+// The format of --all and -o - when --format is not given.
+std::string default_format(const ExportOptions& o) {
+    if (!o.format.empty()) return o.format;
+    return o.pixel ? "png" : "svg";
+}
+
 int run_export(const ExportOptions& o) {
+    const bool to_standard_output = o.output == "-";
     std::optional<Format> format =
-        o.all.empty() ? format_of(o.output) : format_of("picture." + o.format);
+        o.all.empty() && !to_standard_output
+            ? (o.format.empty() ? format_of(o.output) : format_of("picture." + o.format))
+            : format_of("picture." + default_format(o));
     if (!format) {
-        report_usage("export: " + (o.all.empty() ? o.output : o.format) +
+        report_usage("export: " + (o.format.empty() ? o.output : o.format) +
                      ": unknown picture format (use .svg, .pdf, .eps or .png)");
         return EXIT_TROUBLE;
     }
@@ -160,23 +208,34 @@ int run_export(const ExportOptions& o) {
         report_usage("export: --pixel makes a PNG picture only");
         return EXIT_TROUBLE;
     }
-    const int side = o.width > 0 ? o.width : DEFAULT_SIDE;
-    if (2 * o.margin >= side) {
+    const std::string path = figures_file_path(o.file);
+    Exporter exporter{o, path, {}};
+    exporter.width = picture_width(o.width, *format, o.dpi);
+    if (exporter.width < 0) {
+        report_usage("export: --width " + o.width +
+                     ": not a width (a number, with px, pt, mm, cm or in, up to " +
+                     std::to_string(MAX_SIDE) + " picture units)");
+        return EXIT_TROUBLE;
+    }
+    Style& style = exporter.picture.style;
+    style.line_width = o.line_width;
+    exporter.picture.dpi = o.dpi;
+    // The margin holds at least half the line and a unit beside it.
+    exporter.margin = std::max(o.margin, o.line_width / 2 + 1.0);
+    const int side = exporter.width > 0 ? exporter.width : DEFAULT_SIDE;
+    if (!o.view && 2 * exporter.margin >= side) {
         report_usage("export: the margin leaves no room in a picture " + std::to_string(side) +
                      " wide");
         return EXIT_TROUBLE;
     }
-    const std::string path = figures_file_path(o.file);
-    Exporter exporter{o, path, {}, nullptr};
-    exporter.style.line_width = o.line_width;
     if (!o.colour.empty()) {
         const auto c = colour_option(o.colour, "--color");
         if (!c) return EXIT_TROUBLE;
-        exporter.style.line = *c;
+        style.line = *c;
     }
     if (!o.background.empty()) {
-        exporter.style.background = colour_option(o.background, "--background");
-        if (!exporter.style.background) return EXIT_TROUBLE;
+        style.background = colour_option(o.background, "--background");
+        if (!style.background) return EXIT_TROUBLE;
     }
     figfile::File file = open_figures_file(path, false);
     if (!file) return EXIT_TROUBLE;
@@ -193,17 +252,22 @@ void define_export(CLI::App& command, Action& action) {
     auto o = std::make_shared<ExportOptions>();
     add_file_operand(command, o->file);
     CLI::Option* name = command.add_option("NAME", o->name, "The figure (letters in any case)");
-    CLI::Option* output =
-        command.add_option("-o,--output", o->output, "The picture: .svg, .pdf, .eps or .png");
+    CLI::Option* output = command.add_option(
+        "-o,--output", o->output, "The picture: .svg, .pdf, .eps or .png; - for standard output");
     CLI::Option* all = command.add_option(
         "--all", o->all, "Write every live figure into this folder, one file each");
-    command.add_option("--format", o->format, "With --all: svg, pdf, eps or png (default svg)")
-        ->needs(all);
-    CLI::Option* width = command
-                             .add_option("--width", o->width,
-                                         "Width of the picture in pixels (SVG, PNG) or points "
-                                         "(PDF, EPS)")
-                             ->check(CLI::Range(1, MAX_SIDE));
+    command.add_option("--format", o->format,
+                       "svg, pdf, eps or png: with --all and -o - (default svg), or instead of "
+                       "the extension");
+    CLI::Option* width = command.add_option(
+        "--width", o->width,
+        "Width of the picture: a number in its own units (pixels for SVG and PNG, points for "
+        "PDF and EPS) or with a unit: px, pt, mm, cm, in");
+    command
+        .add_option("--dpi", o->dpi,
+                    "Resolution a PNG carries, and its pixels per inch for "
+                    "--width in pt, mm, cm or in (default 96)")
+        ->check(CLI::Range(1.0, 100000.0));
     CLI::Option* margin =
         command.add_option("--margin", o->margin, "Margin round the figure (default 8)")
             ->check(CLI::Range(0.0, 10000.0));

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "ascii_case.h"
 #include "commands.h"
 #include "report.h"
 #include "stored_figures.h"
@@ -49,16 +50,10 @@ int find_both(FILE* file, const std::string& path, const RenameOptions& o, Found
     }
 }
 
-// Names typed in the editor are stored upper-cased (letters a to z); so are
-// the names given here.
-std::string upper_cased(std::string name) {
-    for (char& c : name)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return name;
-}
-
 int run_rename(RenameOptions o) {
-    o.new_name = upper_cased(o.new_name);
+    // Names typed in the editor are stored upper-cased (letters a to z); so
+    // are the names given here.
+    o.new_name = ascii::upper_cased(o.new_name);
     if (o.new_name.empty() || o.new_name.size() >= FIG_NAME_SIZE) {
         report_usage("rename: NEW must have 1 to " + std::to_string(FIG_NAME_SIZE - 1) +
                      " characters");

@@ -6,23 +6,13 @@
 #include <cmath>
 #include <numbers>
 
+#include "figure_walk.h"
+
 namespace figtool {
 
 namespace {
 
-// The editor's origin mark ends with a stroke up to 0.025 above the origin,
-// which leaves the pen there: a figure that draws before it moves starts
-// its first line at that point.
-constexpr double MARK_HALF = 0.025;
 constexpr double TWO_PI = 2.0 * std::numbers::pi;
-
-struct Transform {
-    double origin_x, origin_y;
-    Placement p;
-    Point operator()(const FIG_DETAIL& d) const {
-        return {(d.x - origin_x) * p.scale + p.offset_x, (d.y - origin_y) * p.scale + p.offset_y};
-    }
-};
 
 double cross(Point a, Point b) { return a.x * b.y - a.y * b.x; }
 
@@ -39,12 +29,12 @@ void add_ellipse(std::vector<Shape>& out, Point c1, Point c2) {
         out.push_back({Shape::DOT, centre, centre});
 }
 
-enum ArcPoint { CORNER1, CORNER2, START, END };
+using enum figwalk::ArcPoint;
 
 // The device's arc: counter-clockwise from the ray through the start point
 // to the ray through the end point; nothing for a flat rectangle or a point
 // at the centre; on one ray, only the ellipse's point on it.
-void add_arc(std::vector<Shape>& out, const std::array<Point, 4>& arc) {
+void add_arc(std::vector<Shape>& out, const figwalk::ArcPoints& arc) {
     const Point c1 = arc[CORNER1], c2 = arc[CORNER2];
     const Point centre{(c1.x + c2.x) / 2, (c1.y + c2.y) / 2};
     const Point radii{std::abs(c2.x - c1.x) / 2, std::abs(c2.y - c1.y) / 2};
@@ -52,8 +42,10 @@ void add_arc(std::vector<Shape>& out, const std::array<Point, 4>& arc) {
     const Point s{arc[START].x - centre.x, arc[START].y - centre.y};
     const Point e{arc[END].x - centre.x, arc[END].y - centre.y};
     const double s_length = std::hypot(s.x, s.y), e_length = std::hypot(e.x, e.y);
-    const double tiny = 1e-12 * std::hypot(radii.x, radii.y);
-    if (s_length <= tiny || e_length <= tiny) return;
+    // At the centre, as the raster judges it (a billionth of a pixel of the
+    // editor's window), whatever the radius.
+    constexpr double AT_CENTRE = 1e-12;
+    if (s_length < AT_CENTRE || e_length < AT_CENTRE) return;
     const double from = std::atan2(s.y / radii.y, s.x / radii.x);
     const bool one_ray =
         std::abs(cross(s, e)) <= 1e-12 * s_length * e_length && s.x * e.x + s.y * e.y > 0;
@@ -102,56 +94,50 @@ std::vector<FIG_DETAIL> drawable_elements(const Figure& figure, std::vector<Left
     return elements;
 }
 
-std::vector<Shape> figure_shapes(const FIG_HEADER& header, const std::vector<FIG_DETAIL>& elements,
-                                 Placement placement) {
-    const Transform t{header.origin_x, header.origin_y, placement};
-    std::vector<Shape> out;
-    Point pen{header.origin_x, header.origin_y + MARK_HALF};
-    Point move_point, ellipse_corner;
-    std::array<Point, 4> arc{};
-    const auto set_arc = [&](int first, Point p) {
-        for (int i = first; i <= END; ++i) arc[static_cast<size_t>(i)] = p;
-        add_arc(out, arc);
-    };
-    for (const FIG_DETAIL& d : elements) {
-        switch (d.type) {
-            case DETAIL_MOVE:
-                pen = move_point = t(d);
-                break;
-            case DETAIL_DRAW: {
-                const Point p = t(d);
-                out.push_back({Shape::SEGMENT, pen, p});
-                pen = p;
-                break;
-            }
-            case DETAIL_CIRCLE: {
-                const double rx = placement.scale * d.x, ry = placement.scale * d.x;
-                add_ellipse(out, {move_point.x - rx, move_point.y + ry},
-                            {move_point.x + rx, move_point.y - ry});
-                break;
-            }
-            case DETAIL_ARC_CORNER1:
-                set_arc(CORNER1, t(d));
-                break;
-            case DETAIL_ARC_CORNER2:
-                set_arc(CORNER2, t(d));
-                break;
-            case DETAIL_ARC_START:
-                set_arc(START, t(d));
-                break;
-            case DETAIL_ARC_END:
-                set_arc(END, t(d));
-                break;
-            case DETAIL_ELLIPSE_CORNER1:
-                ellipse_corner = t(d);
-                break;
-            case DETAIL_ELLIPSE_CORNER2:
-                add_ellipse(out, ellipse_corner, t(d));
-                break;
-            default:
-                break;
-        }
+namespace {
+
+// The walk's shapes as figtool draws them. With the construction, every arc
+// call of the screen (its dots included); without, the finished arcs only.
+struct ShapesSink {
+    std::vector<Shape>& out;
+    bool construction;
+    Point pen;
+
+    bool drawing = false;  // the last record drew a line
+
+    void move(Point p) {
+        pen = p;
+        drawing = false;
     }
+    void draw(Point p) {
+        out.push_back({Shape::SEGMENT, pen, p, 0.0, 0.0, drawing});
+        pen = p;
+        drawing = true;
+    }
+    void ellipse(Point c1, Point c2) {
+        add_ellipse(out, c1, c2);
+        drawing = false;
+    }
+    void arc(const figwalk::ArcPoints& a, int16_t type) {
+        if (construction || type == DETAIL_ARC_END) add_arc(out, a);
+        drawing = false;
+    }
+    void unknown(int, int16_t) {}
+};
+
+}  // namespace
+
+std::vector<Shape> figure_shapes(const FIG_HEADER& header, const std::vector<FIG_DETAIL>& elements,
+                                 Placement placement, Construction construction) {
+    const figwalk::Transform t{header.origin_x,    header.origin_y, placement.offset_x,
+                               placement.offset_y, placement.scale, placement.scale};
+    std::vector<Shape> out;
+    // Each figure is drawn as by a freshly started editor, right after its
+    // origin mark.
+    ShapesSink sink{out, construction == Construction::SCREEN,
+                    figwalk::pen_after_origin_mark(header.origin_x, header.origin_y), false};
+    figwalk::Carried carried;
+    figwalk::walk_details(elements.data(), static_cast<int>(elements.size()), t, carried, sink);
     return out;
 }
 

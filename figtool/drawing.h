@@ -1,5 +1,5 @@
 // A figure turned into the shapes the editor draws for it, in world
-// coordinates: the same walk over the elements as the editor's drawing, with
+// coordinates: the editor's own walk over the elements (figure_walk.h), with
 // lines, full ellipses, counter-clockwise arcs and dots where the raster
 // would draw a single point. Elements the editor cannot draw (an unknown
 // type, a coordinate that is not finite) are left out and named.
@@ -9,13 +9,11 @@
 #include <vector>
 
 #include "figure.h"
+#include "figure_walk.h"
 
 namespace figtool {
 
-struct Point {
-    double x = 0.0;
-    double y = 0.0;
-};
+using figwalk::Point;
 
 struct Shape {
     enum Kind : uint8_t { SEGMENT, ELLIPSE, ARC, DOT };
@@ -25,6 +23,8 @@ struct Shape {
     // ARC: the ellipse's parametric angles, counter-clockwise (y up) from
     // `from` to `to`, from < to <= from + 2 pi.
     double from = 0.0, to = 0.0;
+    // SEGMENT: drawn on from the segment before, with no move between.
+    bool continues = false;
 };
 
 // An element left out of the drawing, by its index among the elements.
@@ -51,9 +51,13 @@ Placement as_displayed(const FIG_HEADER& header);
 // drawing skips, and are listed in left_out.
 std::vector<FIG_DETAIL> drawable_elements(const Figure& figure, std::vector<LeftOut>& left_out);
 
+// SCREEN: every arc call the screen makes, with the construction dots of an
+// arc on the way to its finished curve; FINISHED: the finished arcs only.
+enum class Construction : uint8_t { SCREEN, FINISHED };
+
 // The shapes of the drawable elements, in drawing order.
 std::vector<Shape> figure_shapes(const FIG_HEADER& header, const std::vector<FIG_DETAIL>& elements,
-                                 Placement placement);
+                                 Placement placement, Construction construction);
 
 struct Box {
     double left = 0.0, bottom = 0.0, right = 0.0, top = 0.0;

@@ -1,8 +1,6 @@
 #include "picture.h"
 
 #include <cairo-pdf.h>
-#include <cairo-ps.h>
-#include <cairo-svg.h>
 #include <cairo.h>
 
 #include <algorithm>
@@ -11,8 +9,13 @@
 #include <memory>
 #include <numbers>
 
+#include "ascii_case.h"
 #include "atomic_file.h"
+#include "outline.h"
+#include "picture_text.h"
+#include "png_file.h"
 #include "raster.h"
+#include "vector_text.h"
 
 namespace figtool {
 
@@ -33,134 +36,102 @@ cairo_status_t write_to_stream(void* closure, const unsigned char* data, unsigne
                                                        : CAIRO_STATUS_WRITE_ERROR;
 }
 
-Surface vector_surface(Format format, FILE* out, const Frame& frame) {
-    cairo_surface_t* s = nullptr;
-    switch (format) {
-        case Format::SVG:
-            s = cairo_svg_surface_create_for_stream(write_to_stream, out, frame.width,
-                                                    frame.height);
-            // Pixels, so that the picture has the asked size on a web page.
-            cairo_svg_surface_set_document_unit(s, CAIRO_SVG_UNIT_PX);
-            break;
-        case Format::PDF:
-            s = cairo_pdf_surface_create_for_stream(write_to_stream, out, frame.width,
-                                                    frame.height);
-            break;
-        case Format::EPS:
-            s = cairo_ps_surface_create_for_stream(write_to_stream, out, frame.width, frame.height);
-            cairo_ps_surface_set_eps(s, 1);
-            break;
-        case Format::PNG:
-            s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, frame.width, frame.height);
-            break;
-    }
+// cairo draws PDF and the pixels of PNG.
+Surface cairo_picture(Format format, FILE* out, const Frame& frame, std::string_view title) {
+    if (format != Format::PDF)
+        return Surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, frame.width, frame.height));
+    cairo_surface_t* s =
+        cairo_pdf_surface_create_for_stream(write_to_stream, out, frame.width, frame.height);
+    if (!title.empty())
+        cairo_pdf_surface_set_metadata(s, CAIRO_PDF_METADATA_TITLE, utf8_text(title).c_str());
+    cairo_pdf_surface_set_metadata(s, CAIRO_PDF_METADATA_CREATOR, "figtool");
+    // No creation date: the same figure gives the same bytes.
+    cairo_pdf_surface_set_metadata(s, CAIRO_PDF_METADATA_CREATE_DATE, "");
     return Surface(s);
 }
 
-// Liang-Barsky: the part of the segment inside the rectangle, if any.
-bool clip_segment(Point& a, Point& b, double left, double top, double right, double bottom) {
-    double t0 = 0.0, t1 = 1.0;
-    const double dx = b.x - a.x, dy = b.y - a.y;
-    const std::array<double, 4> p{-dx, dx, -dy, dy};
-    const std::array<double, 4> q{a.x - left, right - a.x, a.y - top, bottom - a.y};
-    for (size_t i = 0; i < 4; ++i) {
-        if (p[i] == 0) {
-            if (q[i] < 0) return false;
-            continue;
-        }
-        const double t = q[i] / p[i];
-        if (p[i] < 0)
-            t0 = std::max(t0, t);
-        else
-            t1 = std::min(t1, t);
-        if (t0 > t1) return false;
-    }
-    const Point start = a;
-    a = {start.x + t0 * dx, start.y + t0 * dy};
-    b = {start.x + t1 * dx, start.y + t1 * dy};
-    return true;
-}
-
-// Adds the shapes to the context's path in picture coordinates. Far outside
-// the picture nothing is added: cairo's fixed-point coordinates would wrap.
-// Joined segments make one polyline.
-class PathBuilder {
+// Where a picture goes: a file replaced whole, or standard output ("-").
+class Destination {
 public:
-    PathBuilder(cairo_t* cr, const Frame& f)
-        : cr_(cr),
-          f_(f),
-          left_(-f.width),
-          top_(-f.height),
-          right_(2.0 * f.width),
-          bottom_(2.0 * f.height) {}
-
-    void add(const Shape& s) {
-        switch (s.kind) {
-            case Shape::SEGMENT:
-                segment(f_.to_picture(s.a), f_.to_picture(s.b));
-                return;
-            case Shape::DOT:
-                segment(f_.to_picture(s.a), f_.to_picture(s.a));
-                return;
-            case Shape::ELLIPSE:
-                curve(s, 0.0, 2 * std::numbers::pi);
-                return;
-            case Shape::ARC:
-                curve(s, s.from, s.to);
-                return;
+    bool open(const std::string& path, std::string& error) {
+        to_standard_output_ = path == "-";
+        if (to_standard_output_ || file_.open(path)) return true;
+        error = file_.error();
+        return false;
+    }
+    FILE* stream() const { return to_standard_output_ ? stdout : file_.stream(); }
+    bool commit(std::string& error) {
+        if (to_standard_output_) {
+            if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return true;
+            error = "write error";
+            return false;
         }
+        if (file_.commit(std::nullopt, AtomicFile::Sync::No)) return true;
+        error = file_.error();
+        return false;
     }
 
 private:
-    void segment(Point a, Point b) {
-        if (!clip_segment(a, b, left_, top_, right_, bottom_)) return;
-        if (!joined_ || a.x != end_.x || a.y != end_.y) cairo_move_to(cr_, a.x, a.y);
-        cairo_line_to(cr_, b.x, b.y);
-        joined_ = true;
-        end_ = b;
-    }
-
-    // An ellipse through its parametric angles; y grows downwards in the
-    // picture, so the counter-clockwise sweep runs to decreasing angles.
-    void curve(const Shape& s, double from, double to) {
-        const Point c = f_.to_picture(s.a);
-        const double rx = f_.kx * s.b.x, ry = f_.ky * s.b.y;
-        joined_ = false;
-        if (!(rx > 0 && ry > 0) || c.x + rx < 0 || c.x - rx > f_.width || c.y + ry < 0 ||
-            c.y - ry > f_.height)
-            return;
-        cairo_new_sub_path(cr_);
-        cairo_save(cr_);
-        cairo_translate(cr_, c.x, c.y);
-        cairo_scale(cr_, rx, ry);
-        cairo_arc_negative(cr_, 0.0, 0.0, 1.0, -from, -to);
-        cairo_restore(cr_);
-    }
-
-    cairo_t* cr_;
-    const Frame& f_;
-    double left_, top_, right_, bottom_;
-    bool joined_ = false;
-    Point end_;
+    bool to_standard_output_ = false;
+    AtomicFile file_;
 };
 
-void draw(cairo_t* cr, Format format, const Frame& frame, const std::vector<Shape>& shapes,
+// The elements as cairo paths, stroked once: lines and curves, and the
+// dots filled.
+void draw(cairo_t* cr, Format format, const Frame& frame, const std::vector<Element>& elements,
           const Style& style) {
-    const bool opaque_by_default = format == Format::PDF || format == Format::EPS;
     const Colour background = style.background.value_or(
-        opaque_by_default ? Colour{1.0, 1.0, 1.0, 1.0} : Colour{0.0, 0.0, 0.0, 0.0});
+        format == Format::PDF ? Colour{1.0, 1.0, 1.0, 1.0} : Colour{0.0, 0.0, 0.0, 0.0});
     if (background.a > 0) {
         cairo_set_source_rgba(cr, background.r, background.g, background.b, background.a);
         cairo_paint(cr);
     }
     cairo_rectangle(cr, 0, 0, frame.width, frame.height);
     cairo_clip(cr);
-    PathBuilder path(cr, frame);
-    for (const Shape& s : shapes) path.add(s);
     cairo_set_source_rgba(cr, style.line.r, style.line.g, style.line.b, style.line.a);
+    const double dot = dot_radius(style);
+    for (const Element& e : elements) {
+        if (e.kind != Element::DOT) continue;
+        cairo_new_sub_path(cr);
+        cairo_arc(cr, e.pieces[0][0].x, e.pieces[0][0].y, dot, 0, 2 * std::numbers::pi);
+    }
+    cairo_fill(cr);
     cairo_set_line_width(cr, style.line_width);
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    // Opaque lines are stroked one element at a time, which keeps cairo's
+    // work for each small; translucent ones in one stroke, so that their
+    // crossings are not darker.
+    const bool each = style.line.a >= 1.0;
+    for (const Element& e : elements) {
+        switch (e.kind) {
+            case Element::DOT:
+                break;
+            case Element::POLYLINE:
+                for (const std::vector<Point>& run : e.pieces) {
+                    cairo_move_to(cr, run[0].x, run[0].y);
+                    for (size_t i = 1; i < run.size(); ++i) cairo_line_to(cr, run[i].x, run[i].y);
+                    if (e.closed) cairo_close_path(cr);
+                }
+                break;
+            case Element::ELLIPSE:
+            case Element::ARC: {
+                // y grows downwards in the picture, so the counter-clockwise
+                // sweep runs to decreasing angles.
+                const bool whole = e.kind == Element::ELLIPSE;
+                cairo_new_sub_path(cr);
+                cairo_save(cr);
+                cairo_translate(cr, e.centre.x, e.centre.y);
+                cairo_scale(cr, e.rx, e.ry);
+                cairo_arc_negative(cr, 0.0, 0.0, 1.0, whole ? 0.0 : -e.from,
+                                   whole ? -2 * std::numbers::pi : -e.to);
+                cairo_restore(cr);
+                if (whole) cairo_close_path(cr);
+                break;
+            }
+        }
+        if (each) cairo_stroke(cr);
+    }
     cairo_stroke(cr);
 }
 
@@ -168,22 +139,47 @@ std::string cairo_error(cairo_status_t status) {
     return std::string("cannot draw the picture: ") + cairo_status_to_string(status);
 }
 
-// Ends the surface into the file and puts the file in place.
-bool finish(cairo_surface_t* surface, Format format, AtomicFile& file, std::string& error) {
+// cairo's image pixels (premultiplied alpha) with straight alpha.
+pictures::Image straight_pixels(cairo_surface_t* surface) {
+    cairo_surface_flush(surface);
+    const int width = cairo_image_surface_get_width(surface);
+    const int height = cairo_image_surface_get_height(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    pictures::Image image{width, height,
+                          std::vector<uint32_t>(static_cast<size_t>(width) * height)};
+    for (int y = 0; y < height; ++y) {
+        const auto* row =
+            reinterpret_cast<const uint32_t*>(data + static_cast<ptrdiff_t>(y) * stride);
+        for (int x = 0; x < width; ++x) {
+            const uint32_t p = row[x];
+            const uint32_t a = p >> 24;
+            uint32_t out = p;
+            if (a != 0 && a != 255) {
+                const auto straight = [a](uint32_t c) { return (c * 255 + a / 2) / a; };
+                out = (a << 24) | straight((p >> 16) & 0xFF) << 16 |
+                      straight((p >> 8) & 0xFF) << 8 | straight(p & 0xFF);
+            }
+            image.pixels[static_cast<size_t>(y) * width + x] = out;
+        }
+    }
+    return image;
+}
+
+// Ends the surface into the destination and puts the file in place.
+bool finish(cairo_surface_t* surface, Format format, double dpi, Destination& out,
+            std::string& error) {
     cairo_status_t status = cairo_surface_status(surface);
-    if (status == CAIRO_STATUS_SUCCESS && format == Format::PNG)
-        status = cairo_surface_write_to_png_stream(surface, write_to_stream, file.stream());
+    if (status == CAIRO_STATUS_SUCCESS && format == Format::PNG &&
+        !pictures::write_png(out.stream(), straight_pixels(surface), dpi, error))
+        return false;
     cairo_surface_finish(surface);
     if (status == CAIRO_STATUS_SUCCESS) status = cairo_surface_status(surface);
     if (status != CAIRO_STATUS_SUCCESS) {
         error = status == CAIRO_STATUS_WRITE_ERROR ? "write error" : cairo_error(status);
         return false;
     }
-    if (!file.commit(std::nullopt, AtomicFile::Sync::No)) {
-        error = file.error();
-        return false;
-    }
-    return true;
+    return out.commit(error);
 }
 
 struct NamedColour {
@@ -222,13 +218,6 @@ int hex_digit(char c) {
     return -1;
 }
 
-bool same_text_ignoring_case(std::string_view a, std::string_view b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-        return lower(x) == lower(y);
-    });
-}
-
 }  // namespace
 
 std::optional<Format> format_of(std::string_view path) {
@@ -243,7 +232,7 @@ std::optional<Format> format_of(std::string_view path) {
     for (const Named& n : formats) {
         const std::string_view ext = n.extension;
         if (path.size() > ext.size() &&
-            same_text_ignoring_case(path.substr(path.size() - ext.size()), ext))
+            ascii::equal_ignoring_case(path.substr(path.size() - ext.size()), ext))
             return n.format;
     }
     return std::nullopt;
@@ -264,10 +253,11 @@ const char* extension_of(Format format) {
 }
 
 std::optional<Colour> parse_colour(std::string_view text) {
-    if (same_text_ignoring_case(text, "none") || same_text_ignoring_case(text, "transparent"))
+    if (ascii::equal_ignoring_case(text, "none") || ascii::equal_ignoring_case(text, "transparent"))
         return Colour{0.0, 0.0, 0.0, 0.0};
     for (const NamedColour& n : palette_names)
-        if (same_text_ignoring_case(text, n.name)) return from_rgb(dev::palette_rgb(0x12, n.index));
+        if (ascii::equal_ignoring_case(text, n.name))
+            return from_rgb(dev::palette_rgb(0x12, n.index));
     if (text.empty() || text[0] != '#') return std::nullopt;
     std::string digits;
     for (char c : text.substr(1)) {
@@ -284,39 +274,45 @@ std::optional<Colour> parse_colour(std::string_view text) {
 }
 
 bool write_picture(const std::string& path, Format format, const Frame& frame,
-                   const std::vector<Shape>& shapes, const Style& style, std::string& error) {
-    AtomicFile file;
-    if (!file.open(path)) {
-        error = file.error();
-        return false;
+                   const std::vector<Shape>& shapes, const Picture& picture, std::string& error) {
+    Destination out;
+    if (!out.open(path, error)) return false;
+    const Style& style = picture.style;
+    const std::vector<Element> elements = picture_elements(shapes, frame, stroke_reach(style));
+    if (format == Format::SVG || format == Format::EPS) {
+        std::string text;
+        if (format == Format::SVG)
+            svg_text(text, elements, frame, style, picture.title);
+        else
+            eps_text(text, elements, frame, style, picture.title);
+        if (std::fwrite(text.data(), 1, text.size(), out.stream()) != text.size()) {
+            error = "write error";
+            return false;
+        }
+        return out.commit(error);
     }
-    Surface surface = vector_surface(format, file.stream(), frame);
+    Surface surface = cairo_picture(format, out.stream(), frame, picture.title);
     {
         Context cr(cairo_create(surface.get()));
-        draw(cr.get(), format, frame, shapes, style);
+        draw(cr.get(), format, frame, elements, style);
     }
-    return finish(surface.get(), format, file, error);
+    return finish(surface.get(), format, picture.dpi, out, error);
 }
 
-bool write_pixels_png(const std::string& path, int width, int height,
-                      const std::vector<uint32_t>& rgb, std::string& error) {
-    AtomicFile file;
-    if (!file.open(path)) {
-        error = file.error();
-        return false;
-    }
-    Surface surface(cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height));
-    if (cairo_surface_status(surface.get()) == CAIRO_STATUS_SUCCESS) {
-        cairo_surface_flush(surface.get());
-        unsigned char* data = cairo_image_surface_get_data(surface.get());
-        const int stride = cairo_image_surface_get_stride(surface.get());
-        for (int y = 0; y < height; ++y) {
-            auto* row = reinterpret_cast<uint32_t*>(data + static_cast<ptrdiff_t>(y) * stride);
-            for (int x = 0; x < width; ++x) row[x] = rgb[static_cast<size_t>(y) * width + x];
-        }
-        cairo_surface_mark_dirty(surface.get());
-    }
-    return finish(surface.get(), Format::PNG, file, error);
+double dot_radius(const Style& style) { return std::max(style.line_width / 2, 1.0); }
+
+double stroke_reach(const Style& style) { return dot_radius(style) + 1.0; }
+
+bool write_pixels_png(const std::string& path, const FigureWindow& window,
+                      const std::vector<uint8_t>& pixels, double dpi, std::string& error) {
+    Destination out;
+    if (!out.open(path, error)) return false;
+    pictures::PaletteImage image{window.width(), window.height(), pixels, {}};
+    const int colours = dev::mode_geometry(window.mode).colours;
+    for (int i = 0; i < colours; ++i)
+        image.palette.push_back(dev::palette_rgb(window.mode, static_cast<uint8_t>(i)));
+    if (!pictures::write_png(out.stream(), image, dpi, error)) return false;
+    return out.commit(error);
 }
 
 }  // namespace figtool

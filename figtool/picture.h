@@ -1,6 +1,6 @@
-// Pictures drawn with cairo: the shapes of a figure as SVG, PDF, EPS or PNG,
-// one drawing for all four, lines as paths and curves as curves; and the
-// editor's own pixels as a PNG.
+// Pictures of a figure's shapes as SVG, PDF, EPS or PNG: SVG and EPS
+// written as text, PDF and PNG drawn with cairo, all from the same picture
+// elements; and the editor's own pixels as a PNG.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "drawing.h"
+#include "figure_window.h"
 #include "frame.h"
 
 namespace figtool {
@@ -36,13 +37,29 @@ struct Style {
     double line_width = 1.0;
 };
 
-// Draws the shapes into a picture file of the format; false with error set
-// when it could not be written (an existing file is then left as it was).
-bool write_picture(const std::string& path, Format format, const Frame& frame,
-                   const std::vector<Shape>& shapes, const Style& style, std::string& error);
+// What a picture is drawn with besides its shapes: the style, the title
+// (the figure's name; SVG, PDF, EPS) and the resolution a PNG carries.
+struct Picture {
+    Style style;
+    std::string title;
+    double dpi = 96.0;
+};
 
-// Writes width x height pixels (0xRRGGBB, row by row) as an opaque PNG.
-bool write_pixels_png(const std::string& path, int width, int height,
-                      const std::vector<uint32_t>& rgb, std::string& error);
+// Draws the shapes into a picture of the format at path ("-": standard
+// output); false with error set when it could not be written (an existing
+// file is then left as it was).
+bool write_picture(const std::string& path, Format format, const Frame& frame,
+                   const std::vector<Shape>& shapes, const Picture& picture, std::string& error);
+
+// The radius of a single point's dot: half the line, and at least 1, so
+// that a point shows.
+double dot_radius(const Style& style);
+// How far outside the picture a stroke of the style can still show.
+double stroke_reach(const Style& style);
+
+// Writes the figure window's palette indices (row by row) as a palette PNG
+// in the colours of the window's video mode, at path ("-": standard output).
+bool write_pixels_png(const std::string& path, const FigureWindow& window,
+                      const std::vector<uint8_t>& pixels, double dpi, std::string& error);
 
 }  // namespace figtool

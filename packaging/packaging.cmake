@@ -16,8 +16,10 @@ install(FILES ${CMAKE_CURRENT_LIST_DIR}/figed.desktop DESTINATION ${CMAKE_INSTAL
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/figed.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages)
 install(DIRECTORY ${CMAKE_BINARY_DIR}/icons/ DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor)
 
-# Man pages with the project's version filled in, compressed as Debian
-# keeps them.
+# Man pages with the project's version in their footer, compressed as
+# Debian keeps them. A page's title line names "figed" as its source, so
+# that the page reads well from the source tree too; the installed copy
+# says "figed 1.2.3".
 set(man_pages figed)
 if(FIGED_HAS_FIGTOOL AND EXISTS ${CMAKE_SOURCE_DIR}/man/figtool.1)
   list(APPEND man_pages figtool)
@@ -26,7 +28,15 @@ set(man_sources "")
 set(man_files "")
 foreach(page ${man_pages})
   set(source ${CMAKE_BINARY_DIR}/man/${page}.1)
-  configure_file(${CMAKE_SOURCE_DIR}/man/${page}.1 ${source} @ONLY)
+  set(page_source ${CMAKE_SOURCE_DIR}/man/${page}.1)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${page_source})
+  file(READ ${page_source} text)
+  string(REGEX REPLACE "^(\\.TH [^\n]*\"figed)( @PROJECT_VERSION@)?\"" "\\1 ${PROJECT_VERSION}\""
+         versioned "${text}")
+  if(versioned STREQUAL text)
+    message(FATAL_ERROR "man/${page}.1: its first line is not .TH ... \"figed\" ...")
+  endif()
+  file(CONFIGURE OUTPUT ${source} CONTENT "${versioned}" @ONLY)
   add_custom_command(
     OUTPUT ${source}.gz
     COMMAND sh -c "gzip -9n -c '${source}' > '${source}.gz'"
@@ -79,6 +89,21 @@ set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 include(CPack)
 
+# The copyright file in Debian's machine-readable format, and the changelog
+# of this version (dated now, or at SOURCE_DATE_EPOCH for a reproducible
+# build), compressed as Debian keeps it.
+string(TIMESTAMP FIGED_CHANGELOG_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
+set(changelog ${CMAKE_BINARY_DIR}/doc/changelog)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/changelog.in ${changelog} @ONLY)
+add_custom_command(
+  OUTPUT ${changelog}.gz
+  COMMAND sh -c "gzip -9n -c '${changelog}' > '${changelog}.gz'"
+  DEPENDS ${changelog}
+  VERBATIM)
+add_custom_target(figed_changelog ALL DEPENDS ${changelog}.gz)
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/copyright ${changelog}.gz
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
 # `docs`: the README's screenshot of the editor from the scripted host's
 # screen, and the same figure exported by figtool beside it.
 set(docs_dir ${CMAKE_SOURCE_DIR}/docs)
@@ -100,14 +125,16 @@ if(NOT FIGED_SANITIZE AND NOT FIGED_FUZZ)
   if(FIGED_HAS_FIGTOOL)
     set(figtool_flag --figtool)
   endif()
-  foreach(test install deb)
+  # run: `make run` on a fresh build tree, which builds the editor alone.
+  foreach(test install deb run)
     add_test(NAME packaging_${test}
              COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/packaging/test_${test}.py
                      --source ${CMAKE_SOURCE_DIR} --build ${CMAKE_BINARY_DIR}
                      --version ${PROJECT_VERSION} --icon-sizes "${FIGED_ICON_SIZES}"
                      --man-sources "${man_sources}" --screenshot-tool $<TARGET_FILE:figed_screenshot>
-                     ${figtool_flag})
+                     --fonts "${FONT_FILES}" ${figtool_flag})
     set_tests_properties(packaging_${test} PROPERTIES TIMEOUT 300 LABELS packaging
                                                       RESOURCE_LOCK build_tree)
   endforeach()
+  set_tests_properties(packaging_run PROPERTIES TIMEOUT 900)
 endif()

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "test_support.h"
 
@@ -254,31 +256,50 @@ TEST_F(GraphicsWindow, BorderKeywordDrawsAtOnceAndNoborderLeavesIt) {
 }
 
 // The viewport follows a change of the only active window at once, so that
-// the pen never draws one window through another's viewport.
-TEST_F(GraphicsWindow, SetgwinPutsTheViewportOnANewSingleWindow) {
-    c_position_gwindow(1, 0, 0.5, 1, 0.5);
-    c_setgwin(8, "2d");
-    c_position_gwindow(8, 0.5, 1, 0.5, 0);
+// the pen never draws one window through another's viewport; while the
+// single window stays the same, the viewport is left where it is.
+struct SingleWindowChange {
+    const char* name;
+    void (*place)();  // windows placed and set before the viewport is moved
+    std::vector<std::pair<int16_t, const char*>> keywords;  // c_setgwin after it
+    bool on_window_one;  // the viewport ends on window 1, not on the screen
+};
+
+void window_one_at_the_left_top() { c_position_gwindow(1, 0, 0.5, 1, 0.5); }
+
+const SingleWindowChange single_window_changes[] = {
+    {"AnotherWindowHiddenLeavesWindowOneSingle",
+     [] {
+         window_one_at_the_left_top();
+         c_setgwin(8, "2d");
+         c_position_gwindow(8, 0.5, 1, 0.5, 0);
+     },
+     {{8, "invisible"}},
+     true},
+    {"WindowOneBecomingActiveIsSingle",
+     [] {
+         c_setgwin(1, "free");
+         window_one_at_the_left_top();
+     },
+     {{1, "2d"}},
+     true},
+    {"WindowOneStaysSingle", window_one_at_the_left_top, {{5, "noborder"}, {1, "2d"}}, false},
+};
+
+class SetgwinViewport : public GraphicsWindow,
+                        public ::testing::WithParamInterface<SingleWindowChange> {};
+
+TEST_P(SetgwinViewport, FollowsTheSingleWindowAtOnce) {
+    const SingleWindowChange& change = GetParam();
+    change.place();
     dev::machine().screen.set_viewport(0, 0, 639, 479);
-    c_setgwin(8, "invisible");
-    EXPECT_EQ(current_viewport(), rect_of(gwindows[1]));
+    for (const auto& [window, keyword] : change.keywords) c_setgwin(window, keyword);
+    EXPECT_EQ(current_viewport(),
+              change.on_window_one ? rect_of(gwindows[1]) : (Rect{0, 0, 639, 479}));
 }
 
-TEST_F(GraphicsWindow, SetgwinPutsTheViewportOnWindowOneWhenItBecomesActive) {
-    c_setgwin(1, "free");
-    c_position_gwindow(1, 0, 0.5, 1, 0.5);
-    dev::machine().screen.set_viewport(0, 0, 639, 479);
-    c_setgwin(1, "2d");
-    EXPECT_EQ(current_viewport(), rect_of(gwindows[1]));
-}
-
-TEST_F(GraphicsWindow, SetgwinLeavesTheViewportWhenTheSingleWindowStays) {
-    c_position_gwindow(1, 0, 0.5, 1, 0.5);
-    dev::machine().screen.set_viewport(0, 0, 639, 479);
-    c_setgwin(5, "noborder");
-    c_setgwin(1, "2d");
-    EXPECT_EQ(current_viewport(), (Rect{0, 0, 639, 479}));
-}
+INSTANTIATE_TEST_SUITE_P(Changes, SetgwinViewport, ::testing::ValuesIn(single_window_changes),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---- c_get_border ------------------------------------------------------------
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <vector>
 
 #include "editor_support.h"
 
@@ -104,11 +105,52 @@ TEST_F(ModelTest, ResetClosesTheFileAfterFlushingIt) {
     EXPECT_EQ(std::filesystem::file_size(dir.path() / "PLAN.fig"), 10u);
 }
 
-TEST_F(ModelTest, StartStateResetPutsBackProgramStartValues) {
+// The editor's state, byte for byte, and whether a figures file is open.
+std::vector<uint8_t> editor_state() {
+    std::vector<uint8_t> bytes;
+    const auto add = [&bytes](const auto& value) {
+        const auto* first = reinterpret_cast<const uint8_t*>(&value);
+        bytes.insert(bytes.end(), first, first + sizeof value);
+    };
+    add(detail_array);
+    add(detail_count);
+    add(current_figure);
+    add(file_header);
+    add(figures_file_name);
+    add(figure_offset);
+    add(message_buffer);
+    add(screen_columns);
+    add(screen_rows);
+    bytes.push_back(figures_file != nullptr);
+    return bytes;
+}
+
+// The screen after drawing what depends on the drawing state kept between
+// drawings: a line of the figure in the last view, then a circle about the
+// last move point and the second corner of an ellipse.
+std::vector<uint8_t> drawn_from_kept_state() {
+    append_detail(DETAIL_DRAW, 0.3, 0.25);
+    redraw_in_last_view();
+    const FIG_DETAIL kept[] = {{DETAIL_CIRCLE, 0.05f, 0.0f}, {DETAIL_ELLIPSE_CORNER2, 0.2f, 0.3f}};
+    draw_details(kept, 2, 0.5, 0.5, 1.0, 1.0);
+    return test_support::snapshot();
+}
+
+// A start after a session's work, in the same process, leaves the state and
+// the screen that the first start left, and draws as after the first start.
+TEST_F(ModelTest, StartAfterWorkLeavesWhatTheFirstStartLeft) {
+    const std::vector<uint8_t> first_state = editor_state();
+    const std::vector<uint8_t> first_screen = test_support::snapshot();
+    const std::vector<uint8_t> first_drawing = drawn_from_kept_state();
+    const test_support::TempDir dir("figed_restart");
+    test_support::open_named_figure("PLAN.fig", "HOUSE");
     append_detail(DETAIL_MOVE, 0.1, 0.1);
+    append_detail(DETAIL_DRAW, 0.4, 0.3);
+    append_detail(DETAIL_ELLIPSE_CORNER1, -0.2, 0.1);
     figure_offset = 36;
     current_figure.scale = 3.0f;
     std::snprintf(message_buffer, sizeof message_buffer, "left over");
+    redraw_figure(0.5, 0.1, 0.1);
 
     reset_editor_state_for_start();
 
@@ -119,6 +161,12 @@ TEST_F(ModelTest, StartStateResetPutsBackProgramStartValues) {
     EXPECT_STREQ(message_buffer, "");
     EXPECT_EQ(screen_rows, 0);
     EXPECT_EQ(figures_file, nullptr);
+
+    test_support::reset_library_state();
+    test_support::start_editor_with();
+    EXPECT_EQ(editor_state(), first_state);
+    EXPECT_EQ(test_support::count_differences(first_screen, test_support::snapshot()), 0);
+    EXPECT_EQ(test_support::count_differences(first_drawing, drawn_from_kept_state()), 0);
 }
 
 }  // namespace

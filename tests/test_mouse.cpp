@@ -2,6 +2,7 @@
 // positions, pointer shapes, the text-pointer table, motion and handler.
 
 #include <array>
+#include <string>
 #include <vector>
 
 #include "test_support.h"
@@ -44,39 +45,61 @@ TEST_F(MouseTest, ResetHidesThePointerAndReportsAMouse) {
     EXPECT_FALSE(scripted->pointer_visible());
 }
 
-// Each request pumps the host once: two clicks that happen while only
-// mouse_get_state polls are both counted by the next press request.
-TEST_F(MouseTest, PressCountsAndLastPressPosition) {
-    scripted->add({Step::move(10, 20), Step::press(), Step::release(), Step::move(30, 40),
-                   Step::press(), Step::release(), Step::idle()});
-    int16_t b = 0, x = 0, y = 0;
-    for (int i = 0; i < 5; ++i) mouse_get_state(&b, &x, &y);
-    int16_t state = -1, count = -1;
-    mouse_press_info(MOUSE_LEFT, &state, &count, &x, &y);
-    EXPECT_EQ(count, 2);
-    EXPECT_EQ(state, 0);
-    EXPECT_EQ(x, 30);
-    EXPECT_EQ(y, 40);
+// Each request pumps the host once and gives the count since the last
+// request, the button's state and where the last press (or release) was:
+// two clicks that happen while only mouse_get_state polls are both counted
+// by the next press request. Asked again, the count is empty and the
+// position stays.
+struct ButtonInfoCase {
+    const char* name;
+    std::vector<Step> steps;
+    int polls;  // of mouse_get_state before the request, the button held at the last
+    void (*request)(int16_t button, int16_t* state, int16_t* count, int16_t* x, int16_t* y);
+    int16_t count, x, y;
+};
 
-    mouse_press_info(MOUSE_LEFT, &state, &count, &x, &y);
+const ButtonInfoCase button_infos[] = {
+    {"PressesAndLastPressPosition",
+     {Step::move(10, 20), Step::press(), Step::release(), Step::move(30, 40), Step::press(),
+      Step::release(), Step::idle()},
+     5,
+     mouse_press_info,
+     2,
+     30,
+     40},
+    {"ReleasesAndLastReleasePosition",
+     {Step::move(5, 6), Step::press(), Step::move(7, 8), Step::release(), Step::idle()},
+     3,
+     mouse_release_info,
+     1,
+     7,
+     8},
+};
+
+class ButtonInfo : public ScreenTest, public ::testing::WithParamInterface<ButtonInfoCase> {};
+
+TEST_P(ButtonInfo, CountsSinceTheLastRequest) {
+    const ButtonInfoCase& c = GetParam();
+    for (const Step& step : c.steps) scripted->add(step);
+    int16_t b = 0, x = 0, y = 0;
+    for (int i = 0; i < c.polls; ++i) mouse_get_state(&b, &x, &y);
+    EXPECT_EQ(b, MOUSE_LEFT);
+    int16_t state = -1, count = -1;
+    c.request(MOUSE_LEFT, &state, &count, &x, &y);
+    EXPECT_EQ(count, c.count);
+    EXPECT_EQ(state, 0);
+    EXPECT_EQ(x, c.x);
+    EXPECT_EQ(y, c.y);
+
+    c.request(MOUSE_LEFT, &state, &count, &x, &y);
     EXPECT_EQ(count, 0);
-    EXPECT_EQ(x, 30);
-    EXPECT_EQ(y, 40);
+    EXPECT_EQ(x, c.x);
+    EXPECT_EQ(y, c.y);
     EXPECT_EQ(scripted->steps_left(), 0u);
 }
 
-TEST_F(MouseTest, ReleaseInfoCountsReleases) {
-    scripted->add({Step::move(5, 6), Step::press(), Step::move(7, 8), Step::release()});
-    int16_t b = 0, x = 0, y = 0;
-    for (int i = 0; i < 3; ++i) mouse_get_state(&b, &x, &y);
-    EXPECT_EQ(b, MOUSE_LEFT);
-    int16_t state = -1, count = -1;
-    mouse_release_info(MOUSE_LEFT, &state, &count, &x, &y);
-    EXPECT_EQ(count, 1);
-    EXPECT_EQ(state, 0);
-    EXPECT_EQ(x, 7);
-    EXPECT_EQ(y, 8);
-}
+INSTANTIATE_TEST_SUITE_P(Requests, ButtonInfo, ::testing::ValuesIn(button_infos),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Button codes 1, 2 and 4 reach the driver as indices 0, 1 and 2.
 TEST_F(MouseTest, EachButtonCodeNamesItsOwnButton) {

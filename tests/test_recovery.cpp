@@ -173,6 +173,7 @@ TEST_F(RecoveryTest, TheNextStartBringsTheWorkBack) {
     EXPECT_NE(figures_file, nullptr);
     EXPECT_EQ(figure_offset, 0);
     EXPECT_GE(test_support::ink_near(-0.1 + 0.05, 0.05), 1) << "the circle is drawn";
+    EXPECT_TRUE(host->messages.empty()) << "good news is not an error";
     EXPECT_EQ(host->notices,
               (test_support::Messages{
                   "Recovered unsaved figure HOUSE of PLAN.fig. It is not saved yet."}));

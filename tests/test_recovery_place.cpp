@@ -162,8 +162,9 @@ TEST_P(PlaceTest, TheFigureGoesOnlyToItsOwnFileAndRecord) {
     EXPECT_EQ(detail_count, 4);
     EXPECT_EQ(std::memcmp(detail_array, work.data(), work.size() * sizeof(FIG_DETAIL)), 0);
     const std::string shown = std::string(c.restart_in) == "a" ? "plan.fig" : own.string();
-    ASSERT_EQ(host->messages.size(), 1u);
-    EXPECT_EQ(host->messages[0], "Recovered unsaved figure HOUSE" + std::string(c.message_end)
+    ASSERT_EQ(host->notices.size(), 1u);
+    EXPECT_TRUE(host->messages.empty());
+    EXPECT_EQ(host->notices[0], "Recovered unsaved figure HOUSE" + std::string(c.message_end)
                                      .replace(std::string(c.message_end).find('@'), 1, shown));
     EXPECT_EQ(figure_offset, c.keeps_place ? place : -1);
     if (c.since == Since::FileGone) {
@@ -217,8 +218,8 @@ TEST_F(RecoveryPlaceTest, ASaveAfterAChangedRecordKeepsTheNewerCopy) {
     test_support::answer_error(*host);
     test_support::answer_error(*host);
     save_figure();
-    ASSERT_GE(host->messages.size(), 2u);
-    EXPECT_EQ(host->messages[1], "Duplicate figure name.  Please remove or save as another figure.");
+    ASSERT_GE(host->messages.size(), 1u);
+    EXPECT_EQ(host->messages[0], "Duplicate figure name.  Please remove or save as another figure.");
     close_figures_file();
     EXPECT_EQ(bytes_of(folder("a") / "plan.fig"), stored);
 }
@@ -247,7 +248,7 @@ TEST_F(RecoveryPlaceTest, AnOlderNoteIsReadAndItsFigureComesBackWithoutItsPlace)
     EXPECT_EQ(detail_count, 3);
     EXPECT_STREQ(figures_file_name, "plan.fig");
     EXPECT_EQ(figure_offset, -1);
-    EXPECT_EQ(host->messages,
+    EXPECT_EQ(host->notices,
               (Messages{"Recovered unsaved figure HOUSE of plan.fig (an older editor's note; not "
                         "saved over). Not saved yet."}));
 }
@@ -351,7 +352,7 @@ TEST_F(RecoveryPlaceTest, AFileNamedAtTheStartWaitsWhileARecoveryComesBack) {
     draw_unsaved();
     restart("b", 1, "other");
     EXPECT_EQ(detail_count, 4);
-    EXPECT_EQ(host->messages,
+    EXPECT_EQ(host->notices,
               (Messages{"Recovered unsaved figure HOUSE of " + (folder("a") / "plan.fig").string() +
                         ". It is not saved yet. other was not opened."}));
     EXPECT_FALSE(fs::exists(folder("b") / "other.fig"));
@@ -361,12 +362,13 @@ TEST_F(RecoveryPlaceTest, AFileNamedAtTheStartWaitsWhileARecoveryComesBack) {
     changed();  // nothing waits any more
     restart("b", 0, "other");
     EXPECT_TRUE(host->messages.empty());
+    EXPECT_TRUE(host->notices.empty());
     EXPECT_STREQ(figures_file_name, "other.fig");
     EXPECT_TRUE(fs::exists(folder("b") / "other.fig"));
 }
 
-// A write that fails off the editor's thread is told at the next change,
-// once, and told again only after a write has succeeded since.
+// A write that fails off the editor's thread is told at a change that
+// follows it, once, and told again only after a write has succeeded since.
 TEST_F(RecoveryPlaceTest, AFailedWriteIsToldOnceAtTheNextChange) {
     append_detail(DETAIL_MOVE, 0.1, 0.1);
     changed();
@@ -376,8 +378,7 @@ TEST_F(RecoveryPlaceTest, AFailedWriteIsToldOnceAtTheNextChange) {
     fs::create_directory(path);  // in the way of the next write
     test_support::answer_error(*host);
     append_detail(DETAIL_DRAW, 0.2, 0.1);
-    changed();
-    EXPECT_TRUE(host->messages.empty()) << "the write was not made yet when the change returned";
+    changed();  // told here, or at the next change when the write ends after it
     append_detail(DETAIL_DRAW, 0.3, 0.1);
     changed();
     EXPECT_EQ(host->messages, (Messages{"Recovery file " + path.string() +

@@ -3,6 +3,7 @@
 #include <array>
 #include <string_view>
 
+#include "ascii_case.h"
 #include "device.h"
 #include "winlib.h"
 
@@ -38,20 +39,10 @@ void rescale_world_height(GWINDOW& w, double w0, double h0, double w1, double h1
 constexpr std::array<std::string_view, 7> setgwin_keywords{"free",   "invisible", "2d", "3d",
                                                            "border", "noborder",  ""};
 
-bool same_ignoring_case(std::string_view given, std::string_view keyword) {
-    if (given.size() != keyword.size()) return false;
-    for (size_t i = 0; i < given.size(); ++i) {
-        char c = given[i];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (c != keyword[i]) return false;
-    }
-    return true;
-}
-
 // Index of the keyword in the table, or -1.
 int setgwin_keyword_index(const char* keyword) {
     for (size_t i = 0; !setgwin_keywords[i].empty(); ++i)
-        if (same_ignoring_case(keyword, setgwin_keywords[i])) return static_cast<int>(i);
+        if (ascii::equal_ignoring_case(keyword, setgwin_keywords[i])) return static_cast<int>(i);
     return -1;
 }
 
@@ -115,15 +106,7 @@ void clear_text_window(int16_t window) {
     const int16_t old_colour = screen().get_color();
     screen().set_color(colour);
     screen().rectangle(dev::RECT_FILL, t.frame_left, t.frame_top, t.frame_right, t.frame_bottom);
-    if (t.border == 1 && t.border_color != -1) {
-        screen().set_color(t.border_color);
-        screen().rectangle(dev::RECT_BORDER, t.frame_left, t.frame_top, t.frame_right,
-                           t.frame_bottom);
-        screen().rectangle(dev::RECT_BORDER, t.frame_left + 1, t.frame_top + 1, t.frame_right - 1,
-                           t.frame_bottom - 1);
-        screen().rectangle(dev::RECT_BORDER, t.frame_left + 2, t.frame_top + 1, t.frame_right - 2,
-                           t.frame_bottom - 1);
-    }
+    c_draw_text_border(t);
     c_set_tposition(window, 1, 1);
     screen().set_color(old_colour);
     c_restore_gstate();

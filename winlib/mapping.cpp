@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "ascii_case.h"
 #include "winlib.h"
 
 namespace {
@@ -61,10 +62,7 @@ static_assert(keywords_fit_the_copy());
 std::array<char, KEYWORD_COPY + 1> lowered_copy(const char* keyword) {
     std::array<char, KEYWORD_COPY + 1> copy{};
     const size_t length = strnlen(keyword, KEYWORD_COPY);
-    for (size_t i = 0; i < length; ++i) {
-        const char c = keyword[i];
-        copy[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    }
+    for (size_t i = 0; i < length; ++i) copy[i] = ascii::to_lower(keyword[i]);
     return copy;
 }
 

@@ -1,22 +1,10 @@
 // The pen: a world point shared by all graphics windows; c_draw draws each
 // segment into every active window through that window's own mapping.
-#include <cmath>
-
 #include "device.h"
+#include "pen_pixel.h"
 #include "winlib.h"
 
 namespace {
-
-constexpr double PEN_LIMIT = 32000.0;
-
-// Nearest pixel, limited to +-32000 so that far points still clip properly;
-// an undefined coordinate (NaN) is taken as 0.
-int16_t to_pixel(double v) {
-    if (std::isnan(v)) return 0;
-    if (v > PEN_LIMIT) v = PEN_LIMIT;
-    if (v < -PEN_LIMIT) v = -PEN_LIMIT;
-    return static_cast<int16_t>(v);
-}
 
 struct Point {
     int16_t x, y;
@@ -25,7 +13,7 @@ struct Point {
 // Window-relative device point of a world point. A 3-D window is drawn like
 // a 2-D one: its x and y, z ignored.
 Point device_point(const GWINDOW& w, double px, double py) {
-    return {to_pixel((px - w.min_x) * w.x_scale + 0.5), to_pixel((w.max_y - py) * w.y_scale + 0.5)};
+    return {dev::pen_pixel((px - w.min_x) * w.x_scale), dev::pen_pixel((w.max_y - py) * w.y_scale)};
 }
 
 bool receives_lines(const GWINDOW& w) { return w.state == GWINDOW_2D || w.state == GWINDOW_3D; }

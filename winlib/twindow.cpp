@@ -81,21 +81,13 @@ void restore_background(TWINDOW& tw) {
     release_background(tw);
 }
 
-// Fill, then a border 3 pixels wide at the sides and 2 high at top and bottom.
 void paint_frame(const TWINDOW& tw) {
     dev::Raster& s = screen();
     if (tw.fill_color != -1) {
         s.set_color(tw.fill_color);
         s.rectangle(dev::RECT_FILL, tw.frame_left, tw.frame_top, tw.frame_right, tw.frame_bottom);
     }
-    if (tw.border == 1 && tw.border_color != -1) {
-        s.set_color(tw.border_color);
-        s.rectangle(dev::RECT_BORDER, tw.frame_left, tw.frame_top, tw.frame_right, tw.frame_bottom);
-        s.rectangle(dev::RECT_BORDER, tw.frame_left + 1, tw.frame_top + 1, tw.frame_right - 1,
-                    tw.frame_bottom - 1);
-        s.rectangle(dev::RECT_BORDER, tw.frame_left + 2, tw.frame_top + 1, tw.frame_right - 2,
-                    tw.frame_bottom - 1);
-    }
+    c_draw_text_border(tw);
 }
 
 void show_window(int16_t window, int16_t preserve) {
@@ -166,6 +158,17 @@ void set_graphics_slot(int16_t window, int16_t kind, int16_t color_number) {
 }
 
 }  // namespace
+
+void c_draw_text_border(const TWINDOW& tw) {
+    if (tw.border != 1 || tw.border_color == -1) return;
+    dev::Raster& s = screen();
+    s.set_color(tw.border_color);
+    s.rectangle(dev::RECT_BORDER, tw.frame_left, tw.frame_top, tw.frame_right, tw.frame_bottom);
+    s.rectangle(dev::RECT_BORDER, tw.frame_left + 1, tw.frame_top + 1, tw.frame_right - 1,
+                tw.frame_bottom - 1);
+    s.rectangle(dev::RECT_BORDER, tw.frame_left + 2, tw.frame_top + 1, tw.frame_right - 2,
+                tw.frame_bottom - 1);
+}
 
 void c_position_twindow(int16_t window, int16_t left, int16_t top, int16_t right, int16_t bottom) {
     if (c_check_window(window, TEXT, "c_position_twindow") != 0) return;

@@ -212,6 +212,10 @@ void c_set_tposition(int16_t window, int16_t column, int16_t row);
 void c_write(int16_t window, const char* text);
 void c_setcol(int16_t window, int16_t what, int16_t color_number);
 void c_select_twindow(int16_t window);
+// A text window's border, when it has one with a colour: three rectangles
+// in the border colour, 3 pixels wide at the sides and 2 high at top and
+// bottom, inside its frame, in the screen's current viewport.
+void c_draw_text_border(const TWINDOW& tw);
 
 // ---- menus -----------------------------------------------------------------------
 

@@ -1,7 +1,9 @@
 #include "figtool_support.h"
 
+#include <expat.h>
 #include <sys/wait.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -75,6 +77,51 @@ Outcome run_figtool(const std::vector<std::string>& args, const std::string& pre
     std::remove(err.c_str());
     std::remove(dir);
     return run;
+}
+
+double SvgElement::number(const std::string& attribute) const {
+    const auto found = attributes.find(attribute);
+    return found == attributes.end() ? NAN : std::stod(found->second);
+}
+
+namespace {
+
+struct SvgReading {
+    SvgRead read;
+    bool in_title = false;
+};
+
+void start_element(void* data, const XML_Char* name, const XML_Char** attrs) {
+    auto& r = *static_cast<SvgReading*>(data);
+    const std::string n = name;
+    r.in_title = n == "title";
+    if (n == "svg" || n == "title") return;
+    std::map<std::string, std::string> attributes;
+    for (int i = 0; attrs[i] != nullptr; i += 2) attributes[attrs[i]] = attrs[i + 1];
+    if (n == "g")
+        r.read.group = attributes;
+    else
+        r.read.elements.push_back({n, attributes});
+}
+
+void end_element(void* data, const XML_Char*) { static_cast<SvgReading*>(data)->in_title = false; }
+
+void text(void* data, const XML_Char* text, int length) {
+    auto& r = *static_cast<SvgReading*>(data);
+    if (r.in_title) r.read.title.append(text, static_cast<size_t>(length));
+}
+
+}  // namespace
+
+SvgRead read_svg(const std::string& svg) {
+    SvgReading reading;
+    XML_Parser parser = XML_ParserCreate("UTF-8");
+    XML_SetUserData(parser, &reading);
+    XML_SetElementHandler(parser, start_element, end_element);
+    XML_SetCharacterDataHandler(parser, text);
+    reading.read.parsed = XML_Parse(parser, svg.data(), static_cast<int>(svg.size()), 1) != 0;
+    XML_ParserFree(parser);
+    return reading.read;
 }
 
 std::vector<std::string> lines(const std::string& text) {

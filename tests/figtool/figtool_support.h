@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,25 @@ struct Outcome {
 // command that starts it (exec, or exec and a program that runs it).
 Outcome run_figtool(const std::vector<std::string>& args, const std::string& prefix = "",
                     const std::string& runner = "exec");
+
+// The drawing elements of an SVG (all but svg, g and title), read with
+// expat, with their attributes; the g element's attributes and the title.
+struct SvgElement {
+    std::string name;
+    std::map<std::string, std::string> attributes;
+    // The attribute as a number; NaN (which no comparison accepts) when it
+    // is missing.
+    double number(const std::string& attribute) const;
+};
+
+struct SvgRead {
+    bool parsed = false;
+    std::vector<SvgElement> elements;
+    std::map<std::string, std::string> group;  // the attributes of g
+    std::string title;
+};
+
+SvgRead read_svg(const std::string& svg);
 
 // The lines of a text.
 std::vector<std::string> lines(const std::string& text);

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <numbers>
 #include <sstream>
@@ -24,22 +25,10 @@ struct Pt {
     double x, y;
 };
 
-// The d attributes of the SVG's path elements, read with an XML parser.
-std::vector<std::string> svg_paths(const std::string& svg) {
-    std::vector<std::string> paths;
-    XML_Parser parser = XML_ParserCreate(nullptr);
-    XML_SetUserData(parser, &paths);
-    XML_SetStartElementHandler(
-        parser, [](void* data, const XML_Char* name, const XML_Char** attrs) {
-            if (std::string(name).find("path") == std::string::npos) return;
-            for (int i = 0; attrs[i] != nullptr; i += 2)
-                if (std::string(attrs[i]) == "d")
-                    static_cast<std::vector<std::string>*>(data)->push_back(attrs[i + 1]);
-        });
-    const bool parsed = XML_Parse(parser, svg.data(), static_cast<int>(svg.size()), 1) != 0;
-    XML_ParserFree(parser);
-    EXPECT_TRUE(parsed) << "the SVG is well-formed XML";
-    return paths;
+std::vector<SvgElement> svg_elements(const std::string& svg) {
+    const SvgRead read = read_svg(svg);
+    EXPECT_TRUE(read.parsed) << "the SVG is well-formed XML";
+    return read.elements;
 }
 
 // One command of a path: its letter and the point it ends at.
@@ -48,18 +37,41 @@ struct Step {
     Pt end;
 };
 
+// M x y, L x y, A rx ry rotation large sweep x y: each letter becomes a
+// token of its own, its numbers follow.
 std::vector<Step> path_steps(const std::string& d) {
+    std::string spaced;
+    for (char c : d) {
+        const bool letter = c == 'M' || c == 'L' || c == 'A';
+        if (letter) spaced += ' ';
+        spaced += c;
+        if (letter) spaced += ' ';
+    }
     std::vector<Step> steps;
-    std::istringstream in(d);
+    std::istringstream in(spaced);
     std::string token;
     while (in >> token) {
         const char c = token[0];
-        const int points = c == 'C' ? 3 : (c == 'M' || c == 'L') ? 1 : 0;
+        double skip = 0;
+        if (c == 'A')
+            for (int i = 0; i < 5; ++i) in >> skip;
         Pt p{0, 0};
-        for (int i = 0; i < points; ++i) in >> p.x >> p.y;
+        in >> p.x >> p.y;
         steps.push_back({c, p});
     }
     return steps;
+}
+
+// The points of a polyline's points attribute.
+std::vector<Pt> polyline_points(const std::string& points) {
+    std::string spaced = points;
+    for (char& c : spaced)
+        if (c == ',') c = ' ';
+    std::vector<Pt> out;
+    std::istringstream in(spaced);
+    Pt p{0, 0};
+    while (in >> p.x >> p.y) out.push_back(p);
+    return out;
 }
 
 // The editor's figure window mapping of a world point to a picture point
@@ -90,13 +102,12 @@ protected:
         return run_figtool(args);
     }
 
-    std::vector<Step> exported_steps(const std::vector<FIG_DETAIL>& elements) {
-        const Outcome run = export_figure(elements, "f.svg");
+    std::vector<SvgElement> exported(const std::vector<FIG_DETAIL>& elements,
+                                     std::vector<std::string> options = {"--view"}) {
+        const Outcome run = export_figure(elements, "f.svg", options);
         EXPECT_EQ(run.status, 0) << run.err;
         const auto bytes = file_bytes("f.svg");
-        const std::vector<std::string> paths = svg_paths(std::string(bytes.begin(), bytes.end()));
-        EXPECT_EQ(paths.size(), 1u) << "one path holds the figure";
-        return paths.empty() ? std::vector<Step>{} : path_steps(paths[0]);
+        return svg_elements(std::string(bytes.begin(), bytes.end()));
     }
 };
 
@@ -105,76 +116,91 @@ void expect_near(Pt a, Pt b, const char* what) {
     EXPECT_NEAR(a.y, b.y, 0.01) << what;
 }
 
-TEST_F(ExportTest, SvgPolylinesRunThroughTheRecordedPoints) {
-    struct Case {
-        const char* kind;
-        std::vector<FIG_DETAIL> elements;
-    };
-    const Case cases[] = {{"line", line_figure()}, {"rectangle", rectangle_figure()}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.kind);
-        const std::vector<Step> steps = exported_steps(c.elements);
-        ASSERT_EQ(steps.size(), c.elements.size());
-        for (size_t i = 0; i < steps.size(); ++i) {
-            EXPECT_EQ(steps[i].command, i == 0 ? 'M' : 'L') << "one joined polyline";
-            expect_near(steps[i].end, window_point(c.elements[i].x, c.elements[i].y), "vertex");
-        }
+TEST_F(ExportTest, SvgLinesAreOnePolylineOrRectangleEach) {
+    {
+        SCOPED_TRACE("line");
+        const std::vector<FIG_DETAIL> line = line_figure();
+        const std::vector<SvgElement> e = exported(line);
+        ASSERT_EQ(e.size(), 1u);
+        ASSERT_EQ(e[0].name, "polyline");
+        const std::vector<Pt> points = polyline_points(e[0].attributes.at("points"));
+        ASSERT_EQ(points.size(), line.size());
+        for (size_t i = 0; i < points.size(); ++i)
+            expect_near(points[i], window_point(line[i].x, line[i].y), "vertex");
+    }
+    {
+        SCOPED_TRACE("rectangle");
+        const std::vector<SvgElement> e = exported(rectangle_figure());
+        ASSERT_EQ(e.size(), 1u);
+        ASSERT_EQ(e[0].name, "rect");
+        // (-0.2, -0.1) to (0.3, 0.2): the top left corner is (-0.2, 0.2).
+        expect_near({e[0].number("x"), e[0].number("y")}, window_point(-0.2, 0.2), "corner");
+        EXPECT_NEAR(e[0].number("width"), 0.5 * window_scale(), 0.01);
+        EXPECT_NEAR(e[0].number("height"), 0.3 * window_scale(), 0.01);
     }
 }
 
-TEST_F(ExportTest, SvgCurvesLieOnTheRecordedConics) {
+TEST_F(ExportTest, SvgCurvesAreCirclesEllipsesAndArcPaths) {
     struct Case {
         const char* kind;
         std::vector<FIG_DETAIL> elements;
+        const char* element;
         double cx, cy, rx, ry;  // world
-        double from, to;        // degrees, counter-clockwise; the curve's extent
     };
     const Case cases[] = {
-        {"circle", circle_figure(), 0.05, -0.02, 0.15, 0.15, 0, 360},
-        {"ellipse", ellipse_figure(), -0.05, 0.025, 0.25, 0.125, 0, 360},
-        {"arc", arc_figure(), 0.0, 0.0, 0.2, 0.2, 0, 135},
+        {"circle", circle_figure(), "circle", 0.05, -0.02, 0.15, 0.15},
+        {"ellipse", ellipse_figure(), "ellipse", -0.05, 0.025, 0.25, 0.125},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
-        const std::vector<Step> steps = exported_steps(c.elements);
-        const Pt centre = window_point(c.cx, c.cy);
-        const double rx = c.rx * window_scale(), ry = c.ry * window_scale();
-        const auto angle_of = [&](Pt p) {
-            const double ux = (p.x - centre.x) / rx, uy = (centre.y - p.y) / ry;
-            EXPECT_NEAR(std::hypot(ux, uy), 1.0, 1e-3) << "a point on the conic";
-            const double a = std::atan2(uy, ux) * 180 / std::numbers::pi;
-            return a < -1e-6 ? a + 360 : a;
-        };
-        int curves = 0;
-        double previous = 0, swept = 0;
-        for (size_t i = 0; i < steps.size(); ++i) {
-            if (steps[i].command != 'C') continue;
-            if (curves++ == 0 && i > 0) previous = angle_of(steps[i - 1].end);
-            const double angle = angle_of(steps[i].end);
-            // Each piece turns counter-clockwise, by less than half a turn.
-            const double turn = std::fmod(angle - previous + 360, 360);
-            EXPECT_GT(turn, 1.0);
-            EXPECT_LT(turn, 180.0);
-            swept += turn;
-            previous = angle;
-        }
-        EXPECT_GE(curves, 2) << "true curves, not a polyline";
-        EXPECT_NEAR(swept, c.to - c.from, 0.01) << "the curve's extent";
-        ASSERT_FALSE(steps.empty());
-        if (c.to - c.from < 360) {
-            // The arc: the raster's dots on the rays after its second corner
-            // and start (a dot is a path of no length), then the arc itself.
-            ASSERT_GE(steps.size(), 5u);
-            expect_near(steps[0].end,
-                        window_point(0.2 * std::cos(-std::numbers::pi / 4),
-                                     0.2 * std::sin(-std::numbers::pi / 4)),
-                        "dot towards the second corner");
-            expect_near(steps.back().end,
-                        window_point(0.2 * std::cos(0.75 * std::numbers::pi),
-                                     0.2 * std::sin(0.75 * std::numbers::pi)),
-                        "the arc ends on its end ray");
-        }
+        const std::vector<SvgElement> e = exported(c.elements);
+        ASSERT_EQ(e.size(), 1u);
+        ASSERT_EQ(e[0].name, c.element);
+        expect_near({e[0].number("cx"), e[0].number("cy")}, window_point(c.cx, c.cy), "centre");
+        const bool round = std::string(c.element) == "circle";
+        EXPECT_NEAR(e[0].number(round ? "r" : "rx"), c.rx * window_scale(), 0.01);
+        EXPECT_NEAR(e[0].number(round ? "r" : "ry"), c.ry * window_scale(), 0.01);
     }
+}
+
+// An arc from 0 to 135 degrees, radius 0.2 about the origin. The window
+// shows what the screen shows: the dots on the rays after its second
+// corner and its start, then the arc; a fitted picture the arc alone.
+TEST_F(ExportTest, ArcsAreArcPathsWithTheScreensDotsOnlyInTheWindow) {
+    const double r = 0.2;
+    const auto on_arc = [&](double degrees) {
+        const double a = degrees * std::numbers::pi / 180;
+        return window_point(r * std::cos(a), r * std::sin(a));
+    };
+    const std::vector<SvgElement> view = exported(arc_figure());
+    ASSERT_EQ(view.size(), 3u);
+    EXPECT_EQ(view[0].name, "circle");
+    expect_near({view[0].number("cx"), view[0].number("cy")}, on_arc(-45),
+                "dot towards the second corner");
+    EXPECT_EQ(view[1].name, "circle");
+    expect_near({view[1].number("cx"), view[1].number("cy")}, on_arc(0), "dot at the start");
+    ASSERT_EQ(view[2].name, "path");
+    const std::string d = view[2].attributes.at("d");
+    const std::vector<Step> steps = path_steps(d);
+    ASSERT_EQ(steps.size(), 2u) << d;
+    EXPECT_EQ(steps[0].command, 'M');
+    expect_near(steps[0].end, on_arc(0), "starts on its start ray");
+    EXPECT_EQ(steps[1].command, 'A');
+    expect_near(steps[1].end, on_arc(135), "ends on its end ray");
+    // Radii, no rotation, the small arc, counter-clockwise as seen (the
+    // negative-angle direction when y grows downwards).
+    std::istringstream a(d.substr(d.find('A') + 1));
+    double rx = 0, ry = 0, rotation = -1, large = -1, sweep = -1;
+    a >> rx >> ry >> rotation >> large >> sweep;
+    EXPECT_NEAR(rx, r * window_scale(), 0.01);
+    EXPECT_NEAR(ry, r * window_scale(), 0.01);
+    EXPECT_EQ(rotation, 0);
+    EXPECT_EQ(large, 0);
+    EXPECT_EQ(sweep, 0);
+
+    const std::vector<SvgElement> fitted = exported(arc_figure(), {});
+    ASSERT_EQ(fitted.size(), 1u);
+    EXPECT_EQ(fitted[0].name, "path");
 }
 
 // Fitted to the box of the elements: the longer side 640, margin 8, centred.
@@ -186,11 +212,11 @@ TEST_F(ExportTest, FittedPictureFramesTheFigureWithItsMargin) {
     const std::string svg(bytes.begin(), bytes.end());
     // Box 0.55 x 0.35 world units; 550 units of picture across: 1000 per unit.
     EXPECT_NE(svg.find("width=\"566px\" height=\"366px\""), std::string::npos) << svg;
-    const std::vector<Step> steps = path_steps(svg_paths(svg).at(0));
-    ASSERT_EQ(steps.size(), 3u);
-    expect_near(steps[0].end, {8, 258}, "(-0.3, -0.1)");
-    expect_near(steps[1].end, {508, 8}, "(0.2, 0.15)");
-    expect_near(steps[2].end, {558, 358}, "(0.25, -0.2)");
+    const std::vector<Pt> points = polyline_points(svg_elements(svg).at(0).attributes.at("points"));
+    ASSERT_EQ(points.size(), 3u);
+    expect_near(points[0], {8, 258}, "(-0.3, -0.1)");
+    expect_near(points[1], {508, 8}, "(0.2, 0.15)");
+    expect_near(points[2], {558, 358}, "(0.25, -0.2)");
 }
 
 // ---- ink against the editor's raster ----------------------------------------------------
@@ -340,7 +366,8 @@ TEST_F(ExportTest, EmptyFiguresAndUndrawableElementsAreSaidOnStandardError) {
                                    {DETAIL_DRAW, 0.1f, 0.1f}}}});
     Outcome run = run_figtool({"export", "f.fig", "empty", "-o", "e.svg"});
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.err, "figtool: f.fig: figure EMPTY is empty: e.svg is an empty picture\n");
+    EXPECT_EQ(run.err,
+              "figtool: f.fig: warning: figure EMPTY is empty: e.svg is an empty picture\n");
     const auto bytes = file_bytes("e.svg");
     EXPECT_NE(std::string(bytes.begin(), bytes.end()).find("width=\"640px\" height=\"480px\""),
               std::string::npos);
@@ -354,9 +381,9 @@ TEST_F(ExportTest, EmptyFiguresAndUndrawableElementsAreSaidOnStandardError) {
                   "figtool: f.fig: offset 92: warning: figure ODD, element 3: unknown element type "
                   "12; left out"}));
     const auto svg = file_bytes("o.svg");
-    const std::vector<Step> steps =
-        path_steps(svg_paths(std::string(svg.begin(), svg.end())).at(0));
-    ASSERT_EQ(steps.size(), 2u) << "one line, from the move to the last draw";
+    const std::vector<SvgElement> e = svg_elements(std::string(svg.begin(), svg.end()));
+    ASSERT_EQ(e.size(), 1u);
+    EXPECT_EQ(e[0].name, "line") << "one line, from the move to the last draw";
 }
 
 TEST_F(ExportTest, AllWritesEveryLiveFigureUnderASafeName) {
@@ -379,14 +406,18 @@ TEST_F(ExportTest, FailedWriteLeavesTheOldPicture) {
     for (int i = 1; i < MAX_DETAILS; ++i)
         zigzag.push_back({DETAIL_DRAW, 0.003f * static_cast<float>(i), i % 2 ? 0.1f : -0.1f});
     write_figures_file("f.fig", {{"F", zigzag}});
-    put_bytes("keep.svg", {'o', 'l', 'd'});
-    const Outcome run =
-        run_figtool({"export", "f.fig", "f", "-o", "keep.svg"}, "trap '' XFSZ; ulimit -f 1;");
-    EXPECT_EQ(run.status, 2);
-    EXPECT_EQ(lines(run.err).size(), 1u) << run.err;
-    EXPECT_EQ(file_bytes("keep.svg"), (std::vector<uint8_t>{'o', 'l', 'd'}));
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), {}), 2)
-        << "no temporary file left";
+    for (const char* out : {"keep.svg", "keep.eps", "keep.png"}) {
+        SCOPED_TRACE(out);
+        put_bytes(out, {'o', 'l', 'd'});
+        const Outcome run =
+            run_figtool({"export", "f.fig", "f", "-o", out}, "trap '' XFSZ; ulimit -f 1;");
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(lines(run.err).size(), 1u) << run.err;
+        EXPECT_EQ(file_bytes(out), (std::vector<uint8_t>{'o', 'l', 'd'}));
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), {}), 2)
+            << "no temporary file left";
+        std::filesystem::remove(out);
+    }
 }
 
 }  // namespace

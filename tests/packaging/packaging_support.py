@@ -1,5 +1,5 @@
-"""Shared by the install and package tests: the command line CMake passes,
-the files an install must hold, and make run as a user would run it."""
+"""Shared by the install, package and run tests: the command line CMake
+passes, the files an install must hold, and make as a user would run it."""
 import argparse
 import os
 import subprocess
@@ -13,9 +13,11 @@ def parse_arguments():
     parser.add_argument("--icon-sizes", required=True)
     parser.add_argument("--man-sources", required=True)
     parser.add_argument("--screenshot-tool", required=True)
+    parser.add_argument("--fonts", required=True)
     parser.add_argument("--figtool", action="store_true")
     args = parser.parse_args()
     args.icon_sizes = [int(s) for s in args.icon_sizes.split(";")]
+    args.fonts = args.fonts.split(";")
     args.man_sources = args.man_sources.split(";")
     args.man_pages = [os.path.basename(p) for p in args.man_sources]
     return args
@@ -23,7 +25,8 @@ def parse_arguments():
 
 def expected_files(args):
     """Every file an install holds, relative to the prefix."""
-    files = {"bin/figed", "share/applications/figed.desktop", "share/mime/packages/figed.xml"}
+    files = {"bin/figed", "share/applications/figed.desktop", "share/mime/packages/figed.xml",
+             "share/doc/figed/copyright", "share/doc/figed/changelog.gz"}
     if args.figtool:
         files.add("bin/figtool")
     files |= {f"share/man/man1/{page}.gz" for page in args.man_pages}
@@ -40,12 +43,20 @@ def files_under(root):
     return found
 
 
-def run_make(args, target, **variables):
-    """make TARGET in the source tree on this build, with make's own
-    variables of an outer make (ctest under make test) left out."""
+def make_command(args, target, **variables):
+    """make TARGET in the source tree, on this build unless BUILD is given,
+    and the environment without make's own variables of an outer make
+    (ctest under make test)."""
     env = {k: v for k, v in os.environ.items() if k not in ("MAKEFLAGS", "MFLAGS", "MAKELEVEL")}
-    command = ["make", "-s", "-C", args.source, target, f"BUILD={args.build}"]
+    variables = {"BUILD": args.build, **variables}
+    command = ["make", "-s", "-C", args.source, target]
     command += [f"{k}={v}" for k, v in variables.items()]
+    return command, env
+
+
+def run_make(args, target, **variables):
+    """make TARGET as make_command puts it; a failure fails the test."""
+    command, env = make_command(args, target, **variables)
     result = subprocess.run(command, env=env, capture_output=True, text=True, timeout=240)
     if result.returncode != 0:
         raise AssertionError(f"{' '.join(command)} failed:\n{result.stdout}\n{result.stderr}")

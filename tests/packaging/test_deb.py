@@ -1,24 +1,41 @@
 #!/usr/bin/env python3
 """make deb: the package holds the install under /usr, declares the
-runtime libraries as Debian names them, installs into a temporary root with
-dpkg and leaves nothing behind when removed."""
+runtime libraries as Debian names them, passes lintian without errors,
+carries a machine-readable copyright file and a changelog of its version,
+installs into a temporary root with dpkg and leaves nothing behind when
+removed."""
 import glob
+import gzip
+import io
+import json
 import os
 import re
 import shutil
 import subprocess
 import sys
+import tarfile
 import tempfile
 import unittest
 
 import packaging_support as support
 
 ARGS = None
+DEP5_FORMAT = "https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/"
+# Debian's parser of the copyright format is a module of Debian's Python.
+DEBIAN_PYTHON = "/usr/bin/python3"
 
 
 def dpkg_deb(*arguments):
     return subprocess.run(["dpkg-deb", *arguments], check=True, capture_output=True,
                           text=True).stdout
+
+
+def packaged_file(package, path):
+    """The bytes of one file of the package's data."""
+    data = subprocess.run(["dpkg-deb", "--fsys-tarfile", package], check=True,
+                          capture_output=True).stdout
+    with tarfile.open(fileobj=io.BytesIO(data)) as archive:
+        return archive.extractfile("./" + path).read()
 
 
 class DebTest(unittest.TestCase):
@@ -56,6 +73,38 @@ class DebTest(unittest.TestCase):
         if ARGS.figtool:
             wanted.add("libcairo2")
         self.assertLessEqual(wanted, depends)
+
+    def test_passes_lintian_without_errors(self):
+        result = subprocess.run(["lintian", "--fail-on", "error", "--no-tag-display-limit",
+                                 self.package], capture_output=True, text=True, timeout=240)
+        errors = [line for line in result.stdout.splitlines() if line.startswith("E:")]
+        self.assertEqual((result.returncode, errors), (0, []), result.stdout + result.stderr)
+
+    def test_copyright_file_is_machine_readable_and_names_every_licence(self):
+        path = os.path.join(self.work, "copyright")
+        with open(path, "wb") as f:
+            f.write(packaged_file(self.package, "usr/share/doc/figed/copyright"))
+        script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "dep5_summary.py")
+        result = subprocess.run([DEBIAN_PYTHON, script, path], capture_output=True, text=True)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        summary = json.loads(result.stdout)
+        self.assertEqual((summary["format"], summary["upstream_name"]), (DEP5_FORMAT, "figed"))
+        self.assertEqual(summary["files"][0]["patterns"], ["*"])
+        for paragraph in summary["files"]:
+            self.assertTrue(paragraph["copyright"], paragraph)
+            # A licence is given in full where it is named or in a paragraph
+            # of its own.
+            self.assertTrue(paragraph["has_text"] or summary["licenses"].get(paragraph["license"]),
+                            paragraph)
+        # The console fonts built into the programs, each with its terms.
+        named = {pattern for p in summary["files"] for pattern in p["patterns"]}
+        self.assertLessEqual(set(ARGS.fonts), named)
+
+    def test_changelog_begins_with_this_version(self):
+        changelog = gzip.decompress(packaged_file(self.package,
+                                                  "usr/share/doc/figed/changelog.gz")).decode()
+        first = changelog.splitlines()[0]
+        self.assertRegex(first, rf"^figed \({re.escape(ARGS.version)}\) \w+; urgency=\w+$")
 
     def test_installs_into_a_root_and_removes_cleanly(self):
         root = os.path.join(self.work, "root")

@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """make install into a temporary DESTDIR: every file in its place, a valid
-desktop entry, man pages without warnings, icons of the sizes they claim,
-figures files known by their first bytes, and the installed programs'
---help and --version."""
+desktop entry, man pages without warnings whose footer carries the version,
+stripped programs, icons of the sizes they claim, figures files known by
+their first bytes, and the installed programs' --help and --version."""
 import gzip
 import os
 import re
@@ -85,6 +85,27 @@ class InstallTest(unittest.TestCase):
             self.assertEqual((result.returncode, result.stderr), (0, ""), page)
             title = re.search(r'^\.TH\s.*$', text, re.M).group(0)
             self.assertIn(ARGS.version, title, page)
+
+    def test_man_page_footers_name_the_version_and_read_well_from_the_source(self):
+        def footer(page_text):
+            result = subprocess.run(["groff", "-man", "-Tutf8", "-P-c", "-ww"], input=page_text,
+                                    capture_output=True, text=True, check=True)
+            self.assertEqual(result.stderr, "")
+            return [line for line in result.stdout.splitlines() if line.strip()][-1].split()
+        for page in ARGS.man_pages:
+            with gzip.open(self.installed(f"share/man/man1/{page}.gz"), "rt") as f:
+                self.assertEqual(footer(f.read())[:2], ["figed", ARGS.version], page)
+            with open(os.path.join(ARGS.source, "man", page)) as f:
+                source = footer(f.read())
+            self.assertEqual(source[0], "figed", page)
+            self.assertNotIn("@", " ".join(source), page)
+
+    def test_programs_are_stripped(self):
+        for program in ("figed", "figtool") if ARGS.figtool else ("figed",):
+            result = subprocess.run(["file", "-b", self.installed(f"bin/{program}")],
+                                    capture_output=True, text=True, check=True)
+            self.assertRegex(result.stdout, r"\bELF\b.*, stripped", program)
+            self.assertNotIn("debug_info", result.stdout, program)
 
     def test_icons_have_the_sizes_of_their_folders(self):
         for n in ARGS.icon_sizes:

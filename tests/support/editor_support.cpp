@@ -41,7 +41,6 @@ void RecordingHost::poll(std::vector<dev::InputEvent>& events) {
         armed_ = false;
     } else if (twindows[NOTICE_WINDOW].hidden == 0 && armed_) {
         notices.push_back(window_text(twindows[NOTICE_WINDOW]));
-        messages.push_back(notices.back());
         armed_ = false;
     }
     const size_t before = events.size();

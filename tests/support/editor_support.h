@@ -33,9 +33,9 @@ public:
 
 using Messages = std::vector<std::string>;
 
-// A scripted host that writes down every message the error window or the
-// notice window shows, and the notices once more apart: the window's text
-// is read back at the first poll of each wait.
+// A scripted host that writes down every message the error window shows,
+// and apart every notice: the window's text is read back at the first poll
+// of each wait.
 class RecordingHost : public dev::ScriptedHost {
 public:
     Messages messages;

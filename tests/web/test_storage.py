@@ -34,6 +34,16 @@ def error_window_shown(editor):
     return editor.screen().count(40, 448, 600, 450, ERROR_FILL) > 400
 
 
+# Files whose local copy differs from the stored one (by the time of its
+# last change), or that only one side has (folders' times do not count).
+UNSTORED = """new Promise((resolve) => IDBFS.getLocalSet({mountpoint: '/figures'}, (e, local) =>
+  IDBFS.getRemoteSet({mountpoint: '/figures'}, (e2, remote) => {
+    const keys = new Set([...Object.keys(local.entries), ...Object.keys(remote.entries)]);
+    resolve([...keys].filter((k) => !(local.entries[k] && FS.isDir(FS.stat(k).mode)) && (!local.entries[k] || !remote.entries[k] ||
+        local.entries[k].timestamp.getTime() !== remote.entries[k].timestamp.getTime())));
+  })))"""
+
+
 def stored(editor):
     """Waits until the tab has stored what it changed; the files listed."""
     editor.browser.wait_until("!Module.figedHost.storageChanged()", "the tab's store")
@@ -236,6 +246,10 @@ def test_failed_store_is_told(browser, address, figed):
     check(browser.evaluate("unsavedWork()"), "leaving would not ask")
 
     browser.evaluate("IDBObjectStore.prototype.put = window.figedPut")
+    # What the failed stores left (the recovery file among them) is stored
+    # by the editor's next polls, with no new change.
+    unstored = lambda: browser.evaluate(UNSTORED, await_promise=True)  # noqa: E731
+    e2e.wait_for(lambda: unstored() == [], "the files left by the failed stores in storage")
     e2e.choose(editor, FIGURES_X, SAVE)
     e2e.wait_for(lambda: not unsaved_mark(browser.evaluate("document.title")),
                  "a clean title after the save with the storage working")
