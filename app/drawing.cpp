@@ -3,6 +3,7 @@
 #include "device.h"
 #include "editor.h"
 #include "figure_walk.h"
+#include "session.h"
 
 namespace {
 
@@ -11,13 +12,6 @@ using figwalk::Point;
 // Kept from one drawing to the next: the centre of a following circle and
 // the first corner of a following ellipse.
 figwalk::Carried carried;
-
-// The scale of the last redraw and its offset from the origin, so that the
-// figure can be drawn again as the screen shows it.
-struct View {
-    double scale = 1.0, dx = 0.0, dy = 0.0;
-};
-View last_view;
 
 constexpr int16_t BORDER_ONLY = 2;
 
@@ -96,7 +90,8 @@ void draw_origin_mark(int16_t colour) {
 }
 
 void redraw_figure(double scale, double offset_x, double offset_y) {
-    last_view = {scale, offset_x - current_figure.origin_x, offset_y - current_figure.origin_y};
+    editing_session.last_view = {scale, offset_x - current_figure.origin_x,
+                                 offset_y - current_figure.origin_y};
     c_clear_window(STATUS_WINDOW, TEXT);
     c_write(STATUS_WINDOW, "Redrawing figure.");
     draw_figure_window(scale, offset_x, offset_y);
@@ -106,17 +101,16 @@ void redraw_figure(double scale, double offset_x, double offset_y) {
 }
 
 void redraw_in_last_view() {
-    draw_figure_window(last_view.scale, current_figure.origin_x + last_view.dx,
-                       current_figure.origin_y + last_view.dy);
+    draw_figure_window(editing_session.last_view.scale,
+                       current_figure.origin_x + editing_session.last_view.dx,
+                       current_figure.origin_y + editing_session.last_view.dy);
 }
 
 void last_figure_view(double* scale, double* dx, double* dy) {
-    *scale = last_view.scale;
-    *dx = last_view.dx;
-    *dy = last_view.dy;
+    const LastView& view = editing_session.last_view;
+    *scale = view.scale;
+    *dx = view.dx;
+    *dy = view.dy;
 }
 
-void reset_drawing_state() {
-    carried = figwalk::Carried{};
-    last_view = View{};
-}
+void reset_drawing_state() { carried = figwalk::Carried{}; }

@@ -111,7 +111,9 @@ void start_editor(int argc, char** argv) {
     place_figure_window();
     map_figure_window();
     show_title();
-    if (open_file) open_figures_file(1);
+    // A failed open shows the error window, which leaves the viewport on the
+    // whole screen: the mark belongs in the figure window.
+    if (open_file && open_figures_file(1) != 0) c_restore_gstate();
     draw_origin_mark(1);
     draw_origin_mark(1);
 }

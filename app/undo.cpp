@@ -13,27 +13,14 @@
 
 #include "device.h"
 #include "editor.h"
+#include "session.h"
 
 namespace {
-
-struct Step {
-    int16_t start = 0;
-    std::vector<FIG_DETAIL> before, after;
-};
 
 // Oldest steps are dropped beyond this many.
 constexpr size_t MAX_STEPS = 1000;
 
-struct History {
-    // Steps done, oldest first, then the steps taken back, latest first
-    // taken back last: steps[done] is the next to bring back.
-    std::vector<Step> steps;
-    size_t done = 0;
-    // detail_count when the history last looked at the figure.
-    int16_t known_count = 0;
-};
-
-History history;
+UndoHistory& history() { return editing_session.undo; }
 
 constexpr FIG_DETAIL EMPTY_SLOT{DETAIL_EMPTY, 0.0f, 0.0f};
 
@@ -60,8 +47,8 @@ std::vector<Overlap> frames_on_figure_window() {
     return out;
 }
 
-void push_step(Step step) {
-    History& h = history;
+void push_step(UndoStep step) {
+    UndoHistory& h = history();
     h.steps.resize(h.done);  // a new step drops what could be brought back
     if (h.steps.size() >= MAX_STEPS) h.steps.erase(h.steps.begin());
     h.steps.push_back(std::move(step));
@@ -75,7 +62,7 @@ void put_tail(int16_t start, const std::vector<FIG_DETAIL>& records) {
     const auto end = static_cast<int16_t>(start + records.size());
     std::fill(detail_array + end, detail_array + std::max(end, detail_count), EMPTY_SLOT);
     detail_count = end;
-    history.known_count = end;
+    history().known_count = end;
     show_changed_figure();
 }
 
@@ -103,12 +90,12 @@ void show_changed_figure() {
 }
 
 void forget_undo_history() {
-    history = History{};
-    history.known_count = detail_count;
+    history() = UndoHistory{};
+    history().known_count = detail_count;
 }
 
 void note_insertions() {
-    History& h = history;
+    UndoHistory& h = history();
     if (detail_count == h.known_count) return;
     // Only insertions make the figure grow between two waits; anything else
     // that changed the count starts the history afresh.
@@ -133,18 +120,18 @@ void note_edit(const FIG_DETAIL* before, int16_t before_count) {
 
 bool undo_step() {
     note_insertions();
-    History& h = history;
+    UndoHistory& h = history();
     if (h.done == 0) return false;
-    const Step& step = h.steps[--h.done];
+    const UndoStep& step = h.steps[--h.done];
     put_tail(step.start, step.before);
     return true;
 }
 
 bool redo_step() {
     note_insertions();
-    History& h = history;
+    UndoHistory& h = history();
     if (h.done == h.steps.size()) return false;
-    const Step& step = h.steps[h.done++];
+    const UndoStep& step = h.steps[h.done++];
     put_tail(step.start, step.after);
     return true;
 }

@@ -10,23 +10,12 @@
 #include "device.h"
 #include "editor.h"
 #include "recovery.h"
+#include "session.h"
 
 namespace {
 
-// The parts of the editor state a change can touch.
-struct Figure {
-    std::array<char, FIG_NAME_SIZE> name{};
-    std::array<float, 3> scale_origin{};
-    int16_t count = 0;
-    std::array<FIG_DETAIL, MAX_DETAILS> details{};
-    // Not part of the figure's content, but of what the recovery file and
-    // the title show.
-    std::string file;
-    int32_t offset = -1;
-};
-
-Figure current() {
-    Figure f;
+FigureLook current() {
+    FigureLook f;
     std::memcpy(f.name.data(), current_figure.name, FIG_NAME_SIZE);
     f.name.back() = 0;
     f.scale_origin = {current_figure.scale, current_figure.origin_x, current_figure.origin_y};
@@ -38,45 +27,34 @@ Figure current() {
 }
 
 // Equal content: the name as text, the numbers bit for bit, the records in use.
-bool same_content(const Figure& a, const Figure& b) {
+bool same_content(const FigureLook& a, const FigureLook& b) {
     return std::strcmp(a.name.data(), b.name.data()) == 0 &&
            std::memcmp(a.scale_origin.data(), b.scale_origin.data(), sizeof a.scale_origin) == 0 &&
            a.count == b.count &&
            std::memcmp(a.details.data(), b.details.data(), sizeof(FIG_DETAIL) * a.count) == 0;
 }
 
-bool same_everything(const Figure& a, const Figure& b) {
+bool same_everything(const FigureLook& a, const FigureLook& b) {
     return same_content(a, b) && a.file == b.file && a.offset == b.offset;
 }
 
 constexpr size_t TITLE_FILE_ROOM = 60;
 
-struct Session {
-    bool active = false;
-    Figure saved;                // the figure when last saved, loaded or started
-    bool saved_known = false;    // false after a recovery: nothing of it is saved
-    Figure seen;                 // the figure when last looked at
-    bool seen_unsaved = false;   // and whether it had unsaved changes then
-    bool close_pending = false;  // a close came while unsaved: warn at the next wait
-    bool close_warned = false;   // warned, and nothing changed since
-    std::array<char, 128> title{};
-};
-
-Session session;
+UnsavedWork& work() { return editing_session.unsaved; }
 
 void show_title_for(bool unsaved) {
     std::array<char, 128> title{};
     // A long path is shown by its end, as in the status line.
     format_window_title(title.data(), title.size(), current_figure.name,
                         file_name_end(TITLE_FILE_ROOM).c_str(), unsaved);
-    if (title == session.title) return;
-    session.title = title;
+    if (title == work().title) return;
+    work().title = title;
     if (dev::machine().host) dev::machine().host->set_title(title.data());
 }
 
 void warn_before_close() {
-    session.close_pending = false;
-    session.close_warned = true;
+    work().close_pending = false;
+    work().close_warned = true;
     if (current_figure.name[0] != 0)
         c_error_format("Figure %s has unsaved changes. Closing again discards them.",
                        current_figure.name);
@@ -89,61 +67,68 @@ void warn_before_close() {
 void end_session() {
     close_figures_file();
     close_recovery();
-    session = Session{};
+    reset_editing_session();
+}
+
+// The window is gone: nobody can be asked about unsaved work, which stays
+// in the recovery file for the next start, as after a kill.
+void window_lost() {
+    abandon_recovery();
+    dev::end_process(1);
 }
 
 void editor_wait_hook(WaitPlace place) {
     take_element_press(place);
     take_undo_keys(place);
     track_changes();
-    if (session.close_pending) warn_before_close();
+    if (work().close_pending) warn_before_close();
 }
 
 }  // namespace
 
 void begin_editing_session(const std::filesystem::path& recovery_folder) {
-    session = Session{};
-    session.active = true;
+    reset_editing_session();
+    work().active = true;
     wait_hook = editor_wait_hook;
     dev::machine().on_quit = close_requested;
+    dev::machine().on_lost = window_lost;
     dev::machine().on_end = end_session;
     const bool recovered = open_recovery(recovery_folder);
     forget_undo_history();
     note_figure_saved();
-    session.saved_known = !recovered;
-    session.seen = current();
+    work().saved_known = !recovered;
+    work().seen = current();
     track_changes();
     report_recovered();  // with the title already naming the recovered figure
 }
 
 void drop_editing_session() {
     abandon_recovery();
-    session = Session{};
-    forget_undo_history();
+    reset_editing_session();
 }
 
 bool figure_has_unsaved_changes() {
-    return session.active && (!session.saved_known || !same_content(current(), session.saved));
+    return work().active && (!work().saved_known || !same_content(current(), work().saved));
 }
 
 void note_figure_saved() {
     note_recovery_base();
-    session.saved = current();
-    session.saved_known = true;
+    work().saved = current();
+    work().saved_known = true;
 }
 
 void track_changes() {
-    if (!session.active) return;
+    if (!work().active) return;
     note_insertions();
-    const Figure now = current();
+    const FigureLook now = current();
     const bool unsaved = figure_has_unsaved_changes();
-    const bool changed = !same_everything(now, session.seen);
+    const bool changed = !same_everything(now, work().seen);
     if (changed) {
-        session.seen = now;
-        session.close_warned = false;
+        work().seen = now;
+        work().close_warned = false;
     }
-    if (changed || unsaved != session.seen_unsaved) {
-        session.seen_unsaved = unsaved;
+    if (changed || unsaved != work().seen_unsaved) {
+        work().seen_unsaved = unsaved;
         if (unsaved)
             write_recovery();
         else
@@ -155,8 +140,8 @@ void track_changes() {
 // A change made since the last wait counts: it is looked at first.
 void close_requested() {
     track_changes();
-    if (figure_has_unsaved_changes() && !session.close_warned) {
-        session.close_pending = true;
+    if (figure_has_unsaved_changes() && !work().close_warned) {
+        work().close_pending = true;
         return;
     }
     c_close_screen();

@@ -24,6 +24,7 @@ void install_host(std::unique_ptr<Host> host) {
     m.keyboard.clear();
     m.pending.clear();
     m.on_quit = [] { end_process(1); };
+    m.on_lost = nullptr;
 }
 
 namespace {
@@ -41,6 +42,12 @@ bool deliver(Machine& m, const InputEvent& event) {
         case InputEvent::QUIT:
             if (m.on_quit)
                 m.on_quit();
+            else
+                end_process(1);
+            return false;
+        case InputEvent::LOST:
+            if (m.on_lost)
+                m.on_lost();
             else
                 end_process(1);
             return false;

@@ -109,6 +109,9 @@ struct Machine {
     // SIGINT, SIGTERM). The application makes it close the screen and end
     // the process like a confirmed EXIT; by default it ends with status 1.
     std::function<void()> on_quit;
+    // Called when the window is gone (destroyed under the program): nothing
+    // can be asked of the user any more. By default it ends with status 1.
+    std::function<void()> on_lost;
     // Called on every way out of the process before the host ends it, so
     // open files are flushed and closed.
     std::function<void()> on_end;

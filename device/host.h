@@ -15,7 +15,8 @@ namespace dev {
 
 // One input event, in the order the host saw it.
 struct InputEvent {
-    enum Kind : uint8_t { MOVE, PRESS, RELEASE, KEY, QUIT };
+    // QUIT: the user asks to end (close button); LOST: the window is gone.
+    enum Kind : uint8_t { MOVE, PRESS, RELEASE, KEY, QUIT, LOST };
     Kind kind = MOVE;
     int16_t x = 0, y = 0;  // MOVE: pointer position in device pixels
     int16_t button = 0;    // PRESS/RELEASE: button code 1 left, 2 right, 4 middle

@@ -4,6 +4,7 @@
 #include "sdl_host.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 
 #include <algorithm>
 #include <array>
@@ -134,6 +135,26 @@ SDL_Cursor* make_cursor(const PointerShape& shape, int scale) {
     return cursor;
 }
 
+// A window destroyed under the program (by another client, such as
+// `xdotool windowclose`) is seen two ways: the server's DestroyNotify for it,
+// and the errors of requests SDL still makes on it. Xlib's default error
+// handler would print those and end the process; this one only notes them.
+// Xlib calls it without a context, hence the one flag of this file.
+bool x_window_gone = false;
+
+int note_x_error(Display*, XErrorEvent* error) {
+    if (error->error_code == BadWindow || error->error_code == BadDrawable) x_window_gone = true;
+    return 0;
+}
+
+// The X window of an SDL window; 0 when SDL does not run on X.
+Window x_window_of(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return 0;
+    return info.info.x11.window;
+}
+
 bool shows_window_again(uint8_t window_event) {
     switch (window_event) {
         case SDL_WINDOWEVENT_EXPOSED:
@@ -181,6 +202,8 @@ private:
     static void emit_key(const SDL_Keysym& key, std::vector<InputEvent>& events);
 
     Video video_ = Video::untried;
+    Window x_window_ = 0;     // the window's X id, when SDL runs on X
+    bool lost_told_ = false;  // the window's loss was passed on
     WindowPtr window_;
     RendererPtr renderer_;
     TexturePtr texture_;
@@ -224,6 +247,11 @@ bool SdlHost::open_window(int width, int height) {
                                    width * scale, height * scale,
                                    SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI));
     if (!window_) return false;
+    x_window_ = x_window_of(window_.get());
+    if (x_window_ != 0) {
+        XSetErrorHandler(note_x_error);
+        SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+    }
     // The frames are small and change only on input: SDL's software renderer
     // shows them for a fraction of the processor time that an OpenGL
     // renderer costs where OpenGL itself runs in software (no GPU, remote
@@ -347,11 +375,17 @@ void SdlHost::poll(std::vector<InputEvent>& events) {
     if (video_ != Video::ready) return;
     const size_t before = events.size();
     drain(events);
-    if (events.size() != before) return;
-    SDL_Event event;
-    if (!SDL_WaitEventTimeout(&event, idle_wait_ms)) return;
-    translate(event, events);
-    drain(events);
+    if (events.size() == before) {
+        SDL_Event event;
+        if (SDL_WaitEventTimeout(&event, idle_wait_ms)) {
+            translate(event, events);
+            drain(events);
+        }
+    }
+    if (x_window_gone && !lost_told_) {
+        lost_told_ = true;
+        events.push_back({.kind = InputEvent::LOST});
+    }
 }
 
 void SdlHost::drain(std::vector<InputEvent>& events) {
@@ -381,6 +415,12 @@ void SdlHost::translate(const SDL_Event& event, std::vector<InputEvent>& events)
         case SDL_QUIT:
             events.push_back({.kind = InputEvent::QUIT});
             break;
+        case SDL_SYSWMEVENT: {
+            const XEvent& x = event.syswm.msg->msg.x11.event;
+            if (x.type == DestroyNotify && x.xdestroywindow.window == x_window_)
+                x_window_gone = true;
+            break;
+        }
         default:
             break;
     }

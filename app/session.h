@@ -1,0 +1,69 @@
+// The editing session: what the editor keeps beside the figure between two
+// waits: undo's history, the unsaved-work tracking with the window title and
+// the close guard, and the view of the last redraw. One object, one reset.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "records.h"
+
+// Undo and redo (undo.cpp). A step is a change of the figure's records
+// from one index on: what stood there before and what stands there after.
+struct UndoStep {
+    int16_t start = 0;
+    std::vector<FIG_DETAIL> before, after;
+};
+
+struct UndoHistory {
+    // Steps done, oldest first, then the steps taken back, latest first
+    // taken back last: steps[done] is the next to bring back.
+    std::vector<UndoStep> steps;
+    size_t done = 0;
+    // detail_count when the history last looked at the figure.
+    int16_t known_count = 0;
+};
+
+// The parts of the editor state a change can touch.
+struct FigureLook {
+    std::array<char, FIG_NAME_SIZE> name{};
+    std::array<float, 3> scale_origin{};
+    int16_t count = 0;
+    std::array<FIG_DETAIL, MAX_DETAILS> details{};
+    // Not part of the figure's content, but of what the recovery file and
+    // the title show.
+    std::string file;
+    int32_t offset = -1;
+};
+
+// Unsaved work (unsaved.cpp).
+struct UnsavedWork {
+    bool active = false;
+    FigureLook saved;            // the figure when last saved, loaded or started
+    bool saved_known = false;    // false after a recovery: nothing of it is saved
+    FigureLook seen;             // the figure when last looked at
+    bool seen_unsaved = false;   // and whether it had unsaved changes then
+    bool close_pending = false;  // a close came while unsaved: warn at the next wait
+    bool close_warned = false;   // warned, and nothing changed since
+    std::array<char, 128> title{};
+};
+
+// The scale of the last redraw and its offset from the origin, so that the
+// figure can be drawn again as the screen shows it (drawing.cpp).
+struct LastView {
+    double scale = 1.0, dx = 0.0, dy = 0.0;
+};
+
+struct EditingSession {
+    UndoHistory undo;
+    UnsavedWork unsaved;
+    LastView last_view;
+};
+
+extern EditingSession editing_session;
+
+// Everything back to a session's start: no history, nothing tracked, the
+// view of a start.
+void reset_editing_session();
