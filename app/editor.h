@@ -142,7 +142,6 @@ void snap_pick(double* x, double* y);
 // the selection over it (nothing while they are off or empty).
 void draw_snap_grid();
 void draw_selection();
-void reset_element_edit();
 
 // ---- figures file ------------------------------------------------------------------
 
@@ -199,8 +198,11 @@ void redraw_in_last_view();
 
 // Starts undo, the unsaved-work tracking with the window title, the close
 // guard and, with a non-empty folder, the recovery file there (recovering
-// the work an editor left behind). Replaces the machine's on_quit and on_end.
-void begin_editing_session(const std::filesystem::path& recovery_folder);
+// the work an editor left behind). A file named at the start that a
+// recovery holds back is named in the recovered-work message. Replaces the
+// machine's on_quit and on_end.
+void begin_editing_session(const std::filesystem::path& recovery_folder,
+                           const char* held_argument = nullptr);
 // Ends the session as a killed process would: the recovery file stays.
 void drop_editing_session();
 // The figure differs from what it was when last saved, loaded or started.

@@ -60,5 +60,4 @@ void reset_editor_state_for_start() {
     screen_rows = 0;
     reset_insert_state();
     reset_drawing_state();
-    reset_element_edit();
 }

@@ -13,12 +13,12 @@
 #include "device.h"
 #include "editor.h"
 #include "element_view.h"
+#include "session.h"
 
 namespace {
 
 // Dots of the grid, in screen pixels apart; '[' and ']' step through them.
 constexpr std::array<int, 4> GRID_STEPS{10, 15, 20, 25};
-constexpr size_t START_GRID_STEP = 2;
 constexpr int16_t GRID_COLOUR = 8;                    // dark grey
 constexpr int POINT_REACH = 6;                        // pixels: point snap
 constexpr int COPY_OFFSET = 10;                       // pixels right and down: Ctrl+D and paste
@@ -28,36 +28,10 @@ constexpr int16_t KEY_COPY = 3, KEY_DUPLICATE = 4, KEY_PASTE = 22;  // Ctrl+C, C
 constexpr int16_t KEY_BACKSPACE = 8, KEY_ESCAPE = 27;
 constexpr int16_t SCAN_UP = 72, SCAN_LEFT = 75, SCAN_RIGHT = 77, SCAN_DOWN = 80, SCAN_DELETE = 83;
 
-using Records = std::vector<FIG_DETAIL>;
+using Records = ElementRecords;
 
-// A drag of the selection, followed one look at a time: the selection moves
-// by the (snapped) distance from the press while the left button is held;
-// the release ends it as one undo step when it moved.
-struct Drag {
-    bool active = false;
-    int16_t x = 0, y = 0;  // where the pointer was last seen
-    WorldPoint start;
-    Records before;
-    Records moved;  // as the last frame showed them
-    std::vector<Element> chosen;
-};
-
-struct EditState {
-    // First records of the selected elements, and the figure they were
-    // chosen in: a figure changed otherwise (undo, load) has no selection.
-    std::vector<int16_t> selected;
-    Records chosen_in;
-    Records clipboard;
-    std::array<char, FIG_NAME_SIZE> clipboard_figure{};
-    int pastes = 0;
-    bool grid = false;
-    size_t grid_step = START_GRID_STEP;
-    bool point_snap = false;
-    bool left_down = false;  // the left button as the menu bar last saw it
-    Drag drag;
-};
-
-EditState state;
+// The element-editing state lives in the editing session.
+ElementEditState& state = editing_session.element_edit;
 
 Records figure_records() { return {detail_array, detail_array + detail_count}; }
 
@@ -261,7 +235,7 @@ bool inside_figure_window(int16_t x, int16_t y) {
 // as its records stand. The rest of the held press moves nothing.
 void cancel_drag() {
     if (!state.drag.active) return;
-    state.drag = Drag{};
+    state.drag = ElementDrag{};
     redraw_in_last_view();
 }
 
@@ -271,7 +245,7 @@ void cancel_drag() {
 // release never puts the moved records back over a changed figure.
 bool drag_still_holds() {
     if (same_records(figure_records(), state.drag.before)) return true;
-    state.drag = Drag{};
+    state.drag = ElementDrag{};
     return false;
 }
 
@@ -295,8 +269,8 @@ void follow_drag(int16_t x, int16_t y) {
 }
 
 void end_drag() {
-    const Drag drag = std::move(state.drag);
-    state.drag = Drag{};
+    const ElementDrag drag = std::move(state.drag);
+    state.drag = ElementDrag{};
     if (drag.moved.empty() || same_records(drag.moved, drag.before)) return;
     put_records(drag.moved);
     choose(state.selected);
@@ -333,7 +307,7 @@ void take_press(int16_t x, int16_t y, bool shifted) {
         chosen = {*hit};
     }
     state.drag =
-        Drag{true, x, y, snapped(world_of_device(x, y), chosen), figure_records(), {}, chosen};
+        ElementDrag{true, x, y, snapped(world_of_device(x, y), chosen), figure_records(), {}, chosen};
 }
 
 }  // namespace
@@ -429,4 +403,3 @@ void draw_snap_grid() {
 
 void draw_selection() { draw_elements_in(figure_records(), selected_elements(), pick_color); }
 
-void reset_element_edit() { state = EditState{}; }

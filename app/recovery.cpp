@@ -45,6 +45,7 @@
 #include "open_file.h"
 #include "recovery_writer.h"
 #include "replace_file.h"
+#include "session.h"
 
 namespace fs = std::filesystem;
 
@@ -61,26 +62,8 @@ constexpr int16_t NOTE_CHARACTER = 1;
 constexpr int16_t NOTE_NUMBER = 2;
 constexpr int NOTE_NUMBERS = 6;
 
-// Where the figure's work started: its record in its figures file, as it
-// was when the figure was loaded or saved.
-struct Base {
-    int32_t offset = -1;
-    uint64_t device = 0, inode = 0, hash = 0;
-};
-
-struct Recovery {
-    fs::path folder;  // empty: no recovery file is kept
-    std::string id;
-    int lock_fd = -1;
-    bool write_failed = false;                      // reported once, until a write succeeds again
-    std::array<char, ERROR_TEXT_SIZE> recovered{};  // what was recovered, still to be told
-    Base base;
-    BackgroundFile::Mode mode = BackgroundFile::Mode::Background;
-    std::unique_ptr<BackgroundFile> writer;  // the writes of this editor's file
-    std::string held_argument;  // a file named at the start, not opened for a recovery
-};
-
-Recovery recovery;
+// The recovery state lives in the editing session.
+RecoveryState& recovery = editing_session.recovery;
 
 fs::path path_in(const fs::path& folder, const std::string& id, const char* ending) {
     return folder / (id + ending);
@@ -139,7 +122,7 @@ void add_number(std::vector<FIG_DETAIL>& note, uint64_t value) {
 
 std::vector<FIG_DETAIL> note_slots() {
     const auto file = identity(figures_file);
-    const Base& base = recovery.base;
+    const RecoveryBase& base = recovery.base;
     // The offset counts only with the record it was taken from.
     const bool placed = file && figure_offset >= 0 && base.offset == figure_offset &&
                         base.device == file->first && base.inode == file->second;
@@ -193,7 +176,7 @@ struct Recovered {
     FIG_HEADER header{};
     std::array<FIG_DETAIL, MAX_DETAILS> details{};
     int32_t offset = -1;
-    std::optional<Base> base;  // absent in the note of an older editor
+    std::optional<RecoveryBase> base;  // absent in the note of an older editor
     std::string file;
 };
 
@@ -239,7 +222,7 @@ bool read_note(const std::vector<FIG_DETAIL>& note, Recovered& out) {
             if (!half) return false;
             numbers[i / 2] = numbers[i / 2] << 32 | *half;
         }
-        out.base = Base{out.offset, numbers[0], numbers[1], numbers[2]};
+        out.base = RecoveryBase{out.offset, numbers[0], numbers[1], numbers[2]};
         next = 1 + NOTE_NUMBERS;
     }
     for (size_t i = next; i < note.size(); ++i) {
@@ -470,7 +453,7 @@ bool open_recovery(const fs::path& folder) {
     if (recovery.lock_fd < 0 && !take_own_id()) {
         c_error_format("No recovery file can be kept in %s.", folder.c_str());
         c_restore_gstate();
-        recovery = Recovery{};
+        recovery = RecoveryState{};
         return false;
     }
     remove_stale_locks();
@@ -478,10 +461,10 @@ bool open_recovery(const fs::path& folder) {
 }
 
 void note_recovery_base() {
-    recovery.base = Base{};
+    recovery.base = RecoveryBase{};
     const auto file = identity(figures_file);
     const std::optional<uint64_t> hash = record_hash(figures_file, figure_offset);
-    if (file && hash) recovery.base = Base{figure_offset, file->first, file->second, *hash};
+    if (file && hash) recovery.base = RecoveryBase{figure_offset, file->first, file->second, *hash};
 }
 
 void write_recovery_in_background(bool background) {
@@ -544,7 +527,7 @@ void close_recovery() {
         ::unlink(path_of(recovery.id, ".lock").c_str());
         ::close(recovery.lock_fd);
     }
-    recovery = Recovery{};
+    recovery = RecoveryState{};
     recovery.mode = mode;
 }
 
@@ -558,7 +541,7 @@ void abandon_recovery() {
     const BackgroundFile::Mode mode = recovery.mode;
     recovery.writer.reset();
     if (recovery.lock_fd >= 0) ::close(recovery.lock_fd);
-    recovery = Recovery{};
+    recovery = RecoveryState{};
     recovery.mode = mode;
 }
 

@@ -1,7 +1,36 @@
 // The recovery file of this editor, in the user's state folder.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <filesystem>
+#include <memory>
+#include <string>
+
+#include "recovery_writer.h"
+#include "winlib.h"
+
+// Where the figure's work started: its record in its figures file, as it
+// was when the figure was loaded or saved.
+struct RecoveryBase {
+    int32_t offset = -1;
+    uint64_t device = 0, inode = 0, hash = 0;
+};
+
+// The recovery file this editor keeps, held in the editing session. Its
+// end has an order (the writer finishes, then the lock is given up), so it
+// is reset only through close_recovery or abandon_recovery.
+struct RecoveryState {
+    std::filesystem::path folder;  // empty: no recovery file is kept
+    std::string id;
+    int lock_fd = -1;
+    bool write_failed = false;                      // reported once, until a write succeeds again
+    std::array<char, ERROR_TEXT_SIZE> recovered{};  // what was recovered, still to be told
+    RecoveryBase base;
+    BackgroundFile::Mode mode = BackgroundFile::Mode::Background;
+    std::unique_ptr<BackgroundFile> writer;  // the writes of this editor's file
+    std::string held_argument;  // a file named at the start, not opened for a recovery
+};
 
 // Takes this editor's recovery file in the folder (created when missing).
 // The file of an editor that is gone is loaded as the current figure and
@@ -32,7 +61,8 @@ void write_recovery_in_background(bool background);
 void remove_recovery();
 // Removes the recovery file and gives up its lock; the end of the editor.
 void close_recovery();
-// Gives up the lock and leaves the file, as a process that was killed.
+// Gives up the lock and leaves the file, as a process that was killed;
+// the state is then a start's, with the write mode kept.
 void abandon_recovery();
 // Where this editor's recovery file is; empty when none is kept.
 std::filesystem::path recovery_file_path();

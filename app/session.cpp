@@ -1,11 +1,18 @@
 // The editing session's one object and its one reset.
 #include "session.h"
 
+#include <utility>
+
 #include "editor.h"
 
 EditingSession editing_session;
 
 void reset_editing_session() {
+    // The recovery file ends in its own order (writer finished, then the
+    // lock); the rest is plain values.
+    abandon_recovery();
+    RecoveryState recovery = std::move(editing_session.recovery);
     editing_session = EditingSession{};
+    editing_session.recovery = std::move(recovery);
     editing_session.undo.known_count = detail_count;  // the figure as it stands is the start
 }

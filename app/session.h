@@ -1,6 +1,7 @@
 // The editing session: what the editor keeps beside the figure between two
 // waits: undo's history, the unsaved-work tracking with the window title and
-// the close guard, and the view of the last redraw. One object, one reset.
+// the close guard, the view of the last redraw, the recovery file and the
+// element-editing state. One object, one reset.
 #pragma once
 
 #include <array>
@@ -8,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "element_edit.h"
 #include "records.h"
+#include "recovery.h"
 
 // Undo and redo (undo.cpp). A step is a change of the figure's records
 // from one index on: what stood there before and what stands there after.
@@ -60,10 +63,14 @@ struct EditingSession {
     UndoHistory undo;
     UnsavedWork unsaved;
     LastView last_view;
+    RecoveryState recovery;
+    ElementEditState element_edit;
 };
 
 extern EditingSession editing_session;
 
 // Everything back to a session's start: no history, nothing tracked, the
-// view of a start.
+// view of a start, no selection, clipboard or drag, the snaps off, and no
+// recovery file held: the lock is given up and the file left, as a process
+// that ends unasked would (close_recovery first removes it).
 void reset_editing_session();

@@ -129,8 +129,7 @@ void install_ways_out() {
 void start_editing(int argc, char** argv, const std::filesystem::path& recovery_folder) {
     const bool held = argc >= 2 && recovery_waiting(recovery_folder);
     start_editor(held ? 1 : argc, argv);
-    if (held) hold_file_argument(argv[1]);
-    begin_editing_session(recovery_folder);
+    begin_editing_session(recovery_folder, held ? argv[1] : nullptr);
 }
 
 void run_editor(int argc, char** argv, const std::filesystem::path& recovery_folder) {

@@ -86,8 +86,10 @@ void editor_wait_hook(WaitPlace place) {
 
 }  // namespace
 
-void begin_editing_session(const std::filesystem::path& recovery_folder) {
+void begin_editing_session(const std::filesystem::path& recovery_folder,
+                           const char* held_argument) {
     reset_editing_session();
+    if (held_argument != nullptr) hold_file_argument(held_argument);
     work().active = true;
     wait_hook = editor_wait_hook;
     dev::machine().on_quit = close_requested;
@@ -102,10 +104,7 @@ void begin_editing_session(const std::filesystem::path& recovery_folder) {
     report_recovered();  // with the title already naming the recovered figure
 }
 
-void drop_editing_session() {
-    abandon_recovery();
-    reset_editing_session();
-}
+void drop_editing_session() { reset_editing_session(); }
 
 bool figure_has_unsaved_changes() {
     return work().active && (!work().saved_known || !same_content(current(), work().saved));
