@@ -33,25 +33,8 @@ using test_support::Messages;
 std::vector<int16_t> draws(int n) { return std::vector<int16_t>(n, DETAIL_DRAW); }
 
 // The screen is opened and the figure reset, but the editor is not started.
-class FiguresFileTest : public test_support::EditorStateTest<test_support::RecordingHost> {
+class FiguresFileTest : public test_support::FilesTest {
 protected:
-    void SetUp() override {
-        EditorStateTest::SetUp();
-        c_open_screen();
-        mouse_reset();
-        reset_figure();
-    }
-
-    // Lets each of the next n error messages be answered with a key.
-    void answer_errors(int n) {
-        for (int i = 0; i < n; ++i) host->add({dev::Step::idle(), dev::Step::key(13)});
-    }
-
-    void open_file(const char* name, int16_t create = 1) {
-        std::snprintf(figures_file_name, sizeof figures_file_name, "%s", name);
-        ASSERT_EQ(open_figures_file(create), 0);
-    }
-
     void open_with(const char* name, const Bytes& bytes) {
         std::ofstream(name, std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data.data()),

@@ -43,24 +43,8 @@ std::vector<int16_t> draws(int n) {
     return types;
 }
 
-class SaveConflictTest : public test_support::EditorStateTest<test_support::RecordingHost> {
+class SaveConflictTest : public test_support::FilesTest {
 protected:
-    void SetUp() override {
-        EditorStateTest::SetUp();
-        c_open_screen();
-        mouse_reset();
-        reset_figure();
-    }
-
-    void answer_errors(int n) {
-        for (int i = 0; i < n; ++i) host->add({dev::Step::idle(), dev::Step::key(13)});
-    }
-
-    void open_plan() {
-        std::snprintf(figures_file_name, sizeof figures_file_name, "plan.fig");
-        ASSERT_EQ(open_figures_file(0), 0);
-    }
-
     void edit(const char* name) {
         std::memset(current_figure.name, 0, sizeof current_figure.name);
         std::strcpy(current_figure.name, name);

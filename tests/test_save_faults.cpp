@@ -152,24 +152,8 @@ std::vector<Scenario> scenarios() {
     };
 }
 
-class SaveFaultTest : public test_support::EditorStateTest<test_support::RecordingHost> {
+class SaveFaultTest : public test_support::FilesTest {
 protected:
-    void SetUp() override {
-        EditorStateTest::SetUp();
-        c_open_screen();
-        mouse_reset();
-        reset_figure();
-    }
-
-    void answer_errors(int n) {
-        for (int i = 0; i < n; ++i) host->add({dev::Step::idle(), dev::Step::key(13)});
-    }
-
-    void open_plan() {
-        std::snprintf(figures_file_name, sizeof figures_file_name, "plan.fig");
-        ASSERT_EQ(open_figures_file(0), 0);
-    }
-
     // Runs the scenario's change through a stream with the fault; true when
     // the change reported success.
     bool change_with(const Scenario& s, InjectingFile& stream) {

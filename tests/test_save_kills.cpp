@@ -90,15 +90,8 @@ int run_killed_at(int n, int added) {
     return WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
 }
 
-class SaveKillTest : public test_support::EditorStateTest<test_support::RecordingHost> {
+class SaveKillTest : public test_support::FilesTest {
 protected:
-    void SetUp() override {
-        EditorStateTest::SetUp();
-        c_open_screen();
-        mouse_reset();
-        reset_figure();
-    }
-
     // FOO's elements and live copies as the editor finds them after opening.
     int foo_after_open(size_t& live) {
         std::snprintf(figures_file_name, sizeof figures_file_name, "plan.fig");

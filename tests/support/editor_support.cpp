@@ -84,6 +84,22 @@ void open_named_figure(const char* file, const char* name) {
     ASSERT_EQ(open_figures_file(1), 0);
 }
 
+void FilesTest::SetUp() {
+    EditorStateTest::SetUp();
+    c_open_screen();
+    mouse_reset();
+    reset_figure();
+}
+
+void FilesTest::answer_errors(int n) {
+    for (int i = 0; i < n; ++i) host->add({dev::Step::idle(), dev::Step::key(13)});
+}
+
+void FilesTest::open_file(const char* name, int16_t create) {
+    std::snprintf(figures_file_name, sizeof figures_file_name, "%s", name);
+    ASSERT_EQ(open_figures_file(create), 0);
+}
+
 void answer_error(dev::ScriptedHost& host) { host.add({dev::Step::idle(3), dev::Step::key(13)}); }
 
 Pixel device_of(double wx, double wy) {

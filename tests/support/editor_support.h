@@ -85,6 +85,19 @@ protected:
     }
 };
 
+// Fixture: the figures file routines without a start: a recording host,
+// the screen open, the mouse reset and the figure empty.
+class FilesTest : public EditorStateTest<RecordingHost> {
+protected:
+    void SetUp() override;
+    // Lets each of the next n error messages be answered with a key.
+    void answer_errors(int n);
+    // Opens the figures file name (created when create is 1 and it is missing).
+    void open_file(const char* name, int16_t create = 1);
+    // Opens plan.fig of the current folder, which must exist.
+    void open_plan() { open_file("plan.fig", 0); }
+};
+
 // A fresh temporary folder, current while the object lives, so that files
 // land there; the previous folder becomes current again and the temporary
 // one is removed with all it holds.
