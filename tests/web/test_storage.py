@@ -223,6 +223,22 @@ def test_names_stay_in_the_folder(browser, address, figed):
         in_fresh_browser(file_argument, address, argument, kept)
 
 
+def test_file_argument_finds_a_stored_file_whatever_its_case(browser, address, figed):
+    """?file=tower opens the stored TOWER.fig, as the command line finds a
+    file whatever the case of its letters, instead of making an empty
+    tower.fig beside it."""
+    editor = web.WebEditor(browser, address)
+    opens_from_computer(editor)
+    stored(editor)
+    tab = browser.new_tab()
+    second = web.WebEditor(tab, address + "?file=tower")
+    listed = stored(second)
+    check("tower.fig" not in listed, f"?file=tower made a second file: {listed}")
+    check(not error_window_shown(second), "?file=tower: an error at the start")
+    title = second.browser.evaluate("document.title")
+    check("TOWER.fig" in title, f"?file=tower: the title {title!r} names another file")
+
+
 def test_failed_store_is_told(browser, address, figed):
     """The browser's storage refuses writes during a save: the save fails as
     a failed sync does on the desktop (the unsaved mark stays), the page
@@ -339,5 +355,6 @@ def test_offline_and_compressed(browser, address, figed):
 
 if __name__ == "__main__":
     web.run([test_tabs_keep_each_others_files, test_each_tab_its_own_recovery,
-             test_names_stay_in_the_folder, test_failed_store_is_told, test_without_indexeddb,
+             test_names_stay_in_the_folder, test_file_argument_finds_a_stored_file_whatever_its_case,
+             test_failed_store_is_told, test_without_indexeddb,
              test_leaving_asks_only_with_unsaved_work, test_offline_and_compressed])
