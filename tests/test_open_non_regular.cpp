@@ -17,7 +17,7 @@ using test_support::Messages;
 
 class OpenSpecialTest : public test_support::EditorTest<test_support::RecordingHost> {
 protected:
-    const test_support::TempDir dir{"open_special"};
+    const test_support::TempDir dir{"open_non_regular"};
 };
 
 TEST_F(OpenSpecialTest, WhatIsNotARegularFileIsRefusedAtOnce) {

@@ -43,7 +43,7 @@ std::vector<std::string> names_in(const fs::path& folder) {
 
 class SpecialFilesTest : public ::testing::Test {
 protected:
-    test_support::TempDir dir{"figtool_special"};
+    test_support::TempDir dir{"figtool_non_regular"};
 
     void write_plan(const std::string& path = "plan.fig") {
         write_figures_file(path, {{"A", moves(3)}, {"OLD", moves(2), 1}, {"B", moves(4)}});
