@@ -167,7 +167,8 @@ var figedHost = {
 
   // The advisory lock of an open file (flock), as a Web Lock named after
   // the file's path, so that it holds across the tabs of the page and goes
-  // when the tab closes. Resolves to 0, or -1 when another holds it.
+  // when the tab closes. Resolves to 0, once the folder holds what storage
+  // holds, or -1 when another holds it.
   locks: new Map(),  // fd -> the function that gives its Web Lock back
 
   lockName(fd) {
@@ -187,7 +188,7 @@ var figedHost = {
     if (!navigator.locks) return 0;  // no Web Locks: every lock is granted, as before
     const options = {mode: operation & LOCK_SH ? 'shared' : 'exclusive',
                      ifAvailable: (operation & LOCK_NB) !== 0};
-    return new Promise((resolve) => {
+    const got = await new Promise((resolve) => {
       navigator.locks.request(name, options, (lock) => {
         if (!lock) {
           resolve(-1);
@@ -197,6 +198,11 @@ var figedHost = {
         return new Promise((release) => this.locks.set(fd, release));
       }).catch(() => resolve(-1));
     });
+    // What another tab stored while this one waited comes in before the
+    // file is read or written under the lock: no save works from a stale
+    // copy.
+    if (got === 0) await figedStorage.load();
+    return got;
   },
 
   unlock(fd) {

@@ -9,6 +9,11 @@
 // Every file the editor opens lives in the folder: a path that leaves it
 // (absolute, or through "..") is refused as a file that cannot be created.
 // Without IndexedDB the folder is kept in memory only, and the page says so.
+//
+// Each file has an id of its own that lasts across loads and tabs: its
+// node's number (what stat gives as the inode), drawn at random when the
+// file is made and kept in its record beside its bytes (figedId), so that
+// the editor's recovery note can tell the same file from a replaced one.
 // (No destructuring in loops: the build's JavaScript minifier loses it.)
 // Runs inside the module's scope (a pre-js), so FS, IDBFS and PATH_FS are
 // at hand.
@@ -21,6 +26,42 @@ var figedStorage = {
   applying: false,     // true while records of another tab are put into the folder
   channel: null,
   storing: Promise.resolve(true),
+
+  // A file's lasting id: a random whole number from 2^32 to 2^53, above
+  // the node numbers the runtime counts up for folders and devices.
+  newId() {
+    const halves = crypto.getRandomValues(new Uint32Array(2));
+    return (halves[0] % 0x1FFFFF + 1) * 0x100000000 + halves[1];
+  },
+
+  // Every file made gets a lasting id of its own.
+  giveIds() {
+    const createNode = FS.createNode;
+    FS.createNode = function(parent, name, mode, rdev) {
+      const node = createNode.call(FS, parent, name, mode, rdev);
+      if (FS.isFile(mode)) node.id = figedStorage.newId();
+      return node;
+    };
+  },
+
+  // The runtime's rename over a file leaves the replaced file findable by
+  // its name once the moved one is unlinked: the replaced one is dropped.
+  renameDropsReplaced() {
+    const rename = FS.rename;
+    FS.rename = function(from, to) {
+      const nodeAt = (path) => {
+        try {
+          return FS.lookupPath(path).node;
+        } catch (e) {
+          return null;
+        }
+      };
+      const moved = nodeAt(from), replaced = nodeAt(to);
+      const result = rename.call(FS, from, to);
+      if (replaced && replaced !== moved) FS.hashRemoveNode(replaced);
+      return result;
+    };
+  },
 
   inFolder(path) {
     return path === this.folder || path.startsWith(this.folder + '/');
@@ -95,6 +136,8 @@ var figedStorage = {
 
   // Before main: the folder mounted and filled from storage.
   mount(done) {
+    this.giveIds();
+    this.renameDropsReplaced();
     FS.mkdir(this.folder);
     FS.mount(IDBFS, {}, this.folder);
     FS.chdir(this.folder);
@@ -149,10 +192,12 @@ var figedStorage = {
     });
   },
 
+  // Whether the folder lists the path (the listing, not a lookup of the
+  // name, is what the folder holds).
   exists(path) {
+    const slash = path.lastIndexOf('/');
     try {
-      FS.stat(path);
-      return true;
+      return FS.readdir(path.slice(0, slash) || '/').includes(path.slice(slash + 1));
     } catch (e) {
       return false;
     }
@@ -185,6 +230,7 @@ var figedStorage = {
           if (!entries[i]) return;
           IDBFS.storeLocalEntry(path, entries[i], () => {});
           this.known.set(path, remote.get(path));
+          this.takeId(path, entries[i]);
         });
         for (const path of gone) {
           if (this.exists(path)) IDBFS.removeLocalEntry(path, () => {});
@@ -198,6 +244,18 @@ var figedStorage = {
     } catch (error) {
       figedPageEvent('storage-error', String(error));
       return false;
+    }
+  },
+
+  // A file read from storage has the id of its record; a record stored
+  // before files had ids is stored again with the one its file was given.
+  takeId(path, entry) {
+    if (!FS.isFile(entry.mode)) return;
+    const node = FS.lookupPath(path).node;
+    if (typeof entry.figedId === 'number' && entry.figedId >= 0x100000000) {
+      node.id = entry.figedId;
+    } else {
+      this.changed.add(path);
     }
   },
 
@@ -235,6 +293,7 @@ var figedStorage = {
           IDBFS.loadLocalEntry(path, (error, entry) => {
             if (error) return reject(error);
             times.set(path, entry.timestamp.getTime());
+            if (entry.contents) entry.figedId = FS.lookupPath(path).node.id;
             IDBFS.storeRemoteEntry(store, path, entry, failed);
           });
         }
