@@ -56,16 +56,19 @@ var figedHost = {
   // The screen at the largest whole number of device pixels per screen
   // pixel that fits its place in the page, so that at any pixel density
   // every screen pixel is the same size; placed on whole device pixels.
-  // Where not even one device pixel per screen pixel fits, the screen is
-  // scaled down smoothly to fit. Returns the CSS pixels per screen pixel,
+  // Where its place is smaller than one CSS pixel per screen pixel (a
+  // phone), whole device pixels would leave much of it empty: the screen is
+  // scaled smoothly to fill it, as it is where not even one device pixel
+  // per screen pixel fits. Returns the CSS pixels per screen pixel,
   // rounded, at least one (the pointer picture's scale).
   fit() {
     const room = this.canvas.parentElement.getBoundingClientRect();
     const ratio = window.devicePixelRatio || 1;
-    const whole = Math.floor(Math.min(Math.floor(room.width * ratio) / this.width,
-                                      Math.floor(room.height * ratio) / this.height));
-    const css = whole >= 1 ? whole / ratio
-                           : Math.min(room.width / this.width, room.height / this.height);
+    const filling = Math.min(room.width / this.width, room.height / this.height);
+    const whole = filling < 1 ? 0 :
+        Math.floor(Math.min(Math.floor(room.width * ratio) / this.width,
+                            Math.floor(room.height * ratio) / this.height));
+    const css = whole >= 1 ? whole / ratio : filling;
     const width = layoutSize(this.width * css), height = layoutSize(this.height * css);
     const style = this.canvas.style;
     style.width = width + 'px';

@@ -16,6 +16,8 @@
 //   Escape. It goes when the editor stops waiting for keys.
 // - A click beside the screen gives the keyboard back to the screen (or to
 //   the keyboard bar while a prompt waits on a touch device).
+// - On touch devices the touch bar beside the screen gives the editing keys
+//   (Delete, Duplicate, Copy, Paste, Undo, Redo, Grid, Snap, Turn, Mirror).
 // Runs inside the module's scope (a pre-js).
 
 var figedInput = {
@@ -53,6 +55,27 @@ var figedInput = {
       button.addEventListener('mousedown', (e) => e.preventDefault());
       button.addEventListener('click', () => this.key(Number(button.dataset.key)));
     }
+    // The touch bar's buttons give their keys as the keyboard would, and
+    // leave the keyboard where it was.
+    for (const button of document.querySelectorAll('#touch-bar button[data-keys]')) {
+      button.addEventListener('pointerdown', (e) => e.preventDefault());
+      button.addEventListener('mousedown', (e) => e.preventDefault());
+      button.addEventListener('click', () => {
+        for (const code of button.dataset.keys.split(' ')) this.key(Number(code));
+      });
+    }
+    const coarse = matchMedia('(pointer: coarse)');
+    coarse.addEventListener('change', () => this.showTouchBar(coarse.matches || this.touchUsed));
+    this.showTouchBar(this.touchUsed);
+  },
+
+  // The touch bar, on touch devices: the editing keys a keyboard would give.
+  showTouchBar(shown) {
+    const bar = document.getElementById('touch-bar');
+    if (bar.hidden === !shown) return;
+    bar.hidden = !shown;
+    document.body.classList.toggle('touch', shown);
+    window.dispatchEvent(new Event('resize'));  // the screen's place changed
   },
 
   send(kind, clientX, clientY, button) {
@@ -69,6 +92,7 @@ var figedInput = {
     e.preventDefault();  // no mouse events made from it, no scrolling or zooming
     figedHost.canvas.setPointerCapture(e.pointerId);
     this.touchUsed = true;
+    this.showTouchBar(true);
     if (!this.textWanted) figedHost.focus();
     if (e.pointerType === 'pen') {
       this.send(this.PRESS, e.clientX, e.clientY, e.button === 2 ? this.RIGHT : this.LEFT);

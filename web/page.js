@@ -4,12 +4,27 @@
 'use strict';
 
 const FIG_VERSION = 321091;
-const LONGEST_STEM = 19;  // the file prompt takes fewer than 24 characters with ".fig"
+const LONGEST_FILE_NAME = 23;  // what the file prompt takes, with ".fig"
+const LONGEST_STEM = LONGEST_FILE_NAME - 4;
 
-// "?file=PLAN" in the address is the editor's command-line argument.
+// A name as the file prompt makes it: ".fig" added where the last part has
+// no ending of its own.
+function withEnding(name) {
+  return /\.[^./]*$/.test(name) ? name : name + '.fig';
+}
+
+let refusedArgument = null;  // a ?file= name longer than the file prompt takes
+
+// "?file=PLAN" in the address is the editor's command-line argument, held
+// to the file prompt's length.
 function editorArguments() {
   const file = new URLSearchParams(location.search).get('file');
-  return file ? [file] : [];
+  if (!file) return [];
+  if (withEnding(file).length > LONGEST_FILE_NAME) {
+    refusedArgument = file;
+    return [];
+  }
+  return [file];
 }
 
 function element(id) {
@@ -21,10 +36,19 @@ function say(text) {
 }
 
 // A message that must be seen wherever the files panel is: over the page's
-// foot until dismissed.
-function warn(text) {
+// foot until dismissed, or until what it says no longer holds (its kind).
+let noticeKind = null;
+
+function warn(text, kind = null) {
   element('notice-text').textContent = text;
   element('notice').hidden = false;
+  noticeKind = kind;
+}
+
+function unwarn(kind) {
+  if (noticeKind !== kind) return;
+  element('notice').hidden = true;
+  noticeKind = null;
 }
 
 let storageKept = true;  // false: no IndexedDB, files last as long as the tab
@@ -120,20 +144,42 @@ function showEnding(status) {
   element('ending').hidden = false;
 }
 
+// 'stored' comes after every load and store, with detail 'all' once a
+// store has left nothing waiting: a failure's notice then no longer holds.
 function onFiguresEvent(kind, detail) {
   if (kind === 'stored') {
     element('loading').hidden = true;
     listStoredFiles();
+    if (detail === 'all') unwarn('storage-error');
   } else if (kind === 'storage-error') {
     warn(`The browser's storage failed (${detail}): what was saved since is not kept in this ` +
-         'browser. Download your files to keep them.');
+         'browser. Download your files to keep them.', 'storage-error');
   } else if (kind === 'no-storage') {
     storageKept = false;
-    element('storage-hint').textContent = 'This browser keeps no files for this page: files ' +
-        'last until this tab closes. Download them to keep them.';
+    const text = 'This browser keeps no files for this page: files last until this tab ' +
+        'closes. Download them to keep them.';
+    element('storage-hint').textContent = text;
+    warn(text, 'no-storage');
     element('loading').hidden = true;
     listStoredFiles();
   }
+}
+
+// The touch bar stands beside the screen on small screens, where the files
+// panel is folded away, and heads the panel on larger ones.
+const smallScreen = matchMedia('(max-width: 700px), (max-height: 500px)');
+
+function placeTouchBar() {
+  const home = smallScreen.matches ? element('tools') : element('files');
+  if (element('touch-bar').parentElement !== home) home.prepend(element('touch-bar'));
+  window.dispatchEvent(new Event('resize'));  // the screen's place changed
+}
+
+// The files panel, folded away on small screens, unfolds over the page.
+function showFiles(shown) {
+  document.body.classList.toggle('files-open', shown);
+  element('files-toggle').setAttribute('aria-expanded', String(shown));
+  if (!shown && Module['figedHost']) Module['figedHost'].focus();
 }
 
 // Closing or reloading asks first while the editor's title has the unsaved
@@ -183,7 +229,17 @@ window.addEventListener('DOMContentLoaded', () => {
   element('restart').onclick = () => location.reload();
   element('notice-close').onclick = () => {
     element('notice').hidden = true;
+    noticeKind = null;
   };
+  element('files-toggle').onclick = () =>
+      showFiles(!document.body.classList.contains('files-open'));
+  element('files-close').onclick = () => showFiles(false);
+  placeTouchBar();
+  smallScreen.addEventListener('change', placeTouchBar);
+  if (refusedArgument !== null) {
+    warn(`${refusedArgument}: a file name of at most ${LONGEST_FILE_NAME} characters with ` +
+         '".fig" is needed; the editor starts without it.');
+  }
 });
 
 // The page's files are kept for use without a network.

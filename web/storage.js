@@ -308,7 +308,7 @@ var figedStorage = {
       else this.known.set(path, time);
     });
     if (this.channel) this.channel.postMessage({stored: paths});
-    figedPageEvent('stored');
+    figedPageEvent('stored', this.changed.size === 0 ? 'all' : 'some');
     return true;
   },
 };
