@@ -80,7 +80,10 @@ def test_every_screen_size(browser, address, figed):
                   f"{what}: the screen is not 4:3 ({box})")
             across = box["width"] * ratio  # device pixels
             fits = min(box["placeWidth"] * ratio / 640, box["placeHeight"] * ratio / 480)
-            if fits < 1:  # smaller than one device pixel a screen pixel: as large as fits
+            fits_css = min(box["placeWidth"] / 640, box["placeHeight"] / 480)
+            # Smaller than one device pixel, or one CSS pixel, a screen pixel
+            # (a phone): as large as fits.
+            if fits < 1 or fits_css < 1:
                 check(abs(box["width"] - min(box["placeWidth"], box["placeHeight"] * 4 / 3))
                       < 0.05, f"{what}: the scaled-down screen does not fill its place {box}")
                 continue
