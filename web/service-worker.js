@@ -5,7 +5,8 @@
 
 const CACHE = 'figed-site';
 const FILES = ['./', 'index.html', 'page.js', 'page.css', 'figed.js', 'figed.wasm',
-               'manifest.webmanifest', 'favicon.png', 'icon-192.png', 'icon-256.png'];
+               'manifest.webmanifest', 'favicon.png', 'icon-192.png', 'icon-256.png',
+               'icon-512.png', 'icon-maskable-512.png'];
 
 self.addEventListener('install', (event) => {
   event.waitUntil(caches.open(CACHE).then((cache) => Promise.all(

@@ -28,8 +28,11 @@ foreach(page_file ${FIGED_PAGE_FILES})
   configure_file(${CMAKE_SOURCE_DIR}/web/${page_file} ${FIGED_SITE}/${page_file} COPYONLY)
 endforeach()
 
-# The favicon and the installed app's icons.
-set(FIGED_WEB_ICONS ${FIGED_SITE}/favicon.png ${FIGED_SITE}/icon-192.png ${FIGED_SITE}/icon-256.png)
+# The favicon and the installed app's icons; the 512-pixel ones (plain and
+# maskable) are made from the 256-pixel one, the largest the tool draws.
+find_package(Python3 COMPONENTS Interpreter REQUIRED)
+set(FIGED_WEB_ICONS ${FIGED_SITE}/favicon.png ${FIGED_SITE}/icon-192.png ${FIGED_SITE}/icon-256.png
+    ${FIGED_SITE}/icon-512.png ${FIGED_SITE}/icon-maskable-512.png)
 if(FIGED_ICON_TOOL)
   set(drawn ${CMAKE_BINARY_DIR}/web-icons)
   add_custom_command(
@@ -38,7 +41,10 @@ if(FIGED_ICON_TOOL)
     COMMAND ${CMAKE_COMMAND} -E copy ${drawn}/32x32/apps/figed.png ${FIGED_SITE}/favicon.png
     COMMAND ${CMAKE_COMMAND} -E copy ${drawn}/192x192/apps/figed.png ${FIGED_SITE}/icon-192.png
     COMMAND ${CMAKE_COMMAND} -E copy ${drawn}/256x256/apps/figed.png ${FIGED_SITE}/icon-256.png
-    DEPENDS ${FIGED_ICON_TOOL}
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/web/page_icons.py
+            ${drawn}/256x256/apps/figed.png ${FIGED_SITE}/icon-512.png
+            ${FIGED_SITE}/icon-maskable-512.png
+    DEPENDS ${FIGED_ICON_TOOL} ${CMAKE_SOURCE_DIR}/web/page_icons.py
     COMMENT "Drawing the page's icons")
 else()
   message(WARNING "FIGED_ICON_TOOL not set: the page has no icons")

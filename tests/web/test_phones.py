@@ -8,6 +8,7 @@ editor, and ?file= held to the file prompt's length.
 Arguments: SITE-FOLDER PATH-TO-FIGED PATH-TO-WM_CLOSE."""
 
 import importlib.util
+import json
 import os
 import urllib.request
 
@@ -261,6 +262,41 @@ def test_file_argument_follows_the_prompt(browser, address, figed):
         in_fresh_browser(file_argument, address, name, opens)
 
 
+def fetched(address, name):
+    with urllib.request.urlopen(address + name) as reply:
+        return reply.read()
+
+
+def test_manifest_installs_with_large_icons(browser, address, figed):
+    """The manifest names the app by an id and offers 512-pixel icons, one
+    maskable: the maskable one is opaque to its corners and holds the
+    256-pixel icon whole within the middle circle launchers keep."""
+    manifest = json.loads(fetched(address, "manifest.webmanifest"))
+    check(manifest.get("id"), f"the manifest has no id: {manifest}")
+    icons = {(i["sizes"], i.get("purpose", "any")): i["src"] for i in manifest["icons"]}
+    check(("512x512", "any") in icons and ("512x512", "maskable") in icons,
+          f"no 512-pixel icons, plain and maskable: {icons}")
+    small = web.decode_png(fetched(address, "icon-256.png"), keep_alpha=True)
+    for purpose in ("any", "maskable"):
+        icon = web.decode_png(fetched(address, icons[("512x512", purpose)]), keep_alpha=True)
+        check((icon.width, icon.height) == (512, 512), f"{purpose}: {icon.width} x {icon.height}")
+        # (a pixel of the large icon, the small icon's pixel it shows)
+        pairs = ([((2 * x, 2 * y), (x, y)) for x, y in [(128, 128), (20, 40), (200, 100)]]
+                 if purpose == "any" else
+                 [((128 + x, 128 + y), (x, y)) for x, y in [(128, 128), (40, 60), (200, 30)]])
+        for (x, y), (sx, sy) in pairs:
+            expect = small.rgba(sx, sy)
+            if purpose == "maskable":
+                expect = (expect[:3] if expect[3] == 255 else icon.rgba(x, y)[:3]) + (255,)
+            check(icon.rgba(x, y) == expect,
+                  f"{purpose}: pixel ({x}, {y}) is {icon.rgba(x, y)}, not {expect}")
+    mask = web.decode_png(fetched(address, icons[("512x512", "maskable")]), keep_alpha=True)
+    for x, y in [(0, 0), (511, 0), (0, 511), (511, 511), (256, 10)]:
+        check(mask.rgba(x, y) == (0x20, 0x20, 0x20, 255),
+              f"maskable: ({x}, {y}) is {mask.rgba(x, y)}, not the background")
+
+
 if __name__ == "__main__":
     web.run([test_phones_fill_the_screen, test_touch_bar_does_what_the_keys_do, test_notices,
-             test_without_storage_the_notice_says_so, test_file_argument_follows_the_prompt])
+             test_without_storage_the_notice_says_so, test_file_argument_follows_the_prompt,
+             test_manifest_installs_with_large_icons])
