@@ -2,7 +2,10 @@
 weight as served (compressed) and raw, the time from the start of the
 page's load to the first frame, and input to painted frame (median) while
 the menu bar is browsed with the mouse and while a finger drags a line,
-beside the desktop host's figure (bench_latency) measured in the same run.
+beside the desktop host's figure (bench_latency) measured in the same run;
+and on phones the screen's share of the width (of the height in landscape)
+and a menu row's height, beside what whole device pixels would give in the
+same room.
 
 Arguments: PATH-TO-FIGED (of the benchmark build; bench_latency lies beside
 it) and the web build's site folder in build-web/site of the repository."""
@@ -26,6 +29,7 @@ sys.path.insert(0, os.path.join(ROOT, "tests", "web"))
 import browser as web  # noqa: E402
 import e2e_support as e2e  # noqa: E402
 from test_screens import TouchEditor, touch_device  # noqa: E402
+from test_phones import PHONES, phone  # noqa: E402
 
 SITE = os.path.join(ROOT, "build-web", "site")
 LOADS = 10
@@ -170,6 +174,32 @@ def page_latency(browser, address):
     return median["painted"]
 
 
+# The screen and its room in CSS pixels.
+SCREEN_ROOM = """(() => { const s = document.getElementById('figed-screen').getBoundingClientRect();
+  const p = document.getElementById('screen-place').getBoundingClientRect();
+  return [s.width, s.height, p.width, p.height]; })()"""
+
+
+def phone_shares(browser, address):
+    print("phones: the screen's share of the width (height in landscape), a menu row's "
+          "height; beside them whole device pixels in the same room:")
+    for width, height, ratio, side in PHONES:
+        phone(browser, width, height, ratio)
+        browser.evaluate("window.figedLeft = true")
+        browser.page("Page.navigate", url=address)
+        browser.wait_until("!window.figedLeft && window.Module && Module.figedHost &&"
+                           f" Module.figedHost.frames > 0 && Module.figedHost.fittedRatio == {ratio}",
+                           "the first frame")
+        screen_w, screen_h, room_w, room_h = browser.evaluate(SCREEN_ROOM)
+        whole = max(1, int(min(room_w * ratio // 640, room_h * ratio // 480)))
+        whole_w, whole_h = 640 * whole / ratio, 480 * whole / ratio
+        share = screen_w / width if side == "width" else screen_h / height
+        whole_share = whole_w / width if side == "width" else whole_h / height
+        print(f"  {width} x {height} at {ratio}: {share:.0%} of the {side}, a row "
+              f"{screen_h / 30:.1f} px; whole device pixels {whole_share:.0%}, a row "
+              f"{whole_h / 30:.1f} px; ratio {share / whole_share:.2f}")
+
+
 def desktop_latency(figed):
     exe = os.path.join(os.path.dirname(figed), "bench", "bench_latency")
     out = subprocess.run([exe], capture_output=True, text=True, timeout=300).stdout
@@ -192,6 +222,11 @@ def main():
         browser = web.Browser()
         try:
             drag = drag_latency(browser, address)
+        finally:
+            browser.close()
+        browser = web.Browser()
+        try:
+            phone_shares(browser, address)
         finally:
             browser.close()
     finally:
