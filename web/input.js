@@ -7,7 +7,10 @@
 //   place it touched first; it then drags as the mouse does.
 // - A second finger that lands before the first one's press has come makes
 //   the touch a right-button click at the first finger's place, given when
-//   the last finger lifts (a two-finger tap).
+//   the last finger lifts (a two-finger tap). When the two fingers move
+//   instead, they zoom the view of the screen (pinch, up to MAX_ZOOM) and
+//   pan it, for precise work; the figure is not touched and nothing is
+//   given to the editor.
 // - A pen presses at once, with its tip as the left button and its barrel
 //   button as the right.
 // - When the editor waits for a key after a touch (a prompt), the keyboard
@@ -24,6 +27,7 @@ var figedInput = {
   TOUCH_HOLD_MS: 150,  // a finger that rests this long presses
   TOUCH_SLOP: 6,       // CSS pixels a finger may move before it presses
   TEXT_LINGER_MS: 400, // the keyboard bar stays this long after a key is taken
+  MAX_ZOOM: 4,
   MOVE: 0, PRESS: 1, RELEASE: 2,
   LEFT: 1, RIGHT: 2, MIDDLE: 4,
 
@@ -102,14 +106,45 @@ var figedInput = {
     if (!touch) {
       this.touch = {id: e.pointerId, x: e.clientX, y: e.clientY, pressed: false,
                     right: false, fingers: new Set([e.pointerId]),
+                    places: new Map([[e.pointerId, {x: e.clientX, y: e.clientY}]]),
+                    pinch: null, viewing: false,
                     timer: setTimeout(() => this.press(), this.TOUCH_HOLD_MS)};
       return;
     }
     touch.fingers.add(e.pointerId);
-    if (!touch.pressed) {
+    touch.places.set(e.pointerId, {x: e.clientX, y: e.clientY});
+    if (!touch.pressed && !touch.viewing) {
       touch.right = true;
       clearTimeout(touch.timer);
+      if (touch.fingers.size === 2) touch.pinch = this.pinchOf(touch, figedHost.view);
     }
+  },
+
+  // The two fingers' middle and spread, with the view they started from.
+  pinchOf(touch, view) {
+    const places = Array.from(touch.places.values());
+    const a = places[0], b = places[1];
+    return {x: (a.x + b.x) / 2, y: (a.y + b.y) / 2,
+            spread: Math.max(1, Math.hypot(a.x - b.x, a.y - b.y)),
+            view: {zoom: view.zoom, x: view.x, y: view.y}};
+  },
+
+  // Two fingers that moved: the view zoomed by their spread about their
+  // middle, and moved with it.
+  pinchMove(touch) {
+    const start = touch.pinch, now = this.pinchOf(touch, figedHost.view);
+    if (!touch.viewing && Math.abs(now.spread - start.spread) <= this.TOUCH_SLOP &&
+        Math.hypot(now.x - start.x, now.y - start.y) <= this.TOUCH_SLOP) {
+      return;
+    }
+    touch.viewing = true;
+    const zoom = Math.min(this.MAX_ZOOM, Math.max(1, start.view.zoom * now.spread / start.spread));
+    // The screen's point under the fingers' first middle goes under their middle now.
+    const box = figedHost.canvas.getBoundingClientRect();
+    const left = box.left - figedHost.view.x, top = box.top - figedHost.view.y;
+    const pointX = (start.x - left - start.view.x) / start.view.zoom;
+    const pointY = (start.y - top - start.view.y) / start.view.zoom;
+    figedHost.setView(zoom, now.x - left - pointX * zoom, now.y - top - pointY * zoom);
   },
 
   press() {
@@ -127,6 +162,13 @@ var figedInput = {
       return;
     }
     const touch = this.touch;
+    if (touch && touch.places.has(e.pointerId)) {
+      touch.places.set(e.pointerId, {x: e.clientX, y: e.clientY});
+    }
+    if (touch && touch.pinch && touch.fingers.size === 2) {
+      this.pinchMove(touch);
+      return;
+    }
     if (!touch || e.pointerId !== touch.id || touch.right) return;
     if (!touch.pressed &&
         Math.hypot(e.clientX - touch.x, e.clientY - touch.y) > this.TOUCH_SLOP) {
@@ -143,6 +185,12 @@ var figedInput = {
     }
     const touch = this.touch;
     if (!touch || !touch.fingers.delete(e.pointerId)) return;
+    touch.places.delete(e.pointerId);
+    touch.pinch = null;  // one finger left: the zoom ends where it is
+    if (touch.viewing) {
+      if (touch.fingers.size === 0) this.touch = null;
+      return;
+    }
     if (touch.right) {
       if (touch.fingers.size > 0) return;
       this.send(this.PRESS, touch.x, touch.y, this.RIGHT);
