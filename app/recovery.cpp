@@ -106,7 +106,8 @@ std::optional<uint64_t> record_hash(FILE* file, int32_t offset) {
     return stamp;
 }
 
-// Device and inode of the open figures file.
+// Device and inode of the open figures file. (In the web page a stored
+// file's inode is its own lasting id, the same in every tab and load.)
 std::optional<std::pair<uint64_t, uint64_t>> identity(FILE* file) {
     struct stat st {};
     if (file == nullptr || ::fstat(::fileno(file), &st) != 0) return std::nullopt;
