@@ -3,6 +3,7 @@
 #include <array>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -36,6 +37,10 @@ struct ExportOptions {
     bool view = false, pixel = false;
 };
 
+// A picture written to standard output that failed there: figtool reports
+// it once, with its reason, when it closes standard output.
+bool standard_output_failed(const std::string& out) { return out == "-" && std::ferror(stdout); }
+
 // What every figure of one run is drawn with.
 struct Exporter {
     const ExportOptions& o;
@@ -68,7 +73,7 @@ struct Exporter {
         const std::vector<uint8_t> pixels = figure_window_pixels(window, f.header, elements);
         std::string error;
         if (write_pixels_png(out, window, pixels, o.dpi, error)) return EXIT_OK;
-        report(out, error);
+        if (!standard_output_failed(out)) report(out, error);
         return EXIT_TROUBLE;
     }
 
@@ -101,7 +106,7 @@ struct Exporter {
         std::string error;
         picture.title = std::string(f.header.name, strnlen(f.header.name, sizeof f.header.name));
         if (write_picture(out, format, *frame, shapes, picture, error)) return EXIT_OK;
-        report(out, error);
+        if (!standard_output_failed(out)) report(out, error);
         return EXIT_TROUBLE;
     }
 

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <iostream>
+#include <sstream>
 #include <string>
 
 #include "commands.h"
@@ -80,6 +80,16 @@ bool is_file(const std::string& path) {
     return std::filesystem::exists(status) && !std::filesystem::is_directory(status);
 }
 
+// The help text, written to standard output as every other output is (and
+// so checked with it).
+int help(const CLI::App& app, const CLI::Error& e) {
+    std::ostringstream text;
+    const int status = app.exit(e, text);
+    const std::string out = text.str();
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    return status;
+}
+
 }  // namespace
 
 namespace figtool {
@@ -131,11 +141,11 @@ int run_command_line(int argc, char** argv) {
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
-        return app.exit(e);
+        return help(app, e);
     } catch (const CLI::CallForAllHelp& e) {
-        return app.exit(e);
+        return help(app, e);
     } catch (const CLI::CallForVersion& e) {
-        std::cout << e.what() << '\n';
+        std::printf("%s\n", e.what());
         return figtool::EXIT_OK;
     } catch (const CLI::ParseError& e) {
         figtool::report_usage(usage_message(app, e));
