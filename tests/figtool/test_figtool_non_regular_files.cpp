@@ -61,6 +61,7 @@ TEST_F(SpecialFilesTest, EveryCommandRefusesWhatIsNotARegularFileAtOnce) {
     ASSERT_EQ(mkdir("folder.fig", 0755), 0);
     fs::create_symlink("/dev/zero", "zero.fig");
     fs::create_symlink("pipe.fig", "pipe-link.fig");
+    test_support::make_socket("socket.fig");
     struct Kind {
         const char* path;
         const char* is;
@@ -68,7 +69,8 @@ TEST_F(SpecialFilesTest, EveryCommandRefusesWhatIsNotARegularFileAtOnce) {
     const Kind kinds[] = {
         {"pipe.fig", "a named pipe"},   {"pipe-link.fig", "a named pipe"},
         {"/dev/zero", "a device"},      {"zero.fig", "a device"},
-        {"folder.fig", "a folder"},
+        {"folder.fig", "a folder"},     {"socket.fig", "a socket"},
+        {"/dev/tty", "a terminal"},     {"/dev/ptmx", "a terminal"},
     };
     for (const Kind& kind : kinds) {
         for (std::vector<std::string> args : COMMANDS) {
@@ -85,7 +87,7 @@ TEST_F(SpecialFilesTest, EveryCommandRefusesWhatIsNotARegularFileAtOnce) {
     EXPECT_TRUE(fs::is_symlink("zero.fig"));
     EXPECT_TRUE(fs::is_character_file("zero.fig"));
     EXPECT_EQ(names_in("."), (std::vector<std::string>{"folder.fig", "pipe-link.fig", "pipe.fig",
-                                                       "zero.fig"}))
+                                                       "socket.fig", "zero.fig"}))
         << "nothing written beside them";
 }
 
