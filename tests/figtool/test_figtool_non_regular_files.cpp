@@ -203,4 +203,24 @@ TEST_F(SpecialFilesTest, ALeftoverTemporaryFileIsRemovedByTheNextRun) {
                                                        ".plan.fig.part-short", "plan.fig"}));
 }
 
+// export --all removes the leftovers of every picture it writes, the folder
+// listed once for the run; those of other files, and of a run still
+// writing, stay.
+TEST_F(SpecialFilesTest, ExportAllRemovesTheLeftoversOfEachPictureItWrites) {
+    write_plan();
+    fs::create_directory("pictures");
+    for (const char* name : {".A.svg.part-k1ll3d", ".B.svg.part-k1ll3d", ".B.svg.part-busy01",
+                             ".C.svg.part-k1ll3d", ".A.png.part-k1ll3d", ".B.svg.part-short"})
+        put_bytes(std::string("pictures/") + name, {1});
+    const int busy = ::open("pictures/.B.svg.part-busy01", O_RDONLY);
+    ASSERT_EQ(flock(busy, LOCK_EX), 0);
+    const Outcome run = run_figtool({"export", "plan.fig", "--all", "pictures"});
+    ::close(busy);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(names_in("pictures"),
+              (std::vector<std::string>{".A.png.part-k1ll3d", ".B.svg.part-busy01",
+                                        ".B.svg.part-short", ".C.svg.part-k1ll3d", "A.svg",
+                                        "B.svg"}));
+}
+
 }  // namespace
