@@ -1,9 +1,10 @@
 // figtool on a file of 10,000 figures: check, list and compact side by side
 // with one sequential read of the file; check on 1 MiB and 2 GB of zeros
 // (sparse files), side by side with each other and with a read of the 2 GB;
-// export --all of 1,000 figures to SVG in figures per second; and the speed code of list's rows and check's names
-// beside the plain way, to show what it is worth. The commands run in this
-// process, their output thrown away.
+// export --all of 1,000 and 4,000 figures to SVG in figures per second; and
+// the speed code of list's rows and check's names beside the plain way, to
+// show what it is worth. The commands run in this process, their output
+// thrown away.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -249,10 +250,9 @@ int main(int argc, char** argv) {
         {{"check / one sequential read (goal: within 3)", "Check", "SequentialRead"},
          {"list / one sequential read (goal: within 3)", "List", "SequentialRead"},
          {"compact / one sequential read", "Compact", "SequentialRead"},
-         {"check of zeros: 2 GB / 1 MiB (2048 when it grows with the file alone)",
-          "CheckZeros2GB", "CheckZeros1MiB"},
-         {"check of 2 GB of zeros / one read of them", "CheckZeros2GB",
-          "SequentialReadZeros2GB"},
+         {"check of zeros: 2 GB / 1 MiB (2048 when it grows with the file alone)", "CheckZeros2GB",
+          "CheckZeros1MiB"},
+         {"check of 2 GB of zeros / one read of them", "CheckZeros2GB", "SequentialReadZeros2GB"},
          {"export --all: 4,000 figures / 1,000 (4 when it grows with the figures alone)",
           "ExportAllSvg4000", "ExportAllSvg"},
          {"list rows: plain / ListTable", "RowsPlain", "RowsListTable"},

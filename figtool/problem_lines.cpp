@@ -28,8 +28,8 @@ void ProblemLines::end_run() {
         ++lines_;
     } else {
         std::printf("%s: offsets %lld to %lld: %s (%lld times)\n", path_.c_str(),
-                    static_cast<long long>(first_), static_cast<long long>(last_),
-                    message_.c_str(), static_cast<long long>(run_));
+                    static_cast<long long>(first_), static_cast<long long>(last_), message_.c_str(),
+                    static_cast<long long>(run_));
         ++lines_;
     }
     run_ = 0;

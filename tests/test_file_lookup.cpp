@@ -22,8 +22,8 @@ protected:
 
     FileLookupTest() {
         fs::create_directories("sub/deeper");
-        for (const char* name : {"sub/PLAN.fig", "sub/deeper/house.fig", "sub/Ab.fig",
-                                 "sub/aB.fig", "sub/x.fig", "sub/X.FIG"})
+        for (const char* name : {"sub/PLAN.fig", "sub/deeper/house.fig", "sub/Ab.fig", "sub/aB.fig",
+                                 "sub/x.fig", "sub/X.FIG"})
             std::ofstream{name};
     }
 };

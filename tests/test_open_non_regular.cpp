@@ -36,12 +36,10 @@ TEST_F(OpenSpecialTest, WhatIsNotARegularFileIsRefusedAtOnce) {
     // terminal: what they are is told all the same. /dev/ptmx opens as a
     // terminal.
     const Case cases[] = {
-        {"pipe.fig", "a named pipe"},  {"pipe-link.fig", "a named pipe"},
-        {"/dev/zero", "a device"},     {"zero.fig", "a device"},
-        {"/dev/null", "a device"},     {"folder.fig", "a folder"},
-        {"socket.fig", "a socket"},    {"socket-link.fig", "a socket"},
-        {"/dev/tty", "a terminal"},    {"tty.fig", "a terminal"},
-        {"/dev/ptmx", "a terminal"},
+        {"pipe.fig", "a named pipe"}, {"pipe-link.fig", "a named pipe"}, {"/dev/zero", "a device"},
+        {"zero.fig", "a device"},     {"/dev/null", "a device"},         {"folder.fig", "a folder"},
+        {"socket.fig", "a socket"},   {"socket-link.fig", "a socket"},   {"/dev/tty", "a terminal"},
+        {"tty.fig", "a terminal"},    {"/dev/ptmx", "a terminal"},
     };
     for (const Case& c : cases) {
         for (int16_t create : {0, 1}) {

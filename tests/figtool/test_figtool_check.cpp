@@ -155,7 +155,8 @@ TEST_F(CheckTest, RunsOfOneProblemAndManyProblemsStayReadable) {
         int64_t found;
     };
     const std::vector<Case> cases = {
-        {"a megabyte of zeros", Bytes(1 << 20, 0),
+        {"a megabyte of zeros",
+         Bytes(1 << 20, 0),
          {"bad.fig: offsets 0 to 1048536: version should be 321091 but is 0 (29127 times)",
           "bad.fig: offset 1048572: torn header: 4 bytes at the end of the file, too few for a "
           "header"},
@@ -166,8 +167,10 @@ TEST_F(CheckTest, RunsOfOneProblemAndManyProblemsStayReadable) {
           wrong_version(108, 8),
           "bad.fig: offsets 144 to 180: version should be 321091 but is 7 (2 times)"},
          6},
-        {"the same problem apart is two lines", empty_records({7, 8, 7}),
-         {wrong_version(0, 7), wrong_version(36, 8), wrong_version(72, 7)}, 3},
+        {"the same problem apart is two lines",
+         empty_records({7, 8, 7}),
+         {wrong_version(0, 7), wrong_version(36, 8), wrong_version(72, 7)},
+         3},
         {"exactly as many lines as are listed", empty_records(repeated({1, 2}, 50)), alternating,
          100},
         {"past the lines listed the rest are counted, runs whole",

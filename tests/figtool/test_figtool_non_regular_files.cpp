@@ -67,10 +67,9 @@ TEST_F(SpecialFilesTest, EveryCommandRefusesWhatIsNotARegularFileAtOnce) {
         const char* is;
     };
     const Kind kinds[] = {
-        {"pipe.fig", "a named pipe"},   {"pipe-link.fig", "a named pipe"},
-        {"/dev/zero", "a device"},      {"zero.fig", "a device"},
-        {"folder.fig", "a folder"},     {"socket.fig", "a socket"},
-        {"/dev/tty", "a terminal"},     {"/dev/ptmx", "a terminal"},
+        {"pipe.fig", "a named pipe"}, {"pipe-link.fig", "a named pipe"}, {"/dev/zero", "a device"},
+        {"zero.fig", "a device"},     {"folder.fig", "a folder"},        {"socket.fig", "a socket"},
+        {"/dev/tty", "a terminal"},   {"/dev/ptmx", "a terminal"},
     };
     for (const Kind& kind : kinds) {
         for (std::vector<std::string> args : COMMANDS) {
@@ -217,10 +216,10 @@ TEST_F(SpecialFilesTest, ExportAllRemovesTheLeftoversOfEachPictureItWrites) {
     const Outcome run = run_figtool({"export", "plan.fig", "--all", "pictures"});
     ::close(busy);
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(names_in("pictures"),
-              (std::vector<std::string>{".A.png.part-k1ll3d", ".B.svg.part-busy01",
-                                        ".B.svg.part-short", ".C.svg.part-k1ll3d", "A.svg",
-                                        "B.svg"}));
+    EXPECT_EQ(
+        names_in("pictures"),
+        (std::vector<std::string>{".A.png.part-k1ll3d", ".B.svg.part-busy01", ".B.svg.part-short",
+                                  ".C.svg.part-k1ll3d", "A.svg", "B.svg"}));
 }
 
 }  // namespace
