@@ -85,9 +85,10 @@ TEST_F(OutputTest, ACommandThatWritesNothingThereIsNotTroubled) {
         EXPECT_EQ(run.status, 0);
         EXPECT_EQ(run.err, "");
     }
-    EXPECT_EQ(run_figtool({"list", "plan.fig"}).out,
-              "NAME             ELEMENTS  SLOTS      SCALE   ORIGIN_X   ORIGIN_Y     OFFSET   SIZE\n"
-              "HOUSE                   5      5        0.1          0          0          0     86\n");
+    EXPECT_EQ(
+        run_figtool({"list", "plan.fig"}).out,
+        "NAME              RECORDS  SLOTS      SCALE   ORIGIN_X   ORIGIN_Y     OFFSET   SIZE\n"
+        "HOUSE                   5      5        0.1          0          0          0     86\n");
 }
 
 }  // namespace
