@@ -79,11 +79,14 @@ TEST_F(OutputTest, ACommandThatWritesNothingThereIsNotTroubled) {
         {"export", "plan.fig", "house", "-o", "house.svg"},
         {"export", "plan.fig", "--all", "pictures"},
     };
-    for (const std::vector<std::string>& args : cases) {
-        SCOPED_TRACE(::testing::PrintToString(args));
-        const Outcome run = run_figtool_output_to(args, ">/dev/full");
-        EXPECT_EQ(run.status, 0);
-        EXPECT_EQ(run.err, "");
+    for (const char* output : {">/dev/full", ">&-"}) {
+        write_figures_file("plan.fig", {{"HOUSE", rectangle_figure()}, {"ROOF", line_figure()}});
+        for (const std::vector<std::string>& args : cases) {
+            SCOPED_TRACE(::testing::PrintToString(args) + output);
+            const Outcome run = run_figtool_output_to(args, output);
+            EXPECT_EQ(run.status, 0);
+            EXPECT_EQ(run.err, "");
+        }
     }
     EXPECT_EQ(
         run_figtool({"list", "plan.fig"}).out,
