@@ -24,7 +24,8 @@ ssize_t CheckedOutput::write(void* cookie, const char* data, size_t size) {
 CheckedOutput::CheckedOutput() {
     stream_ = ::fopencookie(this, "w", cookie_io_functions_t{nullptr, &write, nullptr, nullptr});
     if (stream_ == nullptr) return;  // stdout as it is, checked at the end all the same
-    std::setvbuf(stream_, nullptr, _IOFBF, 1 << 16);
+    // Line by line to a terminal, as stdout would be; in large blocks else.
+    std::setvbuf(stream_, nullptr, ::isatty(STDOUT_FILENO) == 1 ? _IOLBF : _IOFBF, 1 << 16);
     saved_ = stdout;
     stdout = stream_;
 }
