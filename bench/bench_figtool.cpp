@@ -1,8 +1,10 @@
 // figtool on a file of 10,000 figures: check, list and compact side by side
-// with one sequential read of the file; export --all of 1,000 figures to SVG
-// in figures per second; and the speed code of list's rows and check's names
-// beside the plain way, to show what it is worth. The commands run in this
-// process, their output thrown away.
+// with one sequential read of the file; check on 1 MiB and 2 GB of zeros
+// (sparse files), side by side with each other and with a read of the 2 GB;
+// export --all of 1,000 and 4,000 figures to SVG in figures per second; and
+// the speed code of list's rows and check's names beside the plain way, to
+// show what it is worth. The commands run in this process, their output
+// thrown away.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -84,6 +86,43 @@ void SequentialRead(benchmark::State& state) {
     }
 }
 
+// A file of zeros of that size, made sparse: check finds a record of a wrong
+// version every 36 bytes.
+std::string zeros_file(const char* name, off_t size) {
+    const std::string path = (folder / name).string();
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0 || ftruncate(fd, size) != 0) std::perror(path.c_str());
+    close(fd);
+    return path;
+}
+
+void CheckZeros(benchmark::State& state, off_t size) {
+    const std::string file = zeros_file("zeros.fig", size);
+    for (auto _ : state)
+        if (figtool({"check", file}) != 1) state.SkipWithError("check found no problem");
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(size));
+    std::remove(file.c_str());
+}
+
+void CheckZeros1MiB(benchmark::State& state) { CheckZeros(state, off_t{1} << 20); }
+void CheckZeros2GB(benchmark::State& state) { CheckZeros(state, off_t{2} << 30); }
+
+void SequentialReadZeros2GB(benchmark::State& state) {
+    const std::string file = zeros_file("zeros.fig", off_t{2} << 30);
+    std::vector<char> buffer(1 << 16);
+    for (auto _ : state) {
+        const int fd = open(file.c_str(), O_RDONLY);
+        size_t total = 0;
+        while (const ssize_t got = read(fd, buffer.data(), buffer.size())) {
+            if (got < 0) break;
+            total += static_cast<size_t>(got);
+        }
+        close(fd);
+        benchmark::DoNotOptimize(total);
+    }
+    std::remove(file.c_str());
+}
+
 void Run(benchmark::State& state, const char* command) {
     for (auto _ : state)
         if (figtool({command, big_file}) != 0) state.SkipWithError("the command failed");
@@ -93,15 +132,20 @@ void Check(benchmark::State& state) { Run(state, "check"); }
 void List(benchmark::State& state) { Run(state, "list"); }
 void Compact(benchmark::State& state) { Run(state, "compact"); }
 
-void ExportAllSvg(benchmark::State& state) {
-    const std::string file = write_file("export.fig", EXPORTED);
-    const std::string out = (folder / "svg").string();
+void ExportAll(benchmark::State& state, int figures) {
+    const std::string file = write_file("export.fig", figures);
+    const std::string out = (folder / ("svg" + std::to_string(figures))).string();
     for (auto _ : state)
         if (figtool({"export", file, "--all", out}) != 0) state.SkipWithError("export failed");
-    state.SetItemsProcessed(state.iterations() * EXPORTED);
+    state.SetItemsProcessed(state.iterations() * figures);
     state.counters["figures/s"] =
-        benchmark::Counter(EXPORTED, benchmark::Counter::kIsIterationInvariantRate);
+        benchmark::Counter(figures, benchmark::Counter::kIsIterationInvariantRate);
 }
+
+void ExportAllSvg(benchmark::State& state) { ExportAll(state, EXPORTED); }
+// Four times the figures into a folder four times as full: 4 when the time
+// grows with the figures alone.
+void ExportAllSvg4000(benchmark::State& state) { ExportAll(state, 4 * EXPORTED); }
 
 // ---- with and without the speed code, side by side --------------------------------------
 // The rows of list and the names of check, each as figtool does it and the
@@ -191,7 +235,11 @@ BENCHMARK(SequentialRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(Check)->Unit(benchmark::kMillisecond);
 BENCHMARK(List)->Unit(benchmark::kMillisecond);
 BENCHMARK(Compact)->Unit(benchmark::kMillisecond);
+BENCHMARK(CheckZeros1MiB)->Unit(benchmark::kMillisecond);
+BENCHMARK(CheckZeros2GB)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(SequentialReadZeros2GB)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(ExportAllSvg)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(ExportAllSvg4000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 int main(int argc, char** argv) {
     char pattern[] = "/tmp/bench_figtoolXXXXXX";
@@ -202,6 +250,11 @@ int main(int argc, char** argv) {
         {{"check / one sequential read (goal: within 3)", "Check", "SequentialRead"},
          {"list / one sequential read (goal: within 3)", "List", "SequentialRead"},
          {"compact / one sequential read", "Compact", "SequentialRead"},
+         {"check of zeros: 2 GB / 1 MiB (2048 when it grows with the file alone)", "CheckZeros2GB",
+          "CheckZeros1MiB"},
+         {"check of 2 GB of zeros / one read of them", "CheckZeros2GB", "SequentialReadZeros2GB"},
+         {"export --all: 4,000 figures / 1,000 (4 when it grows with the figures alone)",
+          "ExportAllSvg4000", "ExportAllSvg"},
          {"list rows: plain / ListTable", "RowsPlain", "RowsListTable"},
          {"list rows ListTable / list", "RowsListTable", "List"},
          {"list rows plain / list", "RowsPlain", "List"},

@@ -19,7 +19,9 @@ enum class Access {
 struct Opened {
     File file;            // null when the open failed or was refused
     int error = 0;        // errno of a failed open; 0 when refused or opened
-    const char* kind = nullptr;  // what the path is, when it is not a regular file
+    // What the path is, when it is not a regular file ("a socket", "a
+    // terminal", ...), whether or not the open itself failed.
+    const char* kind = nullptr;
     // "is a folder, not a figures file", or the system's reason.
     std::string reason() const;
 };

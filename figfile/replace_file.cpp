@@ -70,6 +70,19 @@ void remove_leftovers(const fs::path& folder, const std::string& name) {
         if (is_temporary(entry.path().filename().native(), name)) remove_if_abandoned(entry.path());
 }
 
+void remove_leftovers(const fs::path& folder, const std::set<std::string>& names) {
+    std::error_code error;
+    for (const fs::directory_entry& entry :
+         fs::directory_iterator(folder.empty() ? fs::path(".") : folder, error)) {
+        const fs::path filename = entry.path().filename();
+        const std::string_view file = filename.native();
+        if (!is_temporary(file, {})) continue;
+        // ".<name>.part-XXXXXX": the name between the dot and the part.
+        const std::string name(file.substr(1, file.size() - 1 - PART.size() - RANDOM_PART));
+        if (names.contains(name)) remove_if_abandoned(entry.path());
+    }
+}
+
 ReplaceFile::~ReplaceFile() {
     if (stream_ != nullptr) std::fclose(stream_);
     if (!temporary_.empty()) ::unlink(temporary_.c_str());
@@ -84,7 +97,7 @@ bool ReplaceFile::fail(const std::string& what, int error) {
     return false;
 }
 
-bool ReplaceFile::open(const std::string& target) {
+bool ReplaceFile::open(const std::string& target, Leftovers leftovers) {
     // A symbolic link (or a chain of them) is followed to the file it names.
     std::error_code ec;
     fs::path path = target;
@@ -108,7 +121,7 @@ bool ReplaceFile::open(const std::string& target) {
     }
     const fs::path folder = path.parent_path();
     const std::string name = path.filename().string();
-    remove_leftovers(folder, name);
+    if (leftovers == Leftovers::Remove) remove_leftovers(folder, name);
     std::string pattern = (folder / temporary_name(name)).string();
     const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (fd < 0) return fail("cannot create a temporary file", errno);

@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
 
 namespace figfile {
@@ -30,9 +31,13 @@ public:
     ReplaceFile& operator=(const ReplaceFile&) = delete;
     ~ReplaceFile();
 
+    // Whether open first removes the leftovers of the target's name (the
+    // folder is listed for them), or its caller has done so for a whole
+    // run of files already.
+    enum class Leftovers { Remove, RemovedAlready };
     // Checks the target and creates the temporary file beside it. False on
     // failure, with error() telling why.
-    bool open(const std::string& target);
+    bool open(const std::string& target, Leftovers leftovers = Leftovers::Remove);
     FILE* stream() const { return stream_; }
     enum class Sync { Yes, No };
     // Flushes, syncs (unless told not to: a picture can be made again, a
@@ -57,6 +62,8 @@ private:
 // Removes the temporary files of replacements of folder/name whose writer
 // is gone; with an empty name, those of every file in the folder.
 void remove_leftovers(const std::filesystem::path& folder, const std::string& name = {});
+// The same for each of the names, with the folder listed once.
+void remove_leftovers(const std::filesystem::path& folder, const std::set<std::string>& names);
 
 // The name of a temporary file of a replacement of name (whose last six
 // characters mkstemp fills in).

@@ -1,5 +1,7 @@
 // figtool check FILE: walks the whole chain, reports every problem with its
-// offset, and the file's live, superseded and free space. Changes nothing.
+// offset (runs of one problem and the lines past a bound as ProblemLines
+// keeps them), and the file's live, superseded and free space. Changes
+// nothing.
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -13,6 +15,7 @@
 #include "commands.h"
 #include "drawing.h"
 #include "live_names.h"
+#include "problem_lines.h"
 #include "report.h"
 #include "stored_figures.h"
 
@@ -31,13 +34,9 @@ struct Space {
 
 class Checker {
 public:
-    explicit Checker(const std::string& path) : path_(path) {}
+    explicit Checker(const std::string& path) : path_(path), problems_(path) {}
 
-    void problem(int64_t offset, const std::string& message) {
-        std::printf("%s: offset %lld: %s\n", path_.c_str(), static_cast<long long>(offset),
-                    message.c_str());
-        ++problems_;
-    }
+    void problem(int64_t offset, std::string_view message) { problems_.add(offset, message); }
 
     // The elements in use of a live figure, and its header's numbers.
     void check_figure(int64_t offset, const FIG_HEADER& h, const std::vector<FIG_DETAIL>& slots) {
@@ -98,7 +97,8 @@ public:
         }
     }
 
-    void summary() const {
+    void summary() {
+        problems_.finish();
         std::printf("%s: live figures: %d, %lld bytes, %lld of them in free slots\n", path_.c_str(),
                     space_.live, static_cast<long long>(space_.live_bytes),
                     static_cast<long long>(space_.free_slot_bytes));
@@ -107,14 +107,15 @@ public:
                     static_cast<long long>(space_.superseded_bytes));
         std::printf("%s: outside the chain: %lld bytes\n", path_.c_str(),
                     static_cast<long long>(space_.outside_bytes));
-        if (problems_ == 0)
+        const int64_t problems = problems_.count();
+        if (problems == 0)
             std::printf("%s: no problems found\n", path_.c_str());
         else
-            std::printf("%s: %d problem%s found\n", path_.c_str(), problems_,
-                        problems_ == 1 ? "" : "s");
+            std::printf("%s: %lld problem%s found\n", path_.c_str(),
+                        static_cast<long long>(problems), problems == 1 ? "" : "s");
     }
 
-    int problems() const { return problems_; }
+    int64_t problems() const { return problems_.count(); }
 
 private:
     // One record; false when the walk cannot go on past it.
@@ -133,8 +134,7 @@ private:
             return false;
         }
         if (h.version != FIG_VERSION) {
-            problem(offset, "version should be " + std::to_string(FIG_VERSION) + " but is " +
-                                std::to_string(h.version));
+            problem(offset, version_problem(h.version));
         } else if (h.deleted == 0) {
             check_figure(offset, h, slots);
         } else {
@@ -142,6 +142,16 @@ private:
             space_.superseded_bytes += figfile::record_size(h.count);
         }
         return true;
+    }
+
+    // The message of a wrong version, made once for a run of the same one.
+    const std::string& version_problem(int32_t version) {
+        if (version_message_.empty() || version != version_) {
+            version_ = version;
+            version_message_ = "version should be " + std::to_string(FIG_VERSION) + " but is " +
+                               std::to_string(version);
+        }
+        return version_message_;
     }
 
     // Bytes after the last whole record are a torn header.
@@ -154,7 +164,9 @@ private:
 
     std::string path_;
     int64_t file_size_ = 0;
-    int problems_ = 0;
+    ProblemLines problems_;
+    int32_t version_ = 0;
+    std::string version_message_;
     Space space_;
     LiveNames live_names_;
     std::vector<FIG_DETAIL> slots_;  // the slots of the record read last
@@ -181,8 +193,10 @@ void define_check(CLI::App& command, Action& action) {
     command.footer(
         "Reports, each with its offset: wrong versions, bad record counts, torn records, two "
         "live figures of one name, more slots than the editor can load, unknown element types "
-        "and coordinates that are not finite; then the live, superseded and free space. Exit "
-        "status 1 when a problem was found.");
+        "and coordinates that are not finite; then the live, superseded and free space. The "
+        "same problem in record after record is one line with the offsets of the first and "
+        "the last and how many there were; past 100 lines the rest are counted. Exit status 1 "
+        "when a problem was found.");
     command.callback([o, &action] { action = [o] { return run_check(*o); }; });
 }
 

@@ -3,6 +3,7 @@
 #include <array>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -36,6 +37,10 @@ struct ExportOptions {
     bool view = false, pixel = false;
 };
 
+// A picture written to standard output that failed there: figtool reports
+// it once, with its reason, when it closes standard output.
+bool standard_output_failed(const std::string& out) { return out == "-" && std::ferror(stdout); }
+
 // What every figure of one run is drawn with.
 struct Exporter {
     const ExportOptions& o;
@@ -44,6 +49,9 @@ struct Exporter {
     int width = 0;  // of the picture, in its own units; 0: the default
     double margin = DEFAULT_MARGIN;
     FigureWindow window = editor_figure_window();  // for --view and --pixel
+    // Each picture looks for leftovers of a killed run, unless --all has
+    // removed those of every picture it writes, listing the folder once.
+    figfile::ReplaceFile::Leftovers leftovers = figfile::ReplaceFile::Leftovers::Remove;
 
     void warn_left_out(const Figure& f, const std::vector<LeftOut>& left_out) const {
         for (const LeftOut& l : left_out) {
@@ -67,8 +75,8 @@ struct Exporter {
         }
         const std::vector<uint8_t> pixels = figure_window_pixels(window, f.header, elements);
         std::string error;
-        if (write_pixels_png(out, window, pixels, o.dpi, error)) return EXIT_OK;
-        report(out, error);
+        if (write_pixels_png(out, window, pixels, o.dpi, error, leftovers)) return EXIT_OK;
+        if (!standard_output_failed(out)) report(out, error);
         return EXIT_TROUBLE;
     }
 
@@ -100,8 +108,8 @@ struct Exporter {
         }
         std::string error;
         picture.title = std::string(f.header.name, strnlen(f.header.name, sizeof f.header.name));
-        if (write_picture(out, format, *frame, shapes, picture, error)) return EXIT_OK;
-        report(out, error);
+        if (write_picture(out, format, *frame, shapes, picture, error, leftovers)) return EXIT_OK;
+        if (!standard_output_failed(out)) report(out, error);
         return EXIT_TROUBLE;
     }
 
@@ -141,11 +149,19 @@ int export_all(Exporter& exporter, FILE* file, Format format) {
         report(exporter.o.all, "cannot create the folder: " + ec.message());
         return EXIT_TROUBLE;
     }
-    std::set<std::string> taken;
+    std::set<std::string> taken, files;
+    std::vector<std::string> names;
     for (const Figure& f : figures) {
-        const std::string name = picture_name(f.header.name, taken);
-        const fs::path out = fs::path(exporter.o.all) / (name + extension_of(format));
-        const int result = exporter.one(f, out.string(), format);
+        names.push_back(picture_name(f.header.name, taken) + extension_of(format));
+        files.insert(names.back());
+    }
+    // One listing of the folder for the whole run: one per picture made
+    // writing many pictures take a time that grows with their square.
+    figfile::remove_leftovers(exporter.o.all, files);
+    exporter.leftovers = figfile::ReplaceFile::Leftovers::RemovedAlready;
+    for (size_t i = 0; i < figures.size(); ++i) {
+        const fs::path out = fs::path(exporter.o.all) / names[i];
+        const int result = exporter.one(figures[i], out.string(), format);
         status = std::max(status, result);
     }
     return status;

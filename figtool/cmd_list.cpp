@@ -34,11 +34,12 @@ void print_json(const std::string& path, const std::vector<Figure>& figures) {
     const char* separator = "\n";
     for (const Figure& f : figures) {
         std::printf(
-            "%s  {\"name\": %s, \"elements\": %zu, \"slots\": %d, \"scale\": %s, \"origin\": [%s, "
-            "%s], \"offset\": %lld, \"size\": %lld}",
-            separator, json_string(f.header.name).c_str(), f.elements.size(), f.header.count,
-            json_number(f.header.scale).c_str(), json_number(f.header.origin_x).c_str(),
-            json_number(f.header.origin_y).c_str(), static_cast<long long>(f.offset),
+            "%s  {\"name\": %s, \"records\": %zu, \"elements\": %zu, \"slots\": %d, \"scale\": "
+            "%s, \"origin\": [%s, %s], \"offset\": %lld, \"size\": %lld}",
+            separator, json_string(f.header.name).c_str(), f.elements.size(), f.elements.size(),
+            f.header.count, json_number(f.header.scale).c_str(),
+            json_number(f.header.origin_x).c_str(), json_number(f.header.origin_y).c_str(),
+            static_cast<long long>(f.offset),
             static_cast<long long>(figfile::record_size(f.header.count)));
         separator = ",\n";
     }
@@ -63,8 +64,11 @@ void define_list(CLI::App& command, Action& action) {
     add_file_operand(command, o->file);
     command.add_flag("--json", o->json, "One JSON object for scripts");
     command.footer(
-        "Shows each live figure in file order: name, elements in use, slots of its record, "
-        "scale, origin, offset of its record and the record's size in bytes. Names are escaped "
+        "Shows each live figure in file order: name, records in use (the type-and-point "
+        "records that show prints, not drawn elements: a rectangle is five), slots of its "
+        "record, scale, origin, offset of its record and the record's size in bytes. The JSON "
+        "gives the records in use as \"records\", and as \"elements\" too, the name they "
+        "had first. Names are escaped "
         "as in the JSON output (\\u009b for the byte 0x9B, \\\" for a quote).");
     command.callback([o, &action] { action = [o] { return run_list(*o); }; });
 }

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <iostream>
+#include <sstream>
 #include <string>
 
 #include "commands.h"
@@ -21,17 +21,24 @@ struct CommandEntry {
     const char* name;
     const char* summary;
     figtool::Define define;
+    bool names_figures;  // takes figure names, which may begin with '-'
 };
 
 constexpr std::array<CommandEntry, 7> commands{{
-    {"list", "List the live figures of a figures file", figtool::define_list},
-    {"show", "Show one figure's records as text", figtool::define_show},
-    {"export", "Export figures as SVG, PDF, EPS or PNG", figtool::define_export},
-    {"check", "Check a figures file and report every problem", figtool::define_check},
-    {"compact", "Rewrite a figures file with only its live figures", figtool::define_compact},
-    {"remove", "Remove a figure (its record becomes free)", figtool::define_remove},
-    {"rename", "Rename a figure in place", figtool::define_rename},
+    {"list", "List the live figures of a figures file", figtool::define_list, false},
+    {"show", "Show one figure's records as text", figtool::define_show, true},
+    {"export", "Export figures as SVG, PDF, EPS or PNG", figtool::define_export, true},
+    {"check", "Check a figures file and report every problem", figtool::define_check, false},
+    {"compact", "Rewrite a figures file with only its live figures", figtool::define_compact,
+     false},
+    {"remove", "Remove a figure (its record becomes free)", figtool::define_remove, true},
+    {"rename", "Rename a figure in place", figtool::define_rename, true},
 }};
+
+// A name that begins with '-' would be read as an option.
+constexpr const char* DASHED_NAMES =
+    "A figure name that begins with '-' is given after '--', every option before it: "
+    "figtool show plan.fig -- -x, figtool export plan.fig -o x.svg -- -x.";
 
 // The command being parsed when the command line went wrong, for the hint.
 std::string failing_command(const CLI::App& app) {
@@ -80,6 +87,16 @@ bool is_file(const std::string& path) {
     return std::filesystem::exists(status) && !std::filesystem::is_directory(status);
 }
 
+// The help text, written to standard output as every other output is (and
+// so checked with it).
+int help(const CLI::App& app, const CLI::Error& e) {
+    std::ostringstream text;
+    const int status = app.exit(e, text);
+    const std::string out = text.str();
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    return status;
+}
+
 }  // namespace
 
 namespace figtool {
@@ -113,6 +130,7 @@ int run_command_line(int argc, char** argv) {
         "figtool: list, show, export, check, compact, remove and rename the figures of a "
         "figures file (.fig) of the figures editor.",
         "figtool"};
+    app.footer(DASHED_NAMES);
     app.set_version_flag("--version", std::string("figtool ") + FIGED_VERSION,
                          "Print the version and exit");
     app.require_subcommand(1, 1);
@@ -121,7 +139,9 @@ int run_command_line(int argc, char** argv) {
     for (const CommandEntry& c : commands) {
         CLI::App* command = app.add_subcommand(c.name, c.summary);
         c.define(*command, action);
-        command->footer(command->get_footer() + "\n");
+        std::string footer = command->get_footer();
+        if (c.names_figures) footer += (footer.empty() ? "" : " ") + std::string(DASHED_NAMES);
+        command->footer(footer + "\n");
     }
     if (argc > 1 && argv[1][0] != '-' && !is_command(argv[1])) {
         figtool::report_usage(std::string("'") + argv[1] +
@@ -131,11 +151,11 @@ int run_command_line(int argc, char** argv) {
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
-        return app.exit(e);
+        return help(app, e);
     } catch (const CLI::CallForAllHelp& e) {
-        return app.exit(e);
+        return help(app, e);
     } catch (const CLI::CallForVersion& e) {
-        std::cout << e.what() << '\n';
+        std::printf("%s\n", e.what());
         return figtool::EXIT_OK;
     } catch (const CLI::ParseError& e) {
         figtool::report_usage(usage_message(app, e));

@@ -18,7 +18,7 @@ struct Column {
 
 // The name is aligned on the left, the numbers on the right.
 constexpr std::array<Column, ListTable::COLUMNS> TABLE{{{"NAME", 16},
-                                                        {"ELEMENTS", 9},
+                                                        {"RECORDS", 9},
                                                         {"SLOTS", 7},
                                                         {"SCALE", 11},
                                                         {"ORIGIN_X", 11},

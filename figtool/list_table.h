@@ -1,5 +1,7 @@
 // The table that figtool list prints: a head, then one row per figure (name,
-// elements in use, slots, scale, origin, offset and size of its record).
+// records in use, slots, scale, origin, offset and size of its record). The
+// records are the type-and-point records that show prints, one a line, not
+// the drawn elements (a rectangle is five of them).
 // Every column is as wide as its widest field, and at least as wide as for
 // ordinary figures, so that the columns line up and each number has a space
 // before it: every line splits into its fields. Names are escaped as in the

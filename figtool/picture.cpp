@@ -53,9 +53,9 @@ Surface cairo_picture(Format format, FILE* out, const Frame& frame, std::string_
 // Where a picture goes: a file replaced whole, or standard output ("-").
 class Destination {
 public:
-    bool open(const std::string& path, std::string& error) {
+    bool open(const std::string& path, std::string& error, AtomicFile::Leftovers leftovers) {
         to_standard_output_ = path == "-";
-        if (to_standard_output_ || file_.open(path)) return true;
+        if (to_standard_output_ || file_.open(path, leftovers)) return true;
         error = file_.error();
         return false;
     }
@@ -274,9 +274,10 @@ std::optional<Colour> parse_colour(std::string_view text) {
 }
 
 bool write_picture(const std::string& path, Format format, const Frame& frame,
-                   const std::vector<Shape>& shapes, const Picture& picture, std::string& error) {
+                   const std::vector<Shape>& shapes, const Picture& picture, std::string& error,
+                   AtomicFile::Leftovers leftovers) {
     Destination out;
-    if (!out.open(path, error)) return false;
+    if (!out.open(path, error, leftovers)) return false;
     const Style& style = picture.style;
     const std::vector<Element> elements = picture_elements(shapes, frame, stroke_reach(style));
     if (format == Format::SVG || format == Format::EPS) {
@@ -304,9 +305,10 @@ double dot_radius(const Style& style) { return std::max(style.line_width / 2, 1.
 double stroke_reach(const Style& style) { return dot_radius(style) + 1.0; }
 
 bool write_pixels_png(const std::string& path, const FigureWindow& window,
-                      const std::vector<uint8_t>& pixels, double dpi, std::string& error) {
+                      const std::vector<uint8_t>& pixels, double dpi, std::string& error,
+                      AtomicFile::Leftovers leftovers) {
     Destination out;
-    if (!out.open(path, error)) return false;
+    if (!out.open(path, error, leftovers)) return false;
     pictures::PaletteImage image{window.width(), window.height(), pixels, {}};
     const int colours = dev::mode_geometry(window.mode).colours;
     for (int i = 0; i < colours; ++i)

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "editor_support.h"
+#include "fault_stream.h"
 #include "figfile.h"
 #include "figure_bytes.h"
 
@@ -28,6 +29,7 @@ namespace {
 namespace fs = std::filesystem;
 using figfile::Outcome;
 using test_support::Bytes;
+using test_support::Fault;
 using test_support::Messages;
 
 std::vector<int16_t> draws(int n) { return std::vector<int16_t>(n, DETAIL_DRAW); }
@@ -683,53 +685,6 @@ TEST_F(FiguresFileTest, FailedFlushIsAnIOErrorAndKeepsWhatWasSaved) {
 
 namespace {
 
-// A stream over a real file whose writes fail wherever they would touch one
-// chosen byte, as a failing disk would there; everything else reaches the
-// file.
-class FaultyFile {
-public:
-    int64_t failing_byte = -1;
-
-    static FILE* open(const char* name, FaultyFile* fault) {
-        fault->fd_ = ::open(name, O_RDWR);
-        if (fault->fd_ < 0) return nullptr;
-        const cookie_io_functions_t functions{read, write, seek, close};
-        return fopencookie(fault, "r+", functions);
-    }
-
-private:
-    static ssize_t read(void* cookie, char* buffer, size_t size) {
-        auto* f = static_cast<FaultyFile*>(cookie);
-        const ssize_t got = pread(f->fd_, buffer, size, f->position_);
-        if (got > 0) f->position_ += got;
-        return got;
-    }
-    static ssize_t write(void* cookie, const char* buffer, size_t size) {
-        auto* f = static_cast<FaultyFile*>(cookie);
-        const auto end = f->position_ + static_cast<int64_t>(size);
-        if (f->failing_byte >= f->position_ && f->failing_byte < end) {
-            errno = EIO;
-            return -1;
-        }
-        const ssize_t put = pwrite(f->fd_, buffer, size, f->position_);
-        if (put > 0) f->position_ += put;
-        return put;
-    }
-    static int seek(void* cookie, off64_t* offset, int whence) {
-        auto* f = static_cast<FaultyFile*>(cookie);
-        const off64_t base = whence == SEEK_SET   ? 0
-                             : whence == SEEK_CUR ? f->position_
-                                                  : lseek(f->fd_, 0, SEEK_END);
-        f->position_ = base + *offset;
-        *offset = f->position_;
-        return 0;
-    }
-    static int close(void* cookie) { return ::close(static_cast<FaultyFile*>(cookie)->fd_); }
-
-    int fd_ = -1;
-    int64_t position_ = 0;
-};
-
 // A, 5 elements in 5 slots at 0; B, 5 at 86; then what the case puts behind.
 Bytes two_figures_then(const Bytes& rest = Bytes()) {
     const std::vector<int16_t> five{DETAIL_MOVE, DETAIL_DRAW, DETAIL_DRAW, DETAIL_DRAW,
@@ -782,13 +737,15 @@ TEST_F(FiguresFileTest, OutgrownFigureKeepsAWholeCopyWhereverTheSaveFails) {
         SCOPED_TRACE(c.label);
         open_with("plan.fig", c.bytes);
         close_figures_file();
-        FaultyFile fault;
-        figures_file = FaultyFile::open("plan.fig", &fault);
+        // Writes fail wherever they would touch the chosen byte, as a failing
+        // disk would there; everything else reaches the file.
+        test_support::FaultStream fault("plan.fig");
+        figures_file = fault.stream();
         ASSERT_NE(figures_file, nullptr);
         ASSERT_EQ(load_figure("A"), 0);
         figure_offset = 0;
         append_detail(DETAIL_DRAW, 0.75, 0.75);
-        fault.failing_byte = c.failing_byte;
+        if (c.failing_byte >= 0) fault.faults = {{Fault::Kind::WritesOver, c.failing_byte}};
         host->messages.clear();
         answer_errors(static_cast<int>(c.messages.size()));
         save_figure();
@@ -805,7 +762,7 @@ TEST_F(FiguresFileTest, OutgrownFigureKeepsAWholeCopyWhereverTheSaveFails) {
 
         // The fault mended, the same save goes through.
         if (c.failing_byte >= 0) {
-            fault.failing_byte = -1;
+            fault.faults.clear();
             host->messages.clear();
             save_figure();
             EXPECT_TRUE(host->messages.empty());

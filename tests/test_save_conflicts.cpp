@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "editor_support.h"
+#include "fault_stream.h"
 #include "figfile.h"
 #include "figure_bytes.h"
 #include "journal.h"
@@ -24,6 +25,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using test_support::Bytes;
+using test_support::Fault;
 using test_support::Messages;
 
 std::vector<uint8_t> file_bytes(const char* name = "plan.fig") {
@@ -195,51 +197,15 @@ TEST_F(SaveConflictTest, SavingAFigureWithALeftoverCopyLeavesOneLiveCopy) {
 // ---- one walk, one policy
 // -------------------------------------------------------------------------
 
-namespace {
-
-// A stream whose reads fail from byte `from` on.
-struct FailingReads {
-    std::vector<uint8_t> bytes;
-    int64_t from;
-    int64_t position = 0;
-
-    FILE* open() {
-        const cookie_io_functions_t functions{read, nullptr, seek, nullptr};
-        return fopencookie(this, "r", functions);
-    }
-    static ssize_t read(void* cookie, char* out, size_t size) {
-        auto* f = static_cast<FailingReads*>(cookie);
-        if (f->position >= f->from) {
-            errno = EIO;
-            return -1;
-        }
-        const auto n = static_cast<size_t>(std::min<int64_t>(
-            static_cast<int64_t>(size),
-            std::min<int64_t>(f->from, static_cast<int64_t>(f->bytes.size())) - f->position));
-        std::memcpy(out, f->bytes.data() + f->position, n);
-        f->position += static_cast<int64_t>(n);
-        return static_cast<ssize_t>(n);
-    }
-    static int seek(void* cookie, off64_t* offset, int whence) {
-        auto* f = static_cast<FailingReads*>(cookie);
-        if (whence == SEEK_END)
-            *offset += static_cast<off64_t>(f->bytes.size());
-        else if (whence == SEEK_CUR)
-            *offset += f->position;
-        f->position = *offset;
-        return 0;
-    }
-};
-
-}  // namespace
-
 // Every reader stops at a read error and says so: the list hides its
 // window, a load reports the error instead of "not found".
 TEST_F(SaveConflictTest, ReadErrorStopsEveryReaderAndIsReported) {
     const Bytes bytes = Bytes().figure("A", draws(2)).figure("B", draws(2));
-    FailingReads source{bytes.data, 56 + 10};  // inside B's header
+    put_bytes(bytes.data);
+    // Reads fail from inside B's header on.
+    test_support::FaultStream source("plan.fig", {{Fault::Kind::ReadsFrom, 56 + 10}});
     std::snprintf(figures_file_name, sizeof figures_file_name, "plan.fig");
-    figures_file = source.open();
+    figures_file = source.stream();
     ASSERT_NE(figures_file, nullptr);
 
     answer_errors(1);
@@ -301,34 +267,6 @@ TEST(ChainWalk, OneStepPerRecordAndOneForWhatStopsIt) {
 
 namespace {
 
-// A stream over plan.fig that reads it, and ends the process at its first
-// write: a change through it is cut short right after its side file is made.
-struct EndAtFirstWrite {
-    int fd = ::open("plan.fig", O_RDONLY);
-    int64_t position = 0;
-
-    FILE* open() {
-        const cookie_io_functions_t functions{read, write, seek, nullptr};
-        return fopencookie(this, "r+", functions);
-    }
-    static ssize_t read(void* cookie, char* out, size_t size) {
-        auto* f = static_cast<EndAtFirstWrite*>(cookie);
-        const ssize_t got = pread(f->fd, out, size, f->position);
-        if (got > 0) f->position += got;
-        return got;
-    }
-    static ssize_t write(void*, const char*, size_t) { _exit(0); }
-    static int seek(void* cookie, off64_t* offset, int whence) {
-        auto* f = static_cast<EndAtFirstWrite*>(cookie);
-        const off64_t base = whence == SEEK_SET   ? 0
-                             : whence == SEEK_CUR ? f->position
-                                                  : lseek(f->fd, 0, SEEK_END);
-        f->position = base + *offset;
-        *offset = f->position;
-        return 0;
-    }
-};
-
 // A change of A's record cut short right after its side file was written:
 // the file is as before, the side file whole.
 void leave_journal(const std::vector<uint8_t>& before, const std::vector<char>& new_record) {
@@ -336,8 +274,10 @@ void leave_journal(const std::vector<uint8_t>& before, const std::vector<char>& 
     const std::vector<figfile::Patch> change{{0, new_record}};
     const pid_t child = fork();
     if (child == 0) {
-        EndAtFirstWrite file;
-        figfile::write_change(file.open(), "plan.fig", change);
+        // The process ends at the stream's first write: the change is cut
+        // short right after its side file is made.
+        test_support::FaultStream file("plan.fig", {{Fault::Kind::ExitAtWrite}});
+        figfile::write_change(file.stream(), "plan.fig", change);
         _exit(1);
     }
     int status = 0;

@@ -2,9 +2,7 @@
 // or a process that stops for good, at any byte of the change leaves the
 // file (once the next opener has undone what was cut short) holding the old
 // records byte for byte, or the new ones, never a mix.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -16,6 +14,7 @@
 #include <vector>
 
 #include "editor_support.h"
+#include "fault_stream.h"
 #include "figfile.h"
 #include "figure_bytes.h"
 #include "journal.h"
@@ -24,81 +23,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using test_support::Bytes;
+using test_support::Fault;
+using test_support::FaultStream;
 using test_support::Messages;
-
-// A stream over a real file that lets `budget` bytes through. Past it, the
-// write that crosses the budget puts its first bytes and fails; then, for
-// Fail, later writes go through again (a disk that failed once); for Stop,
-// nothing more reaches the file (the process is gone). For Full, the file
-// may grow by `budget` bytes, and every write past that fails (a full disk,
-// where bytes already in the file can still be written over).
-class InjectingFile {
-public:
-    enum class Mode { Fail, Stop, Full };
-
-    InjectingFile(const char* name, Mode mode, int64_t budget) : mode_(mode), budget_(budget) {
-        fd_ = ::open(name, O_RDWR);
-        if (mode == Mode::Full) limit_ = lseek(fd_, 0, SEEK_END) + budget;
-        const cookie_io_functions_t functions{read, write, seek, close};
-        stream_ = fd_ < 0 ? nullptr : fopencookie(this, "r+", functions);
-    }
-    FILE* stream() const { return stream_; }
-    int64_t written() const { return written_; }
-
-private:
-    static ssize_t read(void* cookie, char* buffer, size_t size) {
-        auto* f = static_cast<InjectingFile*>(cookie);
-        const ssize_t got = pread(f->fd_, buffer, size, f->position_);
-        if (got > 0) f->position_ += got;
-        return got;
-    }
-    static ssize_t write(void* cookie, const char* buffer, size_t size) {
-        auto* f = static_cast<InjectingFile*>(cookie);
-        if (f->stopped_) return -1;
-        if (f->mode_ == Mode::Full) return f->write_below_limit(buffer, size);
-        const int64_t left = f->budget_ - f->written_;
-        const size_t through = left < static_cast<int64_t>(size) ? static_cast<size_t>(left) : size;
-        if (through > 0 && pwrite(f->fd_, buffer, through, f->position_) != ssize_t(through))
-            return -1;
-        f->written_ += static_cast<int64_t>(through);
-        f->position_ += static_cast<int64_t>(through);
-        if (through == size) return static_cast<ssize_t>(size);
-        // The budget is spent: the rest of this write fails.
-        if (f->mode_ == Mode::Stop) f->stopped_ = true;
-        f->budget_ = INT64_MAX;
-        errno = EIO;
-        return -1;
-    }
-    ssize_t write_below_limit(const char* buffer, size_t size) {
-        const int64_t room = std::max<int64_t>(limit_ - position_, 0);
-        const size_t through = room < static_cast<int64_t>(size) ? static_cast<size_t>(room) : size;
-        if (through > 0 && pwrite(fd_, buffer, through, position_) != ssize_t(through)) return -1;
-        written_ += static_cast<int64_t>(through);
-        position_ += static_cast<int64_t>(through);
-        if (through == size) return static_cast<ssize_t>(size);
-        errno = ENOSPC;
-        return through > 0 ? static_cast<ssize_t>(through) : -1;
-    }
-    static int seek(void* cookie, off64_t* offset, int whence) {
-        auto* f = static_cast<InjectingFile*>(cookie);
-        const off64_t base = whence == SEEK_SET   ? 0
-                             : whence == SEEK_CUR ? f->position_
-                                                  : lseek(f->fd_, 0, SEEK_END);
-        f->position_ = base + *offset;
-        *offset = f->position_;
-        return 0;
-    }
-    static int close(void* cookie) { return ::close(static_cast<InjectingFile*>(cookie)->fd_); }
-
-    Mode mode_;
-    int64_t budget_;
-    int64_t written_ = 0;
-    bool stopped_ = false;
-    int64_t limit_ = INT64_MAX;
-    int fd_ = -1;
-    int64_t position_ = 0;
-    FILE* stream_ = nullptr;
-};
 
 std::vector<uint8_t> file_bytes(const char* name) {
     std::ifstream in(name, std::ios::binary);
@@ -156,7 +83,7 @@ class SaveFaultTest : public test_support::FilesTest {
 protected:
     // Runs the scenario's change through a stream with the fault; true when
     // the change reported success.
-    bool change_with(const Scenario& s, InjectingFile& stream) {
+    bool change_with(const Scenario& s, FaultStream& stream) {
         open_plan();
         EXPECT_EQ(load_figure("FOO"), s.target);
         figure_offset = static_cast<int32_t>(s.target);
@@ -220,7 +147,7 @@ TEST_F(SaveFaultTest, EveryFaultLeavesTheOldRecordsOrTheNewOnes) {
         put_bytes("plan.fig", s.bytes.data);
         const std::vector<std::string> live_before = live_after_open();
         close_figures_file();
-        InjectingFile clean("plan.fig", InjectingFile::Mode::Fail, INT64_MAX);
+        FaultStream clean("plan.fig");
         ASSERT_TRUE(change_with(s, clean));
         const std::vector<uint8_t> changed = file_bytes("plan.fig");
         const std::vector<std::string> live_changed = live_after_open();
@@ -235,22 +162,25 @@ TEST_F(SaveFaultTest, EveryFaultLeavesTheOldRecordsOrTheNewOnes) {
         budgets.insert(4096 - s.target - 1);
         budgets.insert(4096 - s.target);
         const int64_t growth = static_cast<int64_t>(changed.size() - s.bytes.data.size());
-        using Mode = InjectingFile::Mode;
-        for (const Mode mode : {Mode::Fail, Mode::Stop, Mode::Full}) {
+        // A disk that fails once after k bytes, a process that stops there, a
+        // disk with room for k more bytes.
+        using Kind = Fault::Kind;
+        for (const Kind kind : {Kind::FailAfter, Kind::StopAfter, Kind::FullAt}) {
             for (const int64_t k : budgets) {
                 if (k < 0 || k > total) continue;
-                SCOPED_TRACE((mode == Mode::Fail   ? "fail after byte "
-                              : mode == Mode::Stop ? "stop after byte "
-                                                   : "room for bytes ") +
+                SCOPED_TRACE((kind == Kind::FailAfter   ? "fail after byte "
+                              : kind == Kind::StopAfter ? "stop after byte "
+                                                        : "room for bytes ") +
                              std::to_string(k));
                 put_bytes("plan.fig", s.bytes.data);
-                InjectingFile faulty("plan.fig", mode, k);
+                const int64_t size = static_cast<int64_t>(s.bytes.data.size());
+                FaultStream faulty("plan.fig", {{kind, kind == Kind::FullAt ? size + k : k}});
                 const bool done = change_with(s, faulty);
-                EXPECT_EQ(done, mode == Mode::Full ? k >= growth : k == total);
+                EXPECT_EQ(done, kind == Kind::FullAt ? k >= growth : k == total);
                 if (!done && s.operation == Operation::Save) {
                     EXPECT_EQ(host->messages, Messages{"I/O error on file plan.fig"});
                 }
-                if (mode != Mode::Stop) {
+                if (kind != Kind::StopAfter) {
                     // Undone at once, in the same process.
                     EXPECT_EQ(file_bytes("plan.fig"), done ? changed : s.bytes.data);
                     EXPECT_FALSE(fs::exists("plan.fig-journal"));

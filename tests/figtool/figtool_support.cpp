@@ -58,16 +58,16 @@ std::string slurp(const std::string& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-}  // namespace
-
-Outcome run_figtool(const std::vector<std::string>& args, const std::string& prefix,
-                    const std::string& runner) {
+// figtool run with its standard output sent where output says (shell text;
+// empty: into out).
+Outcome run_figtool_sending(const std::vector<std::string>& args, const std::string& prefix,
+                            const std::string& runner, const std::string& output) {
     char dir[] = "/tmp/figtool_runXXXXXX";
     if (mkdtemp(dir) == nullptr) throw std::runtime_error("mkdtemp");
     const std::string out = std::string(dir) + "/out", err = std::string(dir) + "/err";
     std::string command = prefix + " " + runner + " " + quoted(FIGTOOL_PATH);
     for (const std::string& a : args) command += " " + quoted(a);
-    command += " >" + quoted(out) + " 2>" + quoted(err);
+    command += (output.empty() ? " >" + quoted(out) : " " + output) + " 2>" + quoted(err);
     const int raw = std::system(("sh -c " + quoted(command)).c_str());
     Outcome run;
     run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
@@ -77,6 +77,17 @@ Outcome run_figtool(const std::vector<std::string>& args, const std::string& pre
     std::remove(err.c_str());
     std::remove(dir);
     return run;
+}
+
+}  // namespace
+
+Outcome run_figtool(const std::vector<std::string>& args, const std::string& prefix,
+                    const std::string& runner) {
+    return run_figtool_sending(args, prefix, runner, "");
+}
+
+Outcome run_figtool_output_to(const std::vector<std::string>& args, const std::string& output) {
+    return run_figtool_sending(args, "", "exec", output);
 }
 
 double SvgElement::number(const std::string& attribute) const {

@@ -37,6 +37,9 @@ struct Outcome {
 // command that starts it (exec, or exec and a program that runs it).
 Outcome run_figtool(const std::vector<std::string>& args, const std::string& prefix = "",
                     const std::string& runner = "exec");
+// The same with figtool's standard output sent as output says, in the
+// shell's words (">/dev/full", ">&-"); out is then empty.
+Outcome run_figtool_output_to(const std::vector<std::string>& args, const std::string& output);
 
 // The drawing elements of an SVG (all but svg, g and title), read with
 // expat, with their attributes; the g element's attributes and the title.

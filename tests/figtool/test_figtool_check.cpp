@@ -116,6 +116,94 @@ TEST_F(CheckTest, EveryProblemIsReportedWithItsOffset) {
     }
 }
 
+// Empty records (36 bytes each) of these versions, one after the other.
+Bytes empty_records(const std::vector<int32_t>& versions) {
+    const Bytes one = records({{"X", {}, 1, 0}});
+    Bytes b;
+    for (const int32_t version : versions) {
+        const Bytes r = with_version(one, version);
+        b.insert(b.end(), r.begin(), r.end());
+    }
+    return b;
+}
+
+std::vector<int32_t> repeated(std::vector<int32_t> versions, int times) {
+    std::vector<int32_t> out;
+    for (int i = 0; i < times; ++i) out.insert(out.end(), versions.begin(), versions.end());
+    return out;
+}
+
+std::vector<int32_t> operator+(std::vector<int32_t> a, const std::vector<int32_t>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+std::string wrong_version(int64_t offset, int32_t version) {
+    return "bad.fig: offset " + std::to_string(offset) + ": version should be 321091 but is " +
+           std::to_string(version);
+}
+
+// A run of one problem record after record is one line; past 100 lines the
+// rest are counted, so that any input gives a report a person can read.
+TEST_F(CheckTest, RunsOfOneProblemAndManyProblemsStayReadable) {
+    std::vector<std::string> alternating;
+    for (int i = 0; i < 100; ++i) alternating.push_back(wrong_version(36 * i, 1 + i % 2));
+    struct Case {
+        const char* label;
+        Bytes bytes;
+        std::vector<std::string> problems;
+        int64_t found;
+    };
+    const std::vector<Case> cases = {
+        {"a megabyte of zeros",
+         Bytes(1 << 20, 0),
+         {"bad.fig: offsets 0 to 1048536: version should be 321091 but is 0 (29127 times)",
+          "bad.fig: offset 1048572: torn header: 4 bytes at the end of the file, too few for a "
+          "header"},
+         29128},
+        {"runs end where another problem comes between",
+         empty_records({7, 7, 7, 8, 7, 7}),
+         {"bad.fig: offsets 0 to 72: version should be 321091 but is 7 (3 times)",
+          wrong_version(108, 8),
+          "bad.fig: offsets 144 to 180: version should be 321091 but is 7 (2 times)"},
+         6},
+        {"the same problem apart is two lines",
+         empty_records({7, 8, 7}),
+         {wrong_version(0, 7), wrong_version(36, 8), wrong_version(72, 7)},
+         3},
+        {"exactly as many lines as are listed", empty_records(repeated({1, 2}, 50)), alternating,
+         100},
+        {"past the lines listed the rest are counted, runs whole",
+         empty_records(repeated({1, 2}, 60) + repeated({5}, 30)),
+         [&] {
+             std::vector<std::string> out = alternating;
+             out.push_back("bad.fig: 50 more problems not listed (only the first 100 lines are)");
+             return out;
+         }(),
+         150},
+        {"a run that ends past the lines listed is counted whole",
+         empty_records(repeated({1, 2}, 50) + repeated({3}, 1)),
+         [&] {
+             std::vector<std::string> out = alternating;
+             out.push_back("bad.fig: 1 more problem not listed (only the first 100 lines are)");
+             return out;
+         }(),
+         101},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        put_bytes("bad.fig", c.bytes);
+        const Outcome run = run_figtool({"check", "bad.fig"});
+        EXPECT_EQ(run.status, 1) << run.err;
+        EXPECT_EQ(run.err, "");
+        std::vector<std::string> out = lines(run.out);
+        ASSERT_GE(out.size(), 4u);
+        EXPECT_EQ(out.back(), "bad.fig: " + std::to_string(c.found) + " problems found");
+        out.resize(out.size() - 4);
+        EXPECT_EQ(out, c.problems);
+    }
+}
+
 TEST_F(CheckTest, CleanFileGivesItsSpace) {
     // 10 elements in 11 slots (146 bytes), a superseded record of 5 (86), 3
     // elements in 3 slots (66).

@@ -278,6 +278,40 @@ TEST_F(FilesTest, BadUsageIsOneLineAndStatusTwo) {
     EXPECT_FALSE(fs::exists("a.png") || fs::exists("a.svg") || fs::exists("dir"));
 }
 
+// A name that begins with '-' would be an option: after '--' it is a name,
+// as every help that takes one says.
+TEST_F(FilesTest, AFigureNameThatBeginsWithADashIsTakenAfterTheDoubleDash) {
+    write_figures_file("plan.fig", {{"-DASH", line_figure()}, {"B", line_figure()}});
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string out;  // the beginning of standard output
+    };
+    const std::vector<Case> cases = {
+        {{"show", "plan.fig", "-dash"}, 2, ""},
+        {{"show", "plan.fig", "--", "-dash"}, 0, "figure -DASH\n"},
+        {{"show", "--", "plan.fig", "-dash"}, 0, "figure -DASH\n"},
+        {{"export", "plan.fig", "-o", "dash.svg", "--", "-dash"}, 0, ""},
+        {{"rename", "plan.fig", "--", "-dash", "-line"}, 0, ""},
+        {{"show", "plan.fig", "--", "-LINE"}, 0, "figure -LINE\n"},
+        {{"remove", "plan.fig", "--", "-line"}, 0, ""},
+        {{"show", "plan.fig", "--", "-line"}, 1, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        const Outcome run = run_figtool(c.args);
+        EXPECT_EQ(run.status, c.status) << run.err;
+        EXPECT_EQ(run.out.substr(0, c.out.size()), c.out);
+    }
+    EXPECT_TRUE(fs::exists("dash.svg"));
+    for (const char* command : {"show", "export", "remove", "rename"}) {
+        SCOPED_TRACE(command);
+        EXPECT_NE(run_figtool({command, "--help"}).out.find("is given after '--'"),
+                  std::string::npos);
+    }
+    EXPECT_NE(run_figtool({"--help"}).out.find("is given after '--'"), std::string::npos);
+}
+
 TEST_F(FilesTest, HelpAndVersionGoToStandardOutput) {
     const Outcome version = run_figtool({"--version"});
     EXPECT_EQ(version.status, 0);

@@ -61,14 +61,15 @@ TEST_F(SpecialFilesTest, EveryCommandRefusesWhatIsNotARegularFileAtOnce) {
     ASSERT_EQ(mkdir("folder.fig", 0755), 0);
     fs::create_symlink("/dev/zero", "zero.fig");
     fs::create_symlink("pipe.fig", "pipe-link.fig");
+    test_support::make_socket("socket.fig");
     struct Kind {
         const char* path;
         const char* is;
     };
     const Kind kinds[] = {
-        {"pipe.fig", "a named pipe"},   {"pipe-link.fig", "a named pipe"},
-        {"/dev/zero", "a device"},      {"zero.fig", "a device"},
-        {"folder.fig", "a folder"},
+        {"pipe.fig", "a named pipe"}, {"pipe-link.fig", "a named pipe"}, {"/dev/zero", "a device"},
+        {"zero.fig", "a device"},     {"folder.fig", "a folder"},        {"socket.fig", "a socket"},
+        {"/dev/tty", "a terminal"},   {"/dev/ptmx", "a terminal"},
     };
     for (const Kind& kind : kinds) {
         for (std::vector<std::string> args : COMMANDS) {
@@ -85,7 +86,7 @@ TEST_F(SpecialFilesTest, EveryCommandRefusesWhatIsNotARegularFileAtOnce) {
     EXPECT_TRUE(fs::is_symlink("zero.fig"));
     EXPECT_TRUE(fs::is_character_file("zero.fig"));
     EXPECT_EQ(names_in("."), (std::vector<std::string>{"folder.fig", "pipe-link.fig", "pipe.fig",
-                                                       "zero.fig"}))
+                                                       "socket.fig", "zero.fig"}))
         << "nothing written beside them";
 }
 
@@ -199,6 +200,26 @@ TEST_F(SpecialFilesTest, ALeftoverTemporaryFileIsRemovedByTheNextRun) {
     EXPECT_EQ(names_in("."), (std::vector<std::string>{".other.fig.part-k1ll3d",
                                                        ".plan.fig.part-busy01",
                                                        ".plan.fig.part-short", "plan.fig"}));
+}
+
+// export --all removes the leftovers of every picture it writes, the folder
+// listed once for the run; those of other files, and of a run still
+// writing, stay.
+TEST_F(SpecialFilesTest, ExportAllRemovesTheLeftoversOfEachPictureItWrites) {
+    write_plan();
+    fs::create_directory("pictures");
+    for (const char* name : {".A.svg.part-k1ll3d", ".B.svg.part-k1ll3d", ".B.svg.part-busy01",
+                             ".C.svg.part-k1ll3d", ".A.png.part-k1ll3d", ".B.svg.part-short"})
+        put_bytes(std::string("pictures/") + name, {1});
+    const int busy = ::open("pictures/.B.svg.part-busy01", O_RDONLY);
+    ASSERT_EQ(flock(busy, LOCK_EX), 0);
+    const Outcome run = run_figtool({"export", "plan.fig", "--all", "pictures"});
+    ::close(busy);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(
+        names_in("pictures"),
+        (std::vector<std::string>{".A.png.part-k1ll3d", ".B.svg.part-busy01", ".B.svg.part-short",
+                                  ".C.svg.part-k1ll3d", "A.svg", "B.svg"}));
 }
 
 }  // namespace

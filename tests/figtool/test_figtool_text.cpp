@@ -41,7 +41,7 @@ TEST_F(TextTest, ListShowAndJsonOfASmallFile) {
     };
     const std::vector<Case> cases = {
         {{"list", "plan.fig"},
-         "NAME             ELEMENTS  SLOTS      SCALE   ORIGIN_X   ORIGIN_Y     OFFSET   SIZE\n"
+         "NAME              RECORDS  SLOTS      SCALE   ORIGIN_X   ORIGIN_Y     OFFSET   SIZE\n"
          "HOUSE                   5      5        0.1          0          0          0     86\n"
          "roof                    3     20       0.25       -0.5       1.25        152    236\n"},
         {{"show", "plan.fig", "ROOF"},
@@ -52,13 +52,15 @@ TEST_F(TextTest, ListShowAndJsonOfASmallFile) {
          "move -0.2 -0.1\ndraw 0.3 -0.1\ndraw 0.3 0.2\ndraw -0.2 0.2\ndraw -0.2 -0.1\n"},
         {{"list", "plan.fig", "--json"},
          "{\"file\": \"plan.fig\", \"figures\": [\n"
-         "  {\"name\": \"HOUSE\", \"elements\": 5, \"slots\": 5, \"scale\": 0.1, \"origin\": [0, "
+         "  {\"name\": \"HOUSE\", \"records\": 5, \"elements\": 5, \"slots\": 5, \"scale\": 0.1, "
+         "\"origin\": [0, "
          "0], \"offset\": 0, \"size\": 86},\n"
-         "  {\"name\": \"roof\", \"elements\": 3, \"slots\": 20, \"scale\": 0.25, \"origin\": "
+         "  {\"name\": \"roof\", \"records\": 3, \"elements\": 3, \"slots\": 20, \"scale\": 0.25, "
+         "\"origin\": "
          "[-0.5, 1.25], \"offset\": 152, \"size\": 236}\n"
          "]}\n"},
         {{"list", "empty.fig"},
-         "NAME             ELEMENTS  SLOTS      SCALE   ORIGIN_X   ORIGIN_Y     OFFSET   SIZE\n"},
+         "NAME              RECORDS  SLOTS      SCALE   ORIGIN_X   ORIGIN_Y     OFFSET   SIZE\n"},
         {{"list", "empty.fig", "--json"}, "{\"file\": \"empty.fig\", \"figures\": []}\n"},
     };
     put_bytes("empty.fig", {});
@@ -111,9 +113,8 @@ TEST_F(TextTest, ListColumnsStayApartForTheWidestNumbers) {
     ASSERT_EQ(run.status, 0) << run.err;
     const std::vector<std::string> out = lines(run.out);
     ASSERT_EQ(out.size(), figures.size() + 1);
-    EXPECT_EQ(fields(out[0]), (std::vector<std::string>{"NAME", "ELEMENTS", "SLOTS", "SCALE",
-                                                         "ORIGIN_X", "ORIGIN_Y", "OFFSET",
-                                                         "SIZE"}));
+    EXPECT_EQ(fields(out[0]), (std::vector<std::string>{"NAME", "RECORDS", "SLOTS", "SCALE",
+                                                        "ORIGIN_X", "ORIGIN_Y", "OFFSET", "SIZE"}));
     for (size_t i = 0; i < figures.size(); ++i) {
         SCOPED_TRACE(out[i + 1]);
         EXPECT_EQ(out[i + 1].size(), out[0].size()) << "the columns line up";

@@ -116,6 +116,10 @@ private:
     std::filesystem::path path_;
 };
 
+// A socket's file at path (bound, then closed: the name stays), for the
+// tests of what is not a figures file.
+void make_socket(const std::string& path);
+
 // Names the current figure and opens (or creates) its figures file.
 void open_named_figure(const char* file, const char* name);
 
