@@ -17,6 +17,7 @@
 
 #include "control_key.h"
 #include "cursor_image.h"
+#include "device.h"
 #include "frame_convert.h"
 
 namespace dev {
@@ -51,15 +52,25 @@ bool has_display() {
     return chosen && *chosen;
 }
 
+// The connection to the X server is lost (the server ended, a forwarded
+// display dropped). No X request can be made any more, and Xlib's own
+// handler would end the process through exit(), whose destructors then wait
+// for ever on the dead connection. So the process ends here, without them.
+[[noreturn]] int note_display_gone(Display*) { end_without_display(); }
+
 // SIGINT and SIGTERM keep their default action, ending the editor at once:
 // SDL would turn them into a close request, which waits while there is
 // unsaved work (that work stays in the recovery file).
 bool init_video() {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) return false;
-    if (has_display()) return true;
-    SDL_Quit();
-    return false;
+    if (!has_display()) {
+        SDL_Quit();
+        return false;
+    }
+    if (std::string_view(SDL_GetCurrentVideoDriver()) == "x11")
+        XSetIOErrorHandler(note_display_gone);
+    return true;
 }
 
 // The largest whole-number scale at which the screen fits the desktop.
