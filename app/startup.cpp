@@ -124,6 +124,13 @@ void install_ways_out() {
         c_close_screen();
         dev::end_process(1);
     };
+    // As after SIGTERM: the recovery file stays as last written, whole, and
+    // its lock is given up; nothing else is written.
+    dev::machine().on_display_gone = [] {
+        abandon_recovery();
+        std::fputs("figed: the display went away; unsaved work is kept for the next start\n",
+                   stderr);
+    };
 }
 
 void start_editing(int argc, char** argv, const std::filesystem::path& recovery_folder) {

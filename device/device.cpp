@@ -2,6 +2,7 @@
 // the process and the driver's pointer shapes.
 #include "device.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <string_view>
@@ -25,6 +26,7 @@ void install_host(std::unique_ptr<Host> host) {
     m.pending.clear();
     m.on_quit = [] { end_process(1); };
     m.on_lost = nullptr;
+    m.on_display_gone = nullptr;
 }
 
 namespace {
@@ -140,6 +142,16 @@ void end_process(int status) {
     }
     if (m.host) m.host->end_process(status);
     std::exit(status);
+}
+
+void end_without_display() {
+    Machine& m = machine();
+    if (m.on_display_gone) {
+        const auto on_gone = m.on_display_gone;
+        on_gone();
+    }
+    std::fflush(stderr);
+    std::_Exit(1);
 }
 
 namespace {

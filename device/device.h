@@ -115,6 +115,10 @@ struct Machine {
     // Called on every way out of the process before the host ends it, so
     // open files are flushed and closed.
     std::function<void()> on_end;
+    // Called when the connection to the display is lost (the display server
+    // ended): nothing can be shown, asked or shut down in order any more.
+    // The process then ends at once with status 1, without on_end.
+    std::function<void()> on_display_gone;
 };
 
 Machine& machine();
@@ -147,6 +151,11 @@ const VideoConfig& get_video_config();
 
 // The one way out of the process: runs on_end, then the host ends it.
 [[noreturn]] void end_process(int status);
+
+// The way out when the display is gone, for a host that can no longer reach
+// it: runs on_display_gone and ends the process with status 1 as a signal
+// would, without on_end, exit handlers or the host's shut-down.
+[[noreturn]] void end_without_display();
 
 // The ten graphics pointer shapes of the driver layer (0 arrow up-left,
 // 1 arrow up, 2 arrow left, 3 check mark, 4 pointing hand, 5 diagonal cross,

@@ -1,6 +1,8 @@
-// The raster screen. Every primitive has the same shape: translate into
-// device space, intersect with the clip rectangle (the viewport, or the text
-// window for text), return early when nothing is left, then one tight loop.
+// The raster screen: modes and palette, the viewport and window, the
+// primitives and saved blocks (the console text is in raster_text.cpp).
+// Every primitive has the same shape: translate into device space, intersect
+// with the clip rectangle (the viewport, or the text window for text), return
+// early when nothing is left, then one tight loop.
 #include "raster.h"
 
 #include <algorithm>
@@ -11,10 +13,16 @@
 #include <limits>
 
 #include "ellipse.h"
+#include "raster_rect.h"
 
 namespace dev {
 
 namespace {
+
+using raster_rect::background_index;
+using raster_rect::fill_clipped;
+using raster_rect::intersect;
+using raster_rect::Rect;
 
 struct ModeRow {
     int16_t mode, width, height, colours, columns, rows, cell_width, cell_height;
@@ -61,30 +69,6 @@ bool round_to_pixel(double v, int64_t& out) {
     v = std::floor(v + 0.5);
     if (!(std::abs(v) <= static_cast<double>(kEllipseMaxCoordinate))) return false;
     out = static_cast<int64_t>(v);
-    return true;
-}
-
-struct Rect {
-    int left, top, right, bottom;  // inclusive; empty when right < left or bottom < top
-    bool empty() const { return right < left || bottom < top; }
-    bool contains(int x, int y) const { return x >= left && x <= right && y >= top && y <= bottom; }
-};
-
-Rect intersect(Rect a, Rect b) {
-    return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
-            std::min(a.bottom, b.bottom)};
-}
-
-// Fills a rectangle (inclusive) clipped to clip; true when a pixel was written.
-bool fill_clipped(std::vector<uint8_t>& pixels, int pitch, Rect r, Rect clip, uint8_t colour) {
-    if (r.left > r.right) std::swap(r.left, r.right);
-    if (r.top > r.bottom) std::swap(r.top, r.bottom);
-    r = intersect(r, clip);
-    if (r.empty()) return false;
-    for (int y = r.top; y <= r.bottom; ++y) {
-        uint8_t* row = pixels.data() + static_cast<size_t>(y) * pitch;
-        std::memset(row + r.left, colour, static_cast<size_t>(r.right - r.left + 1));
-    }
     return true;
 }
 
@@ -146,11 +130,6 @@ WindowMap make_window_map(bool set, bool invert, double wx1, double wy1, double 
         map.offset_y = -y_lo * map.scale_y;
     }
     return map;
-}
-
-// The background colour's low byte, limited to the mode's colours.
-uint8_t background_index(int32_t colour, int colours) {
-    return static_cast<uint8_t>(std::min<int>(colour & 0xFF, std::max(0, colours - 1)));
 }
 
 double cross(double ax, double ay, double bx, double by) { return ax * by - ay * bx; }
@@ -515,76 +494,6 @@ int16_t Raster::read_pixel(int16_t x, int16_t y) const {
     return pixel(x + origin_x_, y + origin_y_);
 }
 
-void Raster::set_text_window(int16_t top, int16_t left, int16_t bottom, int16_t right) {
-    const int rows = std::max<int>(1, config_.text_rows);
-    const int columns = std::max<int>(1, config_.text_columns);
-    int t = std::clamp<int>(top, 1, rows), b = std::clamp<int>(bottom, 1, rows);
-    int l = std::clamp<int>(left, 1, columns), r = std::clamp<int>(right, 1, columns);
-    text_top_ = std::min(t, b);
-    text_bottom_ = std::max(t, b);
-    text_left_ = std::min(l, r);
-    text_right_ = std::max(l, r);
-    text_row_ = text_column_ = 1;
-}
-
-void Raster::set_text_position(int16_t row, int16_t column) {
-    text_row_ = std::clamp<int>(row, 1, text_bottom_ - text_top_ + 1);
-    text_column_ = std::clamp<int>(column, 1, text_right_ - text_left_ + 1);
-}
-
-void Raster::get_text_position(int16_t& row, int16_t& column) const {
-    row = static_cast<int16_t>(text_row_);
-    column = static_cast<int16_t>(text_column_);
-}
-
-// The blinking variants (16 to 31) show as their colour; anything else
-// outside the mode's colours selects the highest.
-void Raster::set_text_color(int16_t index) {
-    int16_t highest = static_cast<int16_t>(std::max(0, config_.colours - 1));
-    if (index >= 16 && index < 32) index = static_cast<int16_t>(index - 16);
-    text_color_ = (index < 0 || index > highest) ? highest : index;
-}
-
-void Raster::set_text_wrap(bool on) { text_wrap_ = on; }
-
-// The position may stand one row past the window's last row (pending): the
-// next glyph, or newline, scrolls first. With wrapping off, the column may
-// stand one past the last, where glyphs are cut until a newline.
-void Raster::output_text(std::string_view text) {
-    const int height = text_bottom_ - text_top_ + 1, width = text_right_ - text_left_ + 1;
-    for (char ch : text) {
-        const uint8_t code = static_cast<uint8_t>(ch);
-        if (code == 0) continue;
-        if (code == '\n') {
-            if (text_row_ > height) {
-                scroll_text_window();
-                text_row_ = height;
-            }
-            ++text_row_;
-            text_column_ = 1;
-            continue;
-        }
-        if (text_column_ > width) {
-            if (!text_wrap_) continue;
-            text_column_ = 1;
-            ++text_row_;
-        }
-        if (text_row_ > height) {
-            scroll_text_window();
-            text_row_ = height;
-        }
-        draw_glyph(text_row_, text_column_, code);
-        if (text_column_ < width) {
-            ++text_column_;
-        } else if (text_wrap_) {
-            text_column_ = 1;
-            ++text_row_;
-        } else {
-            text_column_ = width + 1;
-        }
-    }
-}
-
 void Raster::clear_screen(int16_t area) {
     const uint8_t colour = background_index(bk_color_, config_.colours);
     const Rect screen{0, 0, config_.width - 1, config_.height - 1};
@@ -617,50 +526,6 @@ void Raster::fill_device_rect(int x1, int y1, int x2, int y2, uint8_t colour) {
                      {vp_left_, vp_top_, vp_right_, vp_bottom_}, colour)) {
         dirty_ = true;
     }
-}
-
-// One opaque cell: glyph pixels in the text colour, the rest in the
-// background colour. Row and column are within the text window.
-void Raster::draw_glyph(int row, int column, uint8_t code) {
-    const int cw = config_.cell_width, ch = config_.cell_height;
-    const int left = (text_left_ + column - 2) * cw, top = (text_top_ + row - 2) * ch;
-    const int x0 = std::max(left, 0), x1 = std::min(left + cw, static_cast<int>(config_.width));
-    const int y0 = std::max(top, 0), y1 = std::min(top + ch, static_cast<int>(config_.height));
-    if (x0 >= x1 || y0 >= y1) return;
-    const uint8_t fg = static_cast<uint8_t>(text_color_);
-    const uint8_t bg = background_index(bk_color_, config_.colours);
-    const Font font = font_for_height(ch);
-    const uint8_t* glyph = font.glyphs + static_cast<size_t>(code) * font.height;
-    for (int y = y0; y < y1; ++y) {
-        const int gy = y - top;
-        const unsigned bits = gy < font.height ? glyph[gy] : 0u;
-        uint8_t* out = &pixels_[static_cast<size_t>(y) * config_.width];
-        for (int x = x0; x < x1; ++x) {
-            const int gx = x - left;
-            out[x] = gx < 8 && (bits & (0x80u >> gx)) != 0 ? fg : bg;
-        }
-    }
-    dirty_ = true;
-}
-
-// Moves the text window's pixels up by one cell row and fills the bottom
-// cell row with the background colour.
-void Raster::scroll_text_window() {
-    const int cw = config_.cell_width, ch = config_.cell_height;
-    const Rect screen{0, 0, config_.width - 1, config_.height - 1};
-    Rect r = intersect(
-        {(text_left_ - 1) * cw, (text_top_ - 1) * ch, text_right_ * cw - 1, text_bottom_ * ch - 1},
-        screen);
-    if (r.empty()) return;
-    const size_t span = static_cast<size_t>(r.right - r.left + 1);
-    for (int y = r.top; y + ch <= r.bottom; ++y) {
-        std::memcpy(pixels_.data() + static_cast<size_t>(y) * config_.width + r.left,
-                    pixels_.data() + static_cast<size_t>(y + ch) * config_.width + r.left, span);
-    }
-    const uint8_t bg = background_index(bk_color_, config_.colours);
-    fill_clipped(pixels_, config_.width,
-                 {r.left, std::max(r.top, r.bottom - ch + 1), r.right, r.bottom}, screen, bg);
-    dirty_ = true;
 }
 
 }  // namespace dev

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
@@ -267,6 +268,44 @@ TEST_F(RecoveryTest, TheFileOfARunningEditorIsLeftAlone) {
 
     EXPECT_THROW(dev::end_process(1), dev::ProcessEnded);  // this one ends normally
     ::close(fd);  // and that one is gone too: the next start takes its work
+    restart();
+    EXPECT_EQ(detail_count, 4);
+}
+
+// The display gone under the editor: the process ends at once with status
+// 1 and says so in one line; the recovery file stays as it was, whole, for
+// the next start; the figures file is left as it is.
+TEST_F(RecoveryTest, ADisplayGoneEndsAsASignalWouldAndKeepsTheWork) {
+    write_recovery_in_background(false);  // a forked child has no writer thread
+    draw_unsaved();
+    const fs::path kept = recovery_file_path();
+    const std::vector<unsigned char> kept_bytes = bytes_of(kept);
+    const std::vector<unsigned char> file_bytes = bytes_of("PLAN.fig");
+    std::array<int, 2> err{};
+    ASSERT_EQ(::pipe(err.data()), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::dup2(err[1], STDERR_FILENO);
+        install_ways_out();
+        dev::end_without_display();
+    }
+    ::close(err[1]);
+    std::string said;
+    std::array<char, 256> chunk{};
+    for (ssize_t n; (n = ::read(err[0], chunk.data(), chunk.size())) > 0;)
+        said.append(chunk.data(), static_cast<size_t>(n));
+    ::close(err[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    write_recovery_in_background(true);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(said, "figed: the display went away; unsaved work is kept for the next start\n");
+    EXPECT_EQ(bytes_of(kept), kept_bytes);
+    EXPECT_EQ(bytes_of("PLAN.fig"), file_bytes);
+
+    drop_editing_session();  // this process is gone too
     restart();
     EXPECT_EQ(detail_count, 4);
 }

@@ -1,9 +1,11 @@
 """The real editor starts in a window titled FIGURES EDITOR with its menu
-bar, title and status bar, ends when the window is closed, and refuses to
-start without a display."""
+bar, title and status bar, ends when the window is closed, refuses to
+start without a display, and launches no session bus where there is none."""
 
 import os
+import stat
 import subprocess
+import tempfile
 
 import e2e_support as e2e
 from e2e_support import check
@@ -70,5 +72,32 @@ def test_no_display(server, figed):
     check(result.returncode == 2, f"no display ended with status {result.returncode}")
 
 
+def test_no_session_bus_launched(server, figed):
+    # A desktop without a session bus: none named, none at its usual place,
+    # and a dbus-launch first on the path that notes when it is run.
+    folder = tempfile.mkdtemp(prefix="figed-bus-")
+    runtime = os.path.join(folder, "runtime")
+    os.mkdir(runtime)
+    marker = os.path.join(folder, "launched")
+    launcher = os.path.join(folder, "dbus-launch")
+    with open(launcher, "w") as script:
+        script.write(f"#!/bin/sh\necho \"$@\" >> {marker}\nexit 1\n")
+    os.chmod(launcher, stat.S_IRWXU)
+    kept = server.env
+    server.env = {k: v for k, v in kept.items() if k != "DBUS_SESSION_BUS_ADDRESS"}
+    server.env.update(PATH=folder + os.pathsep + kept.get("PATH", ""), XDG_RUNTIME_DIR=runtime)
+    editor = None
+    try:
+        editor = e2e.Editor(server, figed)
+        check(editor.screen().cell_has_ink(34, 1), "the editor did not draw its screen")
+        if os.path.exists(marker):
+            with open(marker) as launched:
+                raise e2e.E2EError(f"a session bus was launched: dbus-launch {launched.read().strip()}")
+    finally:
+        server.env = kept
+        if editor:
+            editor.kill()
+
+
 if __name__ == "__main__":
-    e2e.run([test_layout_and_close, test_no_display])
+    e2e.run([test_layout_and_close, test_no_display, test_no_session_bus_launched])

@@ -63,10 +63,13 @@ def run_make(args, target, **variables):
     return result
 
 
-def no_display_env():
-    """The environment without a display, so a program that would open a
-    window cannot and ends instead of waiting."""
-    env = dict(os.environ)
-    for name in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"):
+DISPLAY_VARIABLES = ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER")
+
+
+def no_display_env(env=None):
+    """The environment (this process's unless given) without a display, so
+    a program that would open a window cannot and ends instead of waiting."""
+    env = dict(os.environ if env is None else env)
+    for name in DISPLAY_VARIABLES:
         env.pop(name, None)
     return env

@@ -9,6 +9,7 @@ import subprocess
 import sys
 import tempfile
 import unittest
+from unittest import mock
 
 import packaging_support as support
 
@@ -42,13 +43,31 @@ def built_files(root):
     return programs, libraries
 
 
+def run_command(tree):
+    """make run on the tree, in make_command's environment without a display:
+    with one the editor would open its window and wait."""
+    command, env = support.make_command(ARGS, "run", BUILD=tree, JOBS="8")
+    return command, support.no_display_env(env)
+
+
+class RunEnvironmentTest(unittest.TestCase):
+    def test_no_display_and_no_outer_make(self):
+        outer = {"DISPLAY": ":7", "WAYLAND_DISPLAY": "wayland-7", "SDL_VIDEODRIVER": "x11",
+                 "MAKEFLAGS": "-j1 --jobserver-auth=3,4", "MFLAGS": "-j1", "MAKELEVEL": "1",
+                 "HOME": "/home/someone"}
+        with mock.patch.dict(os.environ, outer):
+            _, env = run_command("tree")
+        for name in (*support.DISPLAY_VARIABLES, "MAKEFLAGS", "MFLAGS", "MAKELEVEL"):
+            self.assertFalse(name in env, f"{name} reaches make run")
+        self.assertEqual(env.get("HOME"), "/home/someone", "the rest of the environment goes on")
+
+
 class RunTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.tree = tempfile.mkdtemp(prefix="figed_run_tree_")
         cls.work = tempfile.mkdtemp(prefix="figed_run_")
-        command, env = support.make_command(ARGS, "run", BUILD=cls.tree, JOBS="8")
-        env.update(support.no_display_env())
+        command, env = run_command(cls.tree)
         cls.result = subprocess.run(command, env=env, cwd=cls.work, capture_output=True,
                                     text=True, timeout=840)
 

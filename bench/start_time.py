@@ -1,0 +1,67 @@
+"""The editor's start to its first frame, side by side with xlogo's, whole
+processes under a private Xvfb: from just before the program starts until
+its window shows a picture (first_frame, built beside the benchmarks). The
+two are started alternately after a warm-up, each time in a fresh folder
+for the editor's recovery files; the medians and their ratio are printed,
+with the shared libraries each had mapped by its first frame."""
+
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "tests", "e2e"))
+import e2e_support as e2e  # noqa: E402
+
+WARM_UP = 3
+RUNS = 21
+
+
+def first_frame(tool, command, env):
+    """Milliseconds to the first frame and the libraries mapped by then."""
+    state = tempfile.mkdtemp(prefix="figed-start-")
+    try:
+        result = subprocess.run([tool, *command], env=dict(env, XDG_STATE_HOME=state), cwd=state,
+                                capture_output=True, text=True, timeout=60)
+        if result.returncode != 0:
+            raise SystemExit(f"{command[0]}: {result.stderr.strip()}")
+        ms, libraries = result.stdout.split()
+        return float(ms), int(libraries)
+    finally:
+        shutil.rmtree(state, ignore_errors=True)
+
+
+def main():
+    figed = os.path.abspath(sys.argv[1])
+    tool = os.path.join(os.path.dirname(figed), "bench", "first_frame")
+    xlogo = shutil.which("xlogo")
+    if not xlogo:
+        print("xlogo is missing (x11-apps): start time not measured")
+        return
+    server = e2e.XServer()
+    try:
+        # As a desktop session without a session bus would start it.
+        env = {k: v for k, v in server.env.items() if k != "DBUS_SESSION_BUS_ADDRESS"}
+        programs = {"figed": [figed], "xlogo": [xlogo]}
+        times = {name: [] for name in programs}
+        libraries = {}
+        for run in range(WARM_UP + RUNS):
+            for name, command in programs.items():
+                ms, mapped = first_frame(tool, command, env)
+                if run >= WARM_UP:
+                    times[name].append(ms)
+                    libraries[name] = mapped
+        figed_ms = statistics.median(times["figed"])
+        xlogo_ms = statistics.median(times["xlogo"])
+        print(f"start to first frame, median of {RUNS} alternate runs: "
+              f"figed {figed_ms:.1f} ms ({libraries['figed']} libraries), "
+              f"xlogo {xlogo_ms:.1f} ms ({libraries['xlogo']} libraries), "
+              f"ratio {figed_ms / xlogo_ms:.2f}")
+    finally:
+        server.close()
+
+
+if __name__ == "__main__":
+    main()
