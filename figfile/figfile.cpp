@@ -215,15 +215,34 @@ Search at_record(const Chain& chain, Outcome outcome) {
 
 }  // namespace
 
+bool live_named(const FIG_HEADER& header, const char* name, Case letter_case) {
+    return header.deleted == 0 && header.count >= 0 && same_name(header.name, name, letter_case);
+}
+
 Search find_figure(FILE* file, const char* name, Case letter_case) {
     Chain chain(file);
     if (!chain.start()) return Search{Outcome::SeekError};
     for (;;) {
         const Chain::Step step = chain.next();
         if (step != Chain::Step::Record) return stopped(chain, step);
-        const FIG_HEADER& header = chain.header();
-        if (header.deleted == 0 && header.count >= 0 && same_name(header.name, name, letter_case))
-            return at_record(chain, Outcome::Found);
+        if (live_named(chain.header(), name, letter_case)) return at_record(chain, Outcome::Found);
+    }
+}
+
+Copies find_copies(FILE* file, const char* name, Case letter_case) {
+    Copies copies;
+    Chain chain(file);
+    if (!chain.start()) {
+        copies.end = Search{Outcome::SeekError};
+        return copies;
+    }
+    for (;;) {
+        const Chain::Step step = chain.next();
+        if (step != Chain::Step::Record) {
+            copies.end = stopped(chain, step);
+            return copies;
+        }
+        if (live_named(chain.header(), name, letter_case)) copies.offsets.push_back(chain.offset());
     }
 }
 
@@ -244,7 +263,7 @@ Search find_room(FILE* file, const char* name, int16_t n, std::span<const int64_
         }
         // A live figure of the name is told before a wrong version in its
         // header, as the search has always told them.
-        if (header.deleted == 0 && same_name(header.name, name, Case::Exact) &&
+        if (live_named(header, name, Case::Ignored) &&
             std::find(passed_over.begin(), passed_over.end(), chain.offset()) == passed_over.end())
             return at_record(chain, Outcome::Duplicate);
         if (step == Chain::Step::Version) return stopped(chain, step);
@@ -260,16 +279,6 @@ Search find_room(FILE* file, const char* name, int16_t n, std::span<const int64_
 Search find_room(FILE* file, const char* name, int16_t n, int64_t own_offset) {
     const std::array<int64_t, 1> own{own_offset};
     return find_room(file, name, n, own);
-}
-
-std::vector<int64_t> live_copies(FILE* file, const char* name) {
-    std::vector<int64_t> copies;
-    Chain chain(file);
-    if (!chain.start()) return copies;
-    while (chain.next() == Chain::Step::Record)
-        if (chain.header().deleted == 0 && same_name(chain.header().name, name, Case::Exact))
-            copies.push_back(chain.offset());
-    return copies;
 }
 
 // ---- writing ---------------------------------------------------------------------
@@ -334,19 +343,35 @@ bool record_stamp(FILE* file, int64_t offset, uint64_t& stamp) {
     return true;
 }
 
+bool content_stamp(FILE* file, int64_t offset, uint64_t& stamp) {
+    FIG_HEADER raw{};
+    if (read_file_bytes(file, offset, &raw, HEADER_SIZE) != HEADER_SIZE) return false;
+    const FIG_HEADER header = byte_order::in_file_order(raw);
+    if (header.count < 0) return false;
+    std::vector<FIG_DETAIL> slots(static_cast<size_t>(header.count));
+    const auto bytes = static_cast<int64_t>(slots.size()) * DETAIL_SIZE;
+    if (read_file_bytes(file, offset + HEADER_SIZE, slots.data(), static_cast<size_t>(bytes)) !=
+        bytes)
+        return false;
+    std::vector<FIG_DETAIL> in_host = slots;
+    in_host_order(in_host);
+    const size_t in_use = static_cast<size_t>(elements_in_use(in_host));
+    raw.count = 0;
+    raw.deleted = 0;
+    stamp = hash_bytes(slots.data(), in_use * DETAIL_SIZE, hash_bytes(&raw, sizeof raw));
+    return true;
+}
+
+std::optional<FileState> file_state(FILE* file) {
+    struct stat st {};
+    const int fd = file == nullptr ? -1 : fileno(file);
+    if (fd < 0 || ::fstat(fd, &st) != 0) return std::nullopt;
+    return FileState{st.st_size, st.st_ctim.tv_sec, st.st_ctim.tv_nsec};
+}
+
 int read_details(FILE* file, int64_t offset, const FIG_HEADER& header, std::span<FIG_DETAIL> out) {
     if (!seek(file, offset + HEADER_SIZE)) return -1;
     return static_cast<int>(read_slots(file, header.count, out));
-}
-
-bool mark_superseded(FILE* file, int64_t offset) {
-    if (!seek(file, offset + offsetof(FIG_HEADER, deleted))) return false;
-    return std::fputc(1, file) != EOF;
-}
-
-bool mark_live(FILE* file, int64_t offset) {
-    if (!seek(file, offset + offsetof(FIG_HEADER, deleted))) return false;
-    return std::fputc(0, file) != EOF;
 }
 
 Read reread_header(FILE* file, int64_t offset, FIG_HEADER& header) {

@@ -54,7 +54,7 @@ protected:
     // The offsets of the live records of a name, as every reader finds them.
     static std::vector<int64_t> live_copies(const char* name) {
         figfile::File file(std::fopen("plan.fig", "rb"));
-        return figfile::live_copies(file.get(), name);
+        return figfile::find_copies(file.get(), name, figfile::Case::Ignored).offsets;
     }
 
     const test_support::TempDir dir_{"save_conflicts"};
