@@ -21,19 +21,6 @@ bool seek(FILE* file, int64_t offset) {
     return std::fseek(file, static_cast<long>(offset), SEEK_SET) == 0;
 }
 
-Read read_header(FILE* file, FIG_HEADER& header) {
-    const size_t got = std::fread(&header, 1, HEADER_SIZE, file);
-    header = byte_order::in_file_order(header);
-    header.name[FIG_NAME_SIZE - 1] = 0;
-    if (got == static_cast<size_t>(HEADER_SIZE)) return Read::Ok;
-    return std::ferror(file) ? Read::Error : Read::End;
-}
-
-Read read_header_at(FILE* file, int64_t offset, FIG_HEADER& header) {
-    if (!seek(file, offset)) return Read::Error;
-    return read_header(file, header);
-}
-
 int64_t next_offset(int64_t offset, const FIG_HEADER& header) {
     const int64_t next = offset + record_size(header.count);
     return header.count >= 0 && next <= INT32_MAX ? next : -1;
@@ -276,11 +263,6 @@ Search find_room(FILE* file, const char* name, int16_t n, std::span<const int64_
     return end;
 }
 
-Search find_room(FILE* file, const char* name, int16_t n, int64_t own_offset) {
-    const std::array<int64_t, 1> own{own_offset};
-    return find_room(file, name, n, own);
-}
-
 // ---- writing ---------------------------------------------------------------------
 
 namespace {
@@ -395,12 +377,6 @@ int64_t read_file_bytes(FILE* file, int64_t offset, void* out, size_t n) {
         done += static_cast<size_t>(got);
     }
     return static_cast<int64_t>(done);
-}
-
-bool unlinked(FILE* file) {
-    struct stat status {};
-    const int fd = file == nullptr ? -1 : fileno(file);
-    return fd >= 0 && fstat(fd, &status) == 0 && status.st_nlink == 0;
 }
 
 bool read_only(FILE* file) {

@@ -33,12 +33,6 @@ bool seek(FILE* file, int64_t offset);
 
 enum class Read { Ok, End, Error };
 
-// Reads the header at the stream's position (or at offset). A short read is
-// the end of the chain unless the stream reports an error. The name is
-// always terminated.
-Read read_header(FILE* file, FIG_HEADER& header);
-Read read_header_at(FILE* file, int64_t offset, FIG_HEADER& header);
-
 // Bytes of a record of count slots.
 constexpr int64_t record_size(int16_t count) { return HEADER_SIZE + int64_t{DETAIL_SIZE} * count; }
 
@@ -159,8 +153,6 @@ Copies find_copies(FILE* file, const char* name, Case letter_case);
 // at passed_over (the figure's own, and copies of it about to be
 // superseded), which the search passes over.
 Search find_room(FILE* file, const char* name, int16_t n, std::span<const int64_t> passed_over);
-// The same with one record passed over (-1 for none).
-Search find_room(FILE* file, const char* name, int16_t n, int64_t own_offset);
 
 // The bytes of a record as the file stores them: the header with count :=
 // capacity, then capacity slots: those of slots, then empty ones (type
@@ -218,10 +210,6 @@ Read reread_header(FILE* file, int64_t offset, FIG_HEADER& header);
 // to write is flushed first): the number read, fewer at the end of the
 // file, or -1 when the read fails.
 int64_t read_file_bytes(FILE* file, int64_t offset, void* out, size_t n);
-
-// True when the stream's file has no name left in any folder (deleted by
-// another program while open): what is written to it is lost at close.
-bool unlinked(FILE* file);
 
 // True when the stream was opened for reading only.
 bool read_only(FILE* file);

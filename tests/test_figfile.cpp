@@ -9,6 +9,7 @@
 #include <fstream>
 #include <vector>
 
+#include "change.h"
 #include "editor_support.h"
 #include "figfile.h"
 #include "figure_bytes.h"
@@ -240,12 +241,15 @@ TEST(Figfile, RereadSeesWhatAnotherProgramChanged) {
     EXPECT_EQ(figfile::find_figure(file.get(), "C", figfile::Case::Exact).offset, 56);
 
     FIG_HEADER header{};
-    ASSERT_EQ(figfile::read_header_at(file.get(), 56, header), figfile::Read::Ok);
+    ASSERT_EQ(figfile::reread_header(file.get(), 56, header), figfile::Read::Ok);
     std::filesystem::resize_file("f.fig", 60);
     EXPECT_EQ(figfile::reread_header(file.get(), 56, header), figfile::Read::End);
-    EXPECT_FALSE(figfile::unlinked(file.get()));
+    // A file removed while open: the change gate finds no file of the name.
+    figfile::Change gate("f.fig");
+    EXPECT_EQ(gate.enter(file.get()), figfile::Entry::Open);
+    gate.leave();
     std::filesystem::remove("f.fig");
-    EXPECT_TRUE(figfile::unlinked(file.get()));
+    EXPECT_EQ(gate.enter(file.get()), figfile::Entry::Gone);
     EXPECT_FALSE(figfile::read_only(file.get()));
 }
 
