@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "editor.h"
 #include "change.h"
+#include "editor.h"
 #include "figfile.h"
 #include "open_file.h"
 

@@ -184,10 +184,11 @@ public:
         const auto walked = times_.find("InPlaceSaveFileChanged");
         if (known != times_.end() && walked != times_.end() && walked->second > 0 &&
             cpu_times_["InPlaceSaveFileChanged"] > 0)
-            std::printf("In-place save, copies known from the load over copies looked for in the "
-                        "whole file: time %.2f, processor time %.2f\n",
-                        known->second / walked->second,
-                        cpu_times_["InPlaceSave"] / cpu_times_["InPlaceSaveFileChanged"]);
+            std::printf(
+                "In-place save, copies known from the load over copies looked for in the "
+                "whole file: time %.2f, processor time %.2f\n",
+                known->second / walked->second,
+                cpu_times_["InPlaceSave"] / cpu_times_["InPlaceSaveFileChanged"]);
     }
 
 private:

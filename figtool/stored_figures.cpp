@@ -140,8 +140,9 @@ int enter_change(figfile::Change& change, figfile::Access access) {
             std::setvbuf(change.file(), nullptr, _IOFBF, 1 << 16);
             return EXIT_OK;
         case figfile::Entry::Busy:
-            report(path, "another program is changing the file; nothing was changed (try again "
-                         "when it is done)");
+            report(path,
+                   "another program is changing the file; nothing was changed (try again "
+                   "when it is done)");
             return EXIT_PROBLEMS;
         case figfile::Entry::Gone:
             report(path, "removed by another program; nothing was changed");

@@ -29,8 +29,7 @@ void report_search_stop(const std::string& path, const figfile::Search& stop);
 // EXIT_OK inside it, else reported: EXIT_PROBLEMS when another program held
 // the file's lock for all of the wait, EXIT_TROUBLE when the file cannot be
 // changed.
-int enter_change(figfile::Change& change,
-                 figfile::Access access = figfile::Access::ReadWrite);
+int enter_change(figfile::Change& change, figfile::Access access = figfile::Access::ReadWrite);
 
 // Every live figure in file order. EXIT_OK, or EXIT_TROUBLE when the chain
 // breaks (the figures before the break are in out).

@@ -179,12 +179,12 @@ TEST(Figfile, SearchesFindByNameAndRoomPassesOverTheFiguresOwnRecord) {
         int16_t capacity;
     };
     const Case cases[] = {
-        {"NEW", 8, {}, Outcome::Found, 66, 8},            // the free record, reused whole
-        {"NEW", 9, {}, Outcome::Found, 238, 10},          // none fits: the end, with an allotment
-        {"PLAN", 9, {}, Outcome::Duplicate, 0, 0},        // a live plan: names match without case
-        {"PLAN", 9, {182}, Outcome::Duplicate, 0, 0},     // its own record passed, not the other
-        {"PLAN", 9, {0}, Outcome::Duplicate, 182, 0},     // nor the other way round
-        {"PLAN", 9, {0, 182}, Outcome::Found, 238, 10},   // its own records are no duplicates
+        {"NEW", 8, {}, Outcome::Found, 66, 8},           // the free record, reused whole
+        {"NEW", 9, {}, Outcome::Found, 238, 10},         // none fits: the end, with an allotment
+        {"PLAN", 9, {}, Outcome::Duplicate, 0, 0},       // a live plan: names match without case
+        {"PLAN", 9, {182}, Outcome::Duplicate, 0, 0},    // its own record passed, not the other
+        {"PLAN", 9, {0}, Outcome::Duplicate, 182, 0},    // nor the other way round
+        {"PLAN", 9, {0, 182}, Outcome::Found, 238, 10},  // its own records are no duplicates
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.n) + " " +

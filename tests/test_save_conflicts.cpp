@@ -476,8 +476,8 @@ TEST_F(SaveConflictTest, EditorRefusesAFileWhoseCutShortSaveCannotBeUndone) {
 
 namespace {
 
-using figtool_test::LockHolder;
 using figtool_test::lock_is_held;
+using figtool_test::LockHolder;
 using figtool_test::start_figtool;
 
 // The live records of a name as the editor's load finds them (letters
@@ -531,7 +531,8 @@ TEST_F(SaveConflictTest, ASaveRacingCompactGoesIntoTheFileCompactLeaves) {
     EXPECT_EQ(live_without_case("FOO"), std::vector<int64_t>{figure_offset});
     // Compacted, FOO's record of 3 slots starts after the 30000 live F; its
     // fourth element moved it to the end, after that record.
-    EXPECT_EQ(figure_offset, 30000 * (36 + 2 * 10) + 36 + 3 * 10) << "the figure follows its record";
+    EXPECT_EQ(figure_offset, 30000 * (36 + 2 * 10) + 36 + 3 * 10)
+        << "the figure follows its record";
 
     append_detail(DETAIL_DRAW, 5.0, 5.0);
     save_figure();
@@ -634,11 +635,15 @@ TEST_F(SaveConflictTest, ASaveLeavesOneLiveCopyOfItsNameWhateverTheCase) {
         return bytes;
     };
     const Case cases[] = {
-        {"a copy of another case", Bytes().figure("foo", draws(5)).figure("FOO", draws(4)),
-         nullptr, {0, 86}},
+        {"a copy of another case",
+         Bytes().figure("foo", draws(5)).figure("FOO", draws(4)),
+         nullptr,
+         {0, 86}},
         {"a copy added after the load", Bytes().figure("foo", draws(5)), +append_copy, {0, 86}},
         {"a copy made live in place after the load",
-         Bytes().figure("foo", draws(5)).figure("fOO", draws(4), 1), +revive_copy, {0, 86}},
+         Bytes().figure("foo", draws(5)).figure("fOO", draws(4), 1),
+         +revive_copy,
+         {0, 86}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);

@@ -25,7 +25,9 @@ protected:
     const test_support::TempDir dir_{"figtool_writers"};
 };
 
-std::vector<FIG_DETAIL> two_elements() { return {{DETAIL_MOVE, 0.0f, 0.0f}, {DETAIL_DRAW, 1.0f, 1.0f}}; }
+std::vector<FIG_DETAIL> two_elements() {
+    return {{DETAIL_MOVE, 0.0f, 0.0f}, {DETAIL_DRAW, 1.0f, 1.0f}};
+}
 
 // The live names figtool list gives.
 std::set<std::string> listed(const std::string& path) {
@@ -33,7 +35,8 @@ std::set<std::string> listed(const std::string& path) {
     EXPECT_EQ(run.status, 0) << run.err;
     std::set<std::string> names;
     for (const std::string& line : lines(run.out))
-        if (line.rfind("NAME ", 0) != 0 && !line.empty()) names.insert(line.substr(0, line.find(' ')));
+        if (line.rfind("NAME ", 0) != 0 && !line.empty())
+            names.insert(line.substr(0, line.find(' ')));
     return names;
 }
 
@@ -65,9 +68,8 @@ TEST_F(WritersTest, AWriterWaitsForTheLockAndGoesOnWhenItIsGiven) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args[0]);
-        write_figures_file("plan.fig", {{"A", two_elements()},
-                                        {"OLD", two_elements(), 1},
-                                        {"B", two_elements()}});
+        write_figures_file(
+            "plan.fig", {{"A", two_elements()}, {"OLD", two_elements(), 1}, {"B", two_elements()}});
         const std::vector<uint8_t> before = file_bytes("plan.fig");
         LockHolder holder("plan.fig");
         ASSERT_TRUE(holder.holding());
