@@ -170,8 +170,13 @@ int Chain::read_details(std::span<FIG_DETAIL> out) {
 
 namespace {
 
-// The outcome of a walk that stopped at step (anything but Record).
-Search stopped(const Chain& chain, Chain::Step step) {
+Search at_record(const Chain& chain, Outcome outcome) {
+    return Search{outcome, chain.offset(), chain.header(), 0};
+}
+
+}  // namespace
+
+Search stop_of(const Chain& chain, Chain::Step step) {
     Search search;
     search.offset = chain.offset();
     search.header = chain.header();
@@ -196,12 +201,6 @@ Search stopped(const Chain& chain, Chain::Step step) {
     return search;
 }
 
-Search at_record(const Chain& chain, Outcome outcome) {
-    return Search{outcome, chain.offset(), chain.header(), 0};
-}
-
-}  // namespace
-
 bool live_named(const FIG_HEADER& header, const char* name, Case letter_case) {
     return header.deleted == 0 && header.count >= 0 && same_name(header.name, name, letter_case);
 }
@@ -211,7 +210,7 @@ Search find_figure(FILE* file, const char* name, Case letter_case) {
     if (!chain.start()) return Search{Outcome::SeekError};
     for (;;) {
         const Chain::Step step = chain.next();
-        if (step != Chain::Step::Record) return stopped(chain, step);
+        if (step != Chain::Step::Record) return stop_of(chain, step);
         if (live_named(chain.header(), name, letter_case)) return at_record(chain, Outcome::Found);
     }
 }
@@ -226,7 +225,7 @@ Copies find_copies(FILE* file, const char* name, Case letter_case) {
     for (;;) {
         const Chain::Step step = chain.next();
         if (step != Chain::Step::Record) {
-            copies.end = stopped(chain, step);
+            copies.end = stop_of(chain, step);
             return copies;
         }
         if (live_named(chain.header(), name, letter_case)) copies.offsets.push_back(chain.offset());
@@ -241,7 +240,7 @@ Search find_room(FILE* file, const char* name, int16_t n, std::span<const int64_
         const Chain::Step step = chain.next();
         if (step == Chain::Step::End) break;
         if (step != Chain::Step::Record && step != Chain::Step::Version)
-            return stopped(chain, step);
+            return stop_of(chain, step);
         const FIG_HEADER& header = chain.header();
         if (room.outcome != Outcome::Found && header.deleted != 0 && header.count >= n &&
             header.count <= MAX_DETAILS) {
@@ -253,7 +252,7 @@ Search find_room(FILE* file, const char* name, int16_t n, std::span<const int64_
         if (live_named(header, name, Case::Ignored) &&
             std::find(passed_over.begin(), passed_over.end(), chain.offset()) == passed_over.end())
             return at_record(chain, Outcome::Duplicate);
-        if (step == Chain::Step::Version) return stopped(chain, step);
+        if (step == Chain::Step::Version) return stop_of(chain, step);
     }
     if (room.outcome == Outcome::Found) return room;
     // The end of the chain: where the next header would start, so that a

@@ -131,6 +131,10 @@ struct Search {
 // editor's load finds its figures).
 bool live_named(const FIG_HEADER& header, const char* name, Case letter_case);
 
+// What a walk that stopped at step (anything but Record) met, as a search
+// tells it: the outcome, and the offset and header of the record there.
+Search stop_of(const Chain& chain, Chain::Step step);
+
 // The first live figure of that name in file order. Versions are checked
 // before the superseded flag, so a superseded record of another version
 // stops the search too.

@@ -16,30 +16,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Reports why a walk stopped before the end of the chain.
-void report_stop(const std::string& path, const figfile::Chain& chain, figfile::Chain::Step step) {
-    switch (step) {
-        case figfile::Chain::Step::BadCount:
-            report_at(path, chain.offset(),
-                      "bad record count " + std::to_string(chain.header().count));
-            return;
-        case figfile::Chain::Step::ReadError:
-            report_at(path, chain.offset(), std::string("read error: ") + std::strerror(errno));
-            return;
-        case figfile::Chain::Step::SeekError:
-            report_at(path, chain.offset(), "cannot move to the record");
-            return;
-        case figfile::Chain::Step::Version:
-            report_at(path, chain.offset(),
-                      "version should be " + std::to_string(FIG_VERSION) + " but is " +
-                          std::to_string(chain.header().version));
-            return;
-        case figfile::Chain::Step::Record:
-        case figfile::Chain::Step::End:
-            return;
-    }
-}
-
 // The figure whose header the chain has just read, with the elements in use
 // of its slots; false (reported) when the file ends inside its record.
 bool read_current(figfile::Chain& chain, const std::string& path, Figure& out) {
@@ -173,7 +149,7 @@ int visit_live_figures(FILE* file, const std::string& path,
         const figfile::Chain::Step step = chain.next();
         if (step == figfile::Chain::Step::End) return EXIT_OK;
         if (step != figfile::Chain::Step::Record) {
-            report_stop(path, chain, step);
+            report_search_stop(path, figfile::stop_of(chain, step));
             return EXIT_TROUBLE;
         }
         if (chain.header().deleted != 0) continue;
