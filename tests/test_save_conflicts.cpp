@@ -661,3 +661,52 @@ TEST_F(SaveConflictTest, ASaveLeavesOneLiveCopyOfItsNameWhateverTheCase) {
         close_figures_file();
     }
 }
+
+// The file replaced under its name since the figure was loaded (a new file
+// renamed over it, as compact does): the save goes into the new file when
+// the figure's record is there with the content it was loaded with, at
+// whatever offset and in whatever number of slots; else it is refused as a
+// change by another program, and the new file stays as it is.
+TEST_F(SaveConflictTest, AFileReplacedSinceTheLoadIsSavedIntoOnlyWhereItHoldsTheFigure) {
+    struct Case {
+        const char* label;
+        Bytes replacement;
+        bool saved;
+    };
+    const Bytes foo3 = Bytes().figure("FOO", draws(3));
+    Bytes roomier = Bytes().figure("NEW", draws(2)).header("FOO", 8);
+    for (const int16_t t : draws(3)) roomier.detail(t, 0.5f, 0.5f);
+    for (int i = 0; i < 5; ++i) roomier.detail(DETAIL_EMPTY);
+    const Case cases[] = {
+        {"the same record moved", Bytes().figure("NEW", draws(2)).figure("FOO", draws(3)), true},
+        {"the same figure in more slots", roomier, true},
+        {"its elements changed", Bytes().figure("FOO", draws(4)), false},
+        {"the figure gone", Bytes().figure("NEW", draws(2)), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        put_bytes(foo3.data);
+        open_plan();
+        edit("FOO");
+        ASSERT_EQ(figure_offset, 0);
+        append_detail(DETAIL_DRAW, 4.0, 4.0);
+        put_bytes(c.replacement.data, "plan.new");
+        fs::rename("plan.new", "plan.fig");
+        answer_errors(1);
+        host->messages.clear();
+        save_figure();
+        if (c.saved) {
+            EXPECT_TRUE(host->messages.empty());
+            EXPECT_EQ(elements_of("FOO"), 4);
+            EXPECT_EQ(live_without_case("FOO"), std::vector<int64_t>{figure_offset});
+            EXPECT_EQ(elements_of("NEW"), 2);
+        } else {
+            EXPECT_EQ(host->messages,
+                      Messages{"Figure FOO was changed by another program since it was loaded: "
+                               "not saved."});
+            EXPECT_EQ(file_bytes(), c.replacement.data);
+            EXPECT_EQ(figure_offset, -1);
+        }
+        close_figures_file();
+    }
+}
