@@ -191,9 +191,10 @@ bool record_stamp(FILE* file, int64_t offset, uint64_t& stamp);
 // rewritten with another number of slots (as compact writes them) keeps it.
 bool content_stamp(FILE* file, int64_t offset, uint64_t& stamp);
 
-// What tells whether the stream's file was changed since: its size and the
-// time of its last change.
+// What tells whether the stream's file was changed since: which file it is
+// (device and inode), its size and the time of its last change.
 struct FileState {
+    uint64_t device = 0, inode = 0;
     int64_t size = 0;
     int64_t changed_seconds = 0, changed_nanoseconds = 0;
     bool operator==(const FileState&) const = default;
