@@ -347,8 +347,8 @@ std::optional<FileState> file_state(FILE* file) {
     struct stat st {};
     const int fd = file == nullptr ? -1 : fileno(file);
     if (fd < 0 || ::fstat(fd, &st) != 0) return std::nullopt;
-    return FileState{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino),
-                     st.st_size, st.st_ctim.tv_sec, st.st_ctim.tv_nsec};
+    return FileState{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino), st.st_size,
+                     st.st_ctim.tv_sec, st.st_ctim.tv_nsec};
 }
 
 int read_details(FILE* file, int64_t offset, const FIG_HEADER& header, std::span<FIG_DETAIL> out) {
