@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -516,17 +517,20 @@ TEST_F(SaveConflictTest, ASaveRacingCompactGoesIntoTheFileCompactLeaves) {
     ASSERT_EQ(figure_offset, 60000 * 56);
     append_detail(DETAIL_DRAW, 4.0, 4.0);
     std::future<figtool_test::Outcome> compact = start_figtool({"compact", "plan.fig"});
+    // The save starts once compact holds the lock (however long a loaded
+    // machine takes to start it), so that it waits and then meets the new
+    // file under the name.
     bool met = false;
-    for (int i = 0; i < 20000 && !met; ++i) {
+    while (!met && compact.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
         met = lock_is_held("plan.fig");
         if (!met) usleep(100);
     }
+    ASSERT_TRUE(met) << "compact was seen holding the lock";
     host->messages.clear();
     save_figure();
     EXPECT_TRUE(host->messages.empty());
     const figtool_test::Outcome compacted = compact.get();
     EXPECT_EQ(compacted.status, 0) << compacted.err;
-    EXPECT_TRUE(met) << "compact was seen holding the lock";
     EXPECT_EQ(elements_of("FOO"), 4) << "the save is in the file under the name";
     EXPECT_EQ(live_without_case("FOO"), std::vector<int64_t>{figure_offset});
     // Compacted, FOO's record of 3 slots starts after the 30000 live F; its

@@ -121,7 +121,7 @@ TEST_F(WritersTest, RenamesAndRemovesRacingCompactAreAllInTheFile) {
     // The writers start once compact holds the lock, so that they wait for
     // it and then meet the new file under the name.
     bool met = false;
-    for (int i = 0; i < 20000 && !met; ++i) {
+    while (!met && compact.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
         met = lock_is_held("plan.fig");
         if (!met) std::this_thread::sleep_for(std::chrono::microseconds(100));
     }
