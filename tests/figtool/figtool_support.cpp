@@ -126,7 +126,10 @@ Outcome run_figtool(const std::vector<std::string>& args, const std::string& pre
     if (mkdtemp(dir) == nullptr) throw std::runtime_error("mkdtemp");
     const std::string out = std::string(dir) + "/out", err = std::string(dir) + "/err";
     std::string command = prefix + " " + runner + " " + quoted(FIGTOOL_PATH);
-    for (const std::string& a : args) command += " " + quoted(a);
+    for (const std::string& a : args) {
+        command += ' ';
+        command += quoted(a);
+    }
     command += " >" + quoted(out) + " 2>" + quoted(err);
     const int raw = std::system(("sh -c " + quoted(command)).c_str());
     Outcome run;
