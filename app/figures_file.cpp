@@ -6,10 +6,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "change.h"
 #include "editor.h"
 #include "figfile.h"
 #include "open_file.h"
@@ -23,14 +25,6 @@ constexpr size_t NAME_IN_MESSAGE = 64;
 
 std::string file_name() { return file_name_end(NAME_IN_MESSAGE); }
 
-void report_version_in_file() {
-    std::snprintf(message_buffer, sizeof message_buffer,
-                  "Figures File version error:  version should be %ld but is %ld: file %s",
-                  static_cast<long>(FIG_VERSION), static_cast<long>(file_header.version),
-                  file_name().c_str());
-    c_error(message_buffer);
-}
-
 // A load formats its message (up to 103 characters) into a buffer of its
 // own, leaving message_buffer as it was.
 void report_load_version() {
@@ -42,12 +36,43 @@ void report_load_version() {
     c_error(text.data());
 }
 
-// Reports a save that cannot be made, with the reason after the file name.
-void report_not_saved(const char* reason) {
-    std::snprintf(message_buffer, sizeof message_buffer, "File %s %s: figure not saved.",
-                  file_name().c_str(), reason);
-    c_error(message_buffer);
+// The text of a save that cannot be made, with the reason after the file name.
+std::string not_saved_text(const char* reason) {
+    std::array<char, MESSAGE_BUFFER_SIZE> text{};
+    std::snprintf(text.data(), text.size(), "File %s %s: figure not saved.", file_name().c_str(),
+                  reason);
+    return text.data();
 }
+
+// Reports a save that cannot be made, with the reason after the file name.
+void report_not_saved(const char* reason) { c_error(not_saved_text(reason).c_str()); }
+
+std::string io_error_text() {
+    std::array<char, MESSAGE_BUFFER_SIZE> text{};
+    std::snprintf(text.data(), text.size(), "I/O error on file %s", file_name().c_str());
+    return text.data();
+}
+
+std::string bad_count_text(int16_t count, int64_t offset) {
+    std::array<char, MESSAGE_BUFFER_SIZE> text{};
+    std::snprintf(text.data(), text.size(),
+                  "Figures File error:  bad record count %d at offset %ld: file %s", count,
+                  static_cast<long>(offset), file_name().c_str());
+    return text.data();
+}
+
+std::string version_text() {
+    std::array<char, MESSAGE_BUFFER_SIZE> text{};
+    std::snprintf(text.data(), text.size(),
+                  "Figures File version error:  version should be %ld but is %ld: file %s",
+                  static_cast<long>(FIG_VERSION), static_cast<long>(file_header.version),
+                  file_name().c_str());
+    return text.data();
+}
+
+// The messages of a save, shown once the file's lock is given up: nobody
+// waits for the lock while the editor waits for a key.
+using Deferred = std::vector<std::string>;
 
 // A stored figure with more slots than detail_array holds was not written by
 // this editor; loading a part of it and saving that back would lose the rest.
@@ -92,8 +117,8 @@ std::span<const FIG_DETAIL> figure_elements() {
 }
 
 // Finds room for the current figure of *capacity elements, passing over the
-// records at passed_over (its own); reports what stops the search.
-int32_t find_space(int16_t* capacity, std::span<const int64_t> passed_over) {
+// records at passed_over (its own); tells what stops the search.
+int32_t find_space(int16_t* capacity, std::span<const int64_t> passed_over, Deferred& said) {
     if (figures_file == nullptr) return -1;
     const figfile::Search room =
         figfile::find_room(figures_file, current_figure.name, *capacity, passed_over);
@@ -103,13 +128,13 @@ int32_t find_space(int16_t* capacity, std::span<const int64_t> passed_over) {
             *capacity = room.capacity;
             return static_cast<int32_t>(room.offset);
         case Outcome::Duplicate:
-            c_error("Duplicate figure name.  Please remove or save as another figure.");
+            said.push_back("Duplicate figure name.  Please remove or save as another figure.");
             return -1;
         case Outcome::Version:
-            report_version_in_file();
+            said.push_back(version_text());
             return -1;
         case Outcome::BadCount:
-            report_bad_count(file_header.count, room.offset);
+            said.push_back(bad_count_text(file_header.count, room.offset));
             return -1;
         case Outcome::NotFound:
         case Outcome::ReadError:
@@ -121,28 +146,57 @@ int32_t find_space(int16_t* capacity, std::span<const int64_t> passed_over) {
 
 // What the figure's record held (every byte) when the figure was loaded or
 // last saved: a save writes over the record, or marks it superseded, only
-// while the file still holds exactly that there.
+// while the file still holds exactly that there. With it, the figure's
+// content alone (its header but for the count and the live mark, and its
+// elements in use), by which its record is found again in a file rewritten
+// by another program; and the other live copies of its name, known while
+// the file's size and change time are as they were then, so that a save
+// need not read the whole file to find them.
 struct StoredRecord {
     int32_t offset = -1;  // -1: nothing known
     uint64_t stamp = 0;
+    uint64_t content = 0;
+    bool copies_known = false;
+    std::vector<int64_t> copies;
+    figfile::FileState state;
 };
 StoredRecord stored_record;
 
-void remember_record_at(int32_t offset) {
+// Knows the record at offset, and the other copies given (or, without them,
+// finds them: a walk of the whole file).
+void remember_record_at(int32_t offset, const std::vector<int64_t>* copies = nullptr) {
     stored_record = StoredRecord{};
-    uint64_t stamp = 0;
-    if (offset >= 0 && figfile::record_stamp(figures_file, offset, stamp))
-        stored_record = StoredRecord{offset, stamp};
+    uint64_t stamp = 0, content = 0;
+    if (offset < 0 || !figfile::record_stamp(figures_file, offset, stamp) ||
+        !figfile::content_stamp(figures_file, offset, content))
+        return;
+    stored_record.offset = offset;
+    stored_record.stamp = stamp;
+    stored_record.content = content;
+    const std::optional<figfile::FileState> state = figfile::file_state(figures_file);
+    if (!state) return;
+    if (copies != nullptr) {
+        stored_record.copies = *copies;
+    } else {
+        const figfile::Copies found =
+            figfile::find_copies(figures_file, current_figure.name, figfile::Case::Ignored);
+        if (found.end.outcome != Outcome::NotFound) return;
+        stored_record.copies = found.offsets;
+        std::erase(stored_record.copies, offset);
+    }
+    stored_record.state = *state;
+    stored_record.copies_known = true;
+}
+
+void changed_since_loaded(Deferred& said) {
+    std::array<char, MESSAGE_BUFFER_SIZE> text{};
+    std::snprintf(text.data(), text.size(),
+                  "Figure %s was changed by another program since it was loaded: not saved.",
+                  current_figure.name);
+    said.push_back(text.data());
 }
 
 enum class Stored { Ours, Reported };
-
-void report_changed_since_loaded() {
-    std::snprintf(message_buffer, sizeof message_buffer,
-                  "Figure %s was changed by another program since it was loaded: not saved.",
-                  current_figure.name);
-    c_error(message_buffer);
-}
 
 // Reads the record at figure_offset afresh from the file: it must still be
 // this figure's, live, of this version and as it was loaded, or another
@@ -150,31 +204,27 @@ void report_changed_since_loaded() {
 // such a change the figure counts as not stored, so that saving again
 // places it anew in the file as it now is (refused while the other
 // program's figure of the name is live: "save as" keeps both).
-Stored check_stored_record() {
+Stored check_stored_record(Deferred& said) {
     const figfile::Read got = figfile::reread_header(figures_file, figure_offset, file_header);
     if (got == figfile::Read::Error) {
-        report_io_error();
+        said.push_back(io_error_text());
         return Stored::Reported;
     }
     if (got == figfile::Read::End || file_header.version != FIG_VERSION ||
         file_header.deleted != 0) {
         figure_offset = -1;
-        report_not_saved("was changed by another program");
-        return Stored::Reported;
-    }
-    if (std::strcmp(file_header.name, current_figure.name) != 0) {
-        std::snprintf(message_buffer, sizeof message_buffer,
-                      "Sanity check: mismatched names %s & %s", current_figure.name,
-                      file_header.name);
-        c_error(message_buffer);
+        said.push_back(not_saved_text("was changed by another program"));
         return Stored::Reported;
     }
     uint64_t stamp = 0;
-    if (stored_record.offset == figure_offset &&
-        (!figfile::record_stamp(figures_file, figure_offset, stamp) ||
-         stamp != stored_record.stamp)) {
+    // Renamed by another program is changed by another program, told once:
+    // the next save places the figure anew under its own name.
+    if (std::strcmp(file_header.name, current_figure.name) != 0 ||
+        (stored_record.offset == figure_offset &&
+         (!figfile::record_stamp(figures_file, figure_offset, stamp) ||
+          stamp != stored_record.stamp))) {
         figure_offset = -1;
-        report_changed_since_loaded();
+        changed_since_loaded(said);
         return Stored::Reported;
     }
     return Stored::Ours;
@@ -185,11 +235,21 @@ figfile::Patch record_patch(int64_t offset, int16_t capacity) {
     return {offset, figfile::record_bytes(current_figure, figure_elements(), capacity)};
 }
 
-// The live records of the figure's name other than its own: copies left by
-// a save that was cut short before this file had its journal. The editor
-// loads the first of them; saving the figure leaves it the one live copy.
+// The live records of the figure's name (letters without case, as the
+// editor loads it) other than its own: copies left by a save that was cut
+// short before this file had its journal, or by another program. The
+// editor loads the first of them; saving the figure leaves it the one live
+// copy. Known from the load while the file is unchanged since.
 std::vector<int64_t> other_copies(int64_t own_offset) {
-    std::vector<int64_t> copies = figfile::live_copies(figures_file, current_figure.name);
+    const std::optional<figfile::FileState> now = figfile::file_state(figures_file);
+    std::vector<int64_t> copies;
+    if (stored_record.copies_known && stored_record.offset == own_offset && now &&
+        *now == stored_record.state) {
+        copies = stored_record.copies;
+    } else {
+        copies =
+            figfile::find_copies(figures_file, current_figure.name, figfile::Case::Ignored).offsets;
+    }
     std::erase(copies, own_offset);
     return copies;
 }
@@ -199,7 +259,7 @@ std::vector<int64_t> other_copies(int64_t own_offset) {
 // left live beside its record are superseded with it. Whatever fails, or
 // wherever the process ends, the file (after its journal is undone) holds
 // the old copy or the new one. figure_offset follows the live copy.
-bool write_figure(int64_t old_offset, int16_t stored_count) {
+bool write_figure(int64_t old_offset, int16_t stored_count, Deferred& said) {
     const std::vector<int64_t> copies =
         old_offset >= 0 ? other_copies(old_offset) : std::vector<int64_t>{};
     std::vector<figfile::Patch> change;
@@ -210,7 +270,7 @@ bool write_figure(int64_t old_offset, int16_t stored_count) {
         std::vector<int64_t> passed_over = copies;
         passed_over.push_back(old_offset);
         int16_t capacity = detail_count;
-        place = find_space(&capacity, passed_over);
+        place = find_space(&capacity, passed_over, said);
         if (place < 0) return false;
         change.push_back(record_patch(place, capacity));
         if (old_offset >= 0) change.push_back(figfile::superseding(old_offset));
@@ -224,17 +284,10 @@ bool write_figure(int64_t old_offset, int16_t stored_count) {
 }  // namespace
 
 void report_bad_count(int16_t count, int64_t offset) {
-    std::snprintf(message_buffer, sizeof message_buffer,
-                  "Figures File error:  bad record count %d at offset %ld: file %s", count,
-                  static_cast<long>(offset), file_name().c_str());
-    c_error(message_buffer);
+    c_error(bad_count_text(count, offset).c_str());
 }
 
-void report_io_error() {
-    std::snprintf(message_buffer, sizeof message_buffer, "I/O error on file %s",
-                  file_name().c_str());
-    c_error(message_buffer);
-}
+void report_io_error() { c_error(io_error_text().c_str()); }
 
 int16_t figure_allotment(int16_t n) { return figfile::allotment(n); }
 
@@ -319,11 +372,79 @@ int32_t load_figure(const char* name) {
     return -1;
 }
 
-int32_t find_figure_space(int16_t* capacity) { return find_space(capacity, {}); }
+int32_t find_figure_space(int16_t* capacity) {
+    Deferred said;
+    const int32_t place = find_space(capacity, {}, said);
+    for (const std::string& text : said) c_error(text.c_str());
+    return place;
+}
 
 void remember_stored_record() { remember_record_at(figure_offset); }
 
 void forget_stored_record() { stored_record = StoredRecord{}; }
+
+namespace {
+
+// Takes the stream of the file that now has the name (another program
+// replaced it, as compact does). The figure's record is found there again
+// by its content; else the figure was changed by another program.
+void adopt_reopened(figfile::File fresh, Deferred& said) {
+    std::fclose(figures_file);
+    figures_file = fresh.release();
+    if (figure_offset < 0) return;
+    const figfile::Search found =
+        figfile::find_figure(figures_file, current_figure.name, figfile::Case::Ignored);
+    uint64_t content = 0;
+    if (stored_record.offset == figure_offset && found.outcome == Outcome::Found &&
+        figfile::content_stamp(figures_file, found.offset, content) &&
+        content == stored_record.content) {
+        figure_offset = static_cast<int32_t>(found.offset);
+        remember_record_at(figure_offset);
+        return;
+    }
+    figure_offset = -1;
+    changed_since_loaded(said);
+}
+
+// The save inside the file's gate: false when it was not made (said tells
+// why).
+bool save_locked(figfile::Change& gate, Deferred& said) {
+    switch (gate.enter(figures_file)) {
+        case figfile::Entry::Open:
+            break;
+        case figfile::Entry::Busy:
+            said.push_back(not_saved_text("is being changed by another program"));
+            return false;
+        case figfile::Entry::Gone:
+            said.push_back(not_saved_text("was deleted by another program"));
+            return false;
+        case figfile::Entry::Unsettled:
+        case figfile::Entry::Failed:
+            said.push_back(io_error_text());
+            return false;
+    }
+    if (gate.reopened()) {
+        adopt_reopened(gate.take_reopened(), said);
+        if (!said.empty()) return false;
+    }
+    bool saved = false;
+    if (figure_offset >= 0) {
+        if (check_stored_record(said) == Stored::Reported) return false;
+        saved = write_figure(figure_offset, file_header.count, said);
+    } else {
+        saved = write_figure(-1, 0, said);
+    }
+    if (!saved) {
+        said.push_back(io_error_text());
+        return false;
+    }
+    // Every copy of the name but the saved one is superseded now.
+    const std::vector<int64_t> none;
+    remember_record_at(figure_offset, &none);
+    return true;
+}
+
+}  // namespace
 
 void save_figure() {
     if (figures_file == nullptr) {
@@ -334,29 +455,14 @@ void save_figure() {
         report_not_saved("is read-only");
         return;
     }
-    if (figfile::unlinked(figures_file)) {
-        report_not_saved("was deleted by another program");
-        return;
-    }
-    // One save at a time in the file, and none over another program's
-    // change cut short: that one is undone first.
-    const figfile::ChangeLock lock(figures_file);
-    if (figfile::undo_interrupted_change(figures_file, figures_file_name) ==
-        figfile::Pending::CannotUndo) {
-        report_io_error();
-        return;
-    }
+    Deferred said;
     bool saved = false;
-    if (figure_offset >= 0) {
-        if (check_stored_record() == Stored::Reported) return;
-        saved = write_figure(figure_offset, file_header.count);
-    } else {
-        saved = write_figure(-1, 0);
+    {
+        // One save at a time in the file, and none over another program's
+        // change cut short: that one is undone first.
+        figfile::Change gate(figures_file_name);
+        saved = save_locked(gate, said);
     }
-    if (!saved) {
-        report_io_error();
-        return;
-    }
-    remember_stored_record();
-    note_figure_saved();
+    for (const std::string& text : said) c_error(text.c_str());
+    if (saved) note_figure_saved();
 }

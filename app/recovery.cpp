@@ -75,12 +75,18 @@ fs::path path_of(const std::string& id, const char* ending) {
 
 // ---- the lock ------------------------------------------------------------------------
 
+enum class LockFile { Any, New };
+
 // The lock of an id, when no running editor holds it; -1 otherwise. A lock
 // file removed (as stale) between the open and the lock no longer guards
 // its id: the lock then counts only while its file is still the one opened.
-int take_lock(const fs::path& folder, const std::string& id) {
+// Never through a symbolic link; a New id's lock file is one no file
+// claimed yet, made here.
+int take_lock(const fs::path& folder, const std::string& id, LockFile kind = LockFile::Any) {
     const fs::path path = path_in(folder, id, ".lock");
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0600);
+    const int flags = O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW |
+                      (kind == LockFile::New ? O_EXCL : 0);
+    const int fd = ::open(path.c_str(), flags, 0600);
     if (fd < 0) return -1;
     struct stat opened {
     }, named{};
@@ -384,7 +390,7 @@ bool take_own_id() {
     for (int n = 0; n < 100; ++n) {
         const std::string id = n == 0 ? base : base + "-" + std::to_string(n);
         if (fs::exists(path_of(id, ".fig"))) continue;
-        const int fd = take_lock(recovery.folder, id);
+        const int fd = take_lock(recovery.folder, id, LockFile::New);
         if (fd < 0) continue;
         recovery.id = id;
         recovery.lock_fd = fd;

@@ -1,6 +1,7 @@
 // The figures file operations on a file of 10,000 figures, side by side with
 // a plain sequential read of the same file; the ratios are printed at the end.
 #include <benchmark/benchmark.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -113,8 +114,11 @@ void SaveNewFigure(benchmark::State& state) {
 // An in-place save of a loaded figure, side by side: the record written and
 // flushed (no sync), written and synced (no side file), and the editor's
 // save (the side file written and synced, the record written and synced,
-// the side file removed and the folder synced; the chain walked once for
-// copies of the figure left live).
+// the side file removed and the folder synced). The other live copies of
+// the figure's name are known from the load while the file's size and
+// change time stay as the editor left them; InPlaceSaveFileChanged touches
+// the file's times before each save (untimed), so that each save walks the
+// whole chain for them, as every save did before.
 void load_middle_figure() {
     char name[FIG_NAME_SIZE];
     std::snprintf(name, sizeof name, "F%05d", FIGURES / 2);
@@ -145,13 +149,28 @@ void InPlaceSave(benchmark::State& state) {
     }
 }
 
+void InPlaceSaveFileChanged(benchmark::State& state) {
+    load_middle_figure();
+    const int32_t place = figure_offset;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (futimens(fileno(figures_file), nullptr) != 0) state.SkipWithError("cannot touch");
+        state.ResumeTiming();
+        save_figure();
+        if (figure_offset != place) state.SkipWithError("not saved in place");
+    }
+}
+
 // Prints each benchmark's time as a multiple of the sequential read.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs)
-            if (!run.error_occurred) times_[run.benchmark_name()] = run.GetAdjustedRealTime();
+            if (!run.error_occurred) {
+                times_[run.benchmark_name()] = run.GetAdjustedRealTime();
+                cpu_times_[run.benchmark_name()] = run.GetAdjustedCPUTime();
+            }
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
@@ -161,10 +180,20 @@ public:
                     FIGURES, file_size);
         for (const auto& [name, time] : times_)
             if (name != BASELINE) std::printf("  %-16s %8.2f\n", name.c_str(), time / base->second);
+        const auto known = times_.find("InPlaceSave");
+        const auto walked = times_.find("InPlaceSaveFileChanged");
+        if (known != times_.end() && walked != times_.end() && walked->second > 0 &&
+            cpu_times_["InPlaceSaveFileChanged"] > 0)
+            std::printf(
+                "In-place save, copies known from the load over copies looked for in the "
+                "whole file: time %.2f, processor time %.2f\n",
+                known->second / walked->second,
+                cpu_times_["InPlaceSave"] / cpu_times_["InPlaceSaveFileChanged"]);
     }
 
 private:
     std::map<std::string, double> times_;
+    std::map<std::string, double> cpu_times_;
 };
 
 }  // namespace
@@ -176,6 +205,7 @@ BENCHMARK(SaveNewFigure)->Unit(benchmark::kMicrosecond);
 BENCHMARK(InPlaceWriteFlushed)->Unit(benchmark::kMicrosecond);
 BENCHMARK(InPlaceWriteSynced)->Unit(benchmark::kMicrosecond);
 BENCHMARK(InPlaceSave)->Unit(benchmark::kMicrosecond);
+BENCHMARK(InPlaceSaveFileChanged)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);

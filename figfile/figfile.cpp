@@ -21,19 +21,6 @@ bool seek(FILE* file, int64_t offset) {
     return std::fseek(file, static_cast<long>(offset), SEEK_SET) == 0;
 }
 
-Read read_header(FILE* file, FIG_HEADER& header) {
-    const size_t got = std::fread(&header, 1, HEADER_SIZE, file);
-    header = byte_order::in_file_order(header);
-    header.name[FIG_NAME_SIZE - 1] = 0;
-    if (got == static_cast<size_t>(HEADER_SIZE)) return Read::Ok;
-    return std::ferror(file) ? Read::Error : Read::End;
-}
-
-Read read_header_at(FILE* file, int64_t offset, FIG_HEADER& header) {
-    if (!seek(file, offset)) return Read::Error;
-    return read_header(file, header);
-}
-
 int64_t next_offset(int64_t offset, const FIG_HEADER& header) {
     const int64_t next = offset + record_size(header.count);
     return header.count >= 0 && next <= INT32_MAX ? next : -1;
@@ -183,8 +170,13 @@ int Chain::read_details(std::span<FIG_DETAIL> out) {
 
 namespace {
 
-// The outcome of a walk that stopped at step (anything but Record).
-Search stopped(const Chain& chain, Chain::Step step) {
+Search at_record(const Chain& chain, Outcome outcome) {
+    return Search{outcome, chain.offset(), chain.header(), 0};
+}
+
+}  // namespace
+
+Search stop_of(const Chain& chain, Chain::Step step) {
     Search search;
     search.offset = chain.offset();
     search.header = chain.header();
@@ -209,21 +201,34 @@ Search stopped(const Chain& chain, Chain::Step step) {
     return search;
 }
 
-Search at_record(const Chain& chain, Outcome outcome) {
-    return Search{outcome, chain.offset(), chain.header(), 0};
+bool live_named(const FIG_HEADER& header, const char* name, Case letter_case) {
+    return header.deleted == 0 && header.count >= 0 && same_name(header.name, name, letter_case);
 }
-
-}  // namespace
 
 Search find_figure(FILE* file, const char* name, Case letter_case) {
     Chain chain(file);
     if (!chain.start()) return Search{Outcome::SeekError};
     for (;;) {
         const Chain::Step step = chain.next();
-        if (step != Chain::Step::Record) return stopped(chain, step);
-        const FIG_HEADER& header = chain.header();
-        if (header.deleted == 0 && header.count >= 0 && same_name(header.name, name, letter_case))
-            return at_record(chain, Outcome::Found);
+        if (step != Chain::Step::Record) return stop_of(chain, step);
+        if (live_named(chain.header(), name, letter_case)) return at_record(chain, Outcome::Found);
+    }
+}
+
+Copies find_copies(FILE* file, const char* name, Case letter_case) {
+    Copies copies;
+    Chain chain(file);
+    if (!chain.start()) {
+        copies.end = Search{Outcome::SeekError};
+        return copies;
+    }
+    for (;;) {
+        const Chain::Step step = chain.next();
+        if (step != Chain::Step::Record) {
+            copies.end = stop_of(chain, step);
+            return copies;
+        }
+        if (live_named(chain.header(), name, letter_case)) copies.offsets.push_back(chain.offset());
     }
 }
 
@@ -235,7 +240,7 @@ Search find_room(FILE* file, const char* name, int16_t n, std::span<const int64_
         const Chain::Step step = chain.next();
         if (step == Chain::Step::End) break;
         if (step != Chain::Step::Record && step != Chain::Step::Version)
-            return stopped(chain, step);
+            return stop_of(chain, step);
         const FIG_HEADER& header = chain.header();
         if (room.outcome != Outcome::Found && header.deleted != 0 && header.count >= n &&
             header.count <= MAX_DETAILS) {
@@ -244,10 +249,10 @@ Search find_room(FILE* file, const char* name, int16_t n, std::span<const int64_
         }
         // A live figure of the name is told before a wrong version in its
         // header, as the search has always told them.
-        if (header.deleted == 0 && same_name(header.name, name, Case::Exact) &&
+        if (live_named(header, name, Case::Ignored) &&
             std::find(passed_over.begin(), passed_over.end(), chain.offset()) == passed_over.end())
             return at_record(chain, Outcome::Duplicate);
-        if (step == Chain::Step::Version) return stopped(chain, step);
+        if (step == Chain::Step::Version) return stop_of(chain, step);
     }
     if (room.outcome == Outcome::Found) return room;
     // The end of the chain: where the next header would start, so that a
@@ -255,21 +260,6 @@ Search find_room(FILE* file, const char* name, int16_t n, std::span<const int64_
     Search end = at_record(chain, Outcome::Found);
     end.capacity = allotment(n);
     return end;
-}
-
-Search find_room(FILE* file, const char* name, int16_t n, int64_t own_offset) {
-    const std::array<int64_t, 1> own{own_offset};
-    return find_room(file, name, n, own);
-}
-
-std::vector<int64_t> live_copies(FILE* file, const char* name) {
-    std::vector<int64_t> copies;
-    Chain chain(file);
-    if (!chain.start()) return copies;
-    while (chain.next() == Chain::Step::Record)
-        if (chain.header().deleted == 0 && same_name(chain.header().name, name, Case::Exact))
-            copies.push_back(chain.offset());
-    return copies;
 }
 
 // ---- writing ---------------------------------------------------------------------
@@ -334,19 +324,36 @@ bool record_stamp(FILE* file, int64_t offset, uint64_t& stamp) {
     return true;
 }
 
+bool content_stamp(FILE* file, int64_t offset, uint64_t& stamp) {
+    FIG_HEADER raw{};
+    if (read_file_bytes(file, offset, &raw, HEADER_SIZE) != HEADER_SIZE) return false;
+    const FIG_HEADER header = byte_order::in_file_order(raw);
+    if (header.count < 0) return false;
+    std::vector<FIG_DETAIL> slots(static_cast<size_t>(header.count));
+    const auto bytes = static_cast<int64_t>(slots.size()) * DETAIL_SIZE;
+    if (read_file_bytes(file, offset + HEADER_SIZE, slots.data(), static_cast<size_t>(bytes)) !=
+        bytes)
+        return false;
+    std::vector<FIG_DETAIL> in_host = slots;
+    in_host_order(in_host);
+    const size_t in_use = static_cast<size_t>(elements_in_use(in_host));
+    raw.count = 0;
+    raw.deleted = 0;
+    stamp = hash_bytes(slots.data(), in_use * DETAIL_SIZE, hash_bytes(&raw, sizeof raw));
+    return true;
+}
+
+std::optional<FileState> file_state(FILE* file) {
+    struct stat st {};
+    const int fd = file == nullptr ? -1 : fileno(file);
+    if (fd < 0 || ::fstat(fd, &st) != 0) return std::nullopt;
+    return FileState{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino), st.st_size,
+                     st.st_ctim.tv_sec, st.st_ctim.tv_nsec};
+}
+
 int read_details(FILE* file, int64_t offset, const FIG_HEADER& header, std::span<FIG_DETAIL> out) {
     if (!seek(file, offset + HEADER_SIZE)) return -1;
     return static_cast<int>(read_slots(file, header.count, out));
-}
-
-bool mark_superseded(FILE* file, int64_t offset) {
-    if (!seek(file, offset + offsetof(FIG_HEADER, deleted))) return false;
-    return std::fputc(1, file) != EOF;
-}
-
-bool mark_live(FILE* file, int64_t offset) {
-    if (!seek(file, offset + offsetof(FIG_HEADER, deleted))) return false;
-    return std::fputc(0, file) != EOF;
 }
 
 Read reread_header(FILE* file, int64_t offset, FIG_HEADER& header) {
@@ -370,12 +377,6 @@ int64_t read_file_bytes(FILE* file, int64_t offset, void* out, size_t n) {
         done += static_cast<size_t>(got);
     }
     return static_cast<int64_t>(done);
-}
-
-bool unlinked(FILE* file) {
-    struct stat status {};
-    const int fd = file == nullptr ? -1 : fileno(file);
-    return fd >= 0 && fstat(fd, &status) == 0 && status.st_nlink == 0;
 }
 
 bool read_only(FILE* file) {

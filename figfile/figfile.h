@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -31,12 +32,6 @@ using File = std::unique_ptr<FILE, FileCloser>;
 bool seek(FILE* file, int64_t offset);
 
 enum class Read { Ok, End, Error };
-
-// Reads the header at the stream's position (or at offset). A short read is
-// the end of the chain unless the stream reports an error. The name is
-// always terminated.
-Read read_header(FILE* file, FIG_HEADER& header);
-Read read_header_at(FILE* file, int64_t offset, FIG_HEADER& header);
 
 // Bytes of a record of count slots.
 constexpr int64_t record_size(int16_t count) { return HEADER_SIZE + int64_t{DETAIL_SIZE} * count; }
@@ -131,24 +126,37 @@ struct Search {
     int16_t capacity = 0;
 };
 
+// The rule of a search by name: a live record whose count can be followed,
+// named name exactly or with the letters A to Z taken without case (as the
+// editor's load finds its figures).
+bool live_named(const FIG_HEADER& header, const char* name, Case letter_case);
+
+// What a walk that stopped at step (anything but Record) met, as a search
+// tells it: the outcome, and the offset and header of the record there.
+Search stop_of(const Chain& chain, Chain::Step step);
+
 // The first live figure of that name in file order. Versions are checked
 // before the superseded flag, so a superseded record of another version
 // stops the search too.
 Search find_figure(FILE* file, const char* name, Case letter_case);
 
+// Every live figure of that name in file order (the rule of find_figure),
+// and what ended the walk: end.outcome NotFound at the end of the chain,
+// else what stopped it there (Version, BadCount, ReadError, SeekError).
+struct Copies {
+    std::vector<int64_t> offsets;
+    Search end;
+};
+Copies find_copies(FILE* file, const char* name, Case letter_case);
+
 // Room for a figure named name of n elements: the first superseded record
 // of at least n slots (and at most MAX_DETAILS, so that it can be loaded
 // again), reused whole, else the end of the chain with allotment(n) slots.
-// A live figure of the same name (exact) is a Duplicate, except the records
+// A live figure of the same name (letters without case, as the editor
+// loads it) is a Duplicate, except the records
 // at passed_over (the figure's own, and copies of it about to be
 // superseded), which the search passes over.
 Search find_room(FILE* file, const char* name, int16_t n, std::span<const int64_t> passed_over);
-// The same with one record passed over (-1 for none).
-Search find_room(FILE* file, const char* name, int16_t n, int64_t own_offset);
-
-// The offsets of the live records named name (exact), in file order, as far
-// as the walk goes.
-std::vector<int64_t> live_copies(FILE* file, const char* name);
 
 // The bytes of a record as the file stores them: the header with count :=
 // capacity, then capacity slots: those of slots, then empty ones (type
@@ -178,17 +186,25 @@ bool supersede(FILE* file, const std::string& path, int64_t offset);
 // slots, every byte); false when it cannot be read whole.
 bool record_stamp(FILE* file, int64_t offset, uint64_t& stamp);
 
+// A hash of what the record at offset holds of its figure: its header but
+// for the count and the live mark, and its elements in use. A record
+// rewritten with another number of slots (as compact writes them) keeps it.
+bool content_stamp(FILE* file, int64_t offset, uint64_t& stamp);
+
+// What tells whether the stream's file was changed since: which file it is
+// (device and inode), its size and the time of its last change.
+struct FileState {
+    uint64_t device = 0, inode = 0;
+    int64_t size = 0;
+    int64_t changed_seconds = 0, changed_nanoseconds = 0;
+    bool operator==(const FileState&) const = default;
+};
+std::optional<FileState> file_state(FILE* file);
+
 // Reads the slots of the record at offset whose header is given into out, at
 // most out.size() of them: the number of whole slots read (fewer than asked
 // when the file ends early or fails), or -1 when the stream cannot be placed.
 int read_details(FILE* file, int64_t offset, const FIG_HEADER& header, std::span<FIG_DETAIL> out);
-
-// Marks the record at offset superseded: its deleted byte becomes 1 and
-// nothing else changes.
-bool mark_superseded(FILE* file, int64_t offset);
-
-// Marks the record at offset live: its deleted byte becomes 0.
-bool mark_live(FILE* file, int64_t offset);
 
 // Reads the header at offset from the file itself rather than from the
 // stream's buffer (which may hold what another program has since changed);
@@ -199,10 +215,6 @@ Read reread_header(FILE* file, int64_t offset, FIG_HEADER& header);
 // to write is flushed first): the number read, fewer at the end of the
 // file, or -1 when the read fails.
 int64_t read_file_bytes(FILE* file, int64_t offset, void* out, size_t n);
-
-// True when the stream's file has no name left in any folder (deleted by
-// another program while open): what is written to it is lost at close.
-bool unlinked(FILE* file);
 
 // True when the stream was opened for reading only.
 bool read_only(FILE* file);

@@ -39,19 +39,22 @@ int64_t write_figures(FILE* out, const std::vector<Figure>& figures) {
 
 int run_compact(const CompactOptions& o) {
     const std::string path = figures_file_path(o.file);
-    figfile::File file = open_figures_file(path, false);
-    if (!file) return EXIT_TROUBLE;
+    // The file's lock is held from the first read to the rename, so that no
+    // change of another writer goes into the old file once it is read; a
+    // writer that waited for it finds the new file under the name.
+    figfile::Change change(path);
+    if (const int entered = enter_change(change, figfile::Access::Read); entered != EXIT_OK)
+        return entered;
     struct stat st {};
-    if (fstat(fileno(file.get()), &st) != 0) {
+    if (fstat(fileno(change.file()), &st) != 0) {
         report(path, "cannot read the file");
         return EXIT_TROUBLE;
     }
     std::vector<Figure> figures;
-    if (read_live_figures(file.get(), path, figures) != EXIT_OK) {
+    if (read_live_figures(change.file(), path, figures) != EXIT_OK) {
         report(path, "not compacted: the file is damaged (figtool check tells more)");
         return EXIT_TROUBLE;
     }
-    file.reset();
     AtomicFile out;
     if (!out.open(path)) {
         report(path, "not compacted: " + out.error());

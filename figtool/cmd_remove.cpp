@@ -17,17 +17,16 @@ struct RemoveOptions {
 
 int run_remove(const RemoveOptions& o) {
     const std::string path = figures_file_path(o.file);
-    figfile::File file = open_figures_file(path, true);
-    if (!file) return EXIT_TROUBLE;
-    const figfile::ChangeLock lock(file.get());
+    figfile::Change change(path);
+    if (const int entered = enter_change(change); entered != EXIT_OK) return entered;
     Figure figure;
-    const int status = read_named_figure(file.get(), path, o.name, figure);
+    const int status = read_named_figure(change.file(), path, o.name, figure);
     if (status != EXIT_OK) return status;
-    if (!figfile::supersede(file.get(), path, figure.offset)) {
+    if (!figfile::supersede(change.file(), path, figure.offset)) {
         report_at(path, figure.offset, "write error");
         return EXIT_TROUBLE;
     }
-    return close_written(std::move(file), path) ? EXIT_OK : EXIT_TROUBLE;
+    return close_written(change.take_file(), path) ? EXIT_OK : EXIT_TROUBLE;
 }
 
 }  // namespace

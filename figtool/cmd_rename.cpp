@@ -24,30 +24,26 @@ struct Found {
 // The first live figure named old, and another live figure named new (both
 // without case); EXIT_TROUBLE (reported) when the chain cannot be walked.
 int find_both(FILE* file, const std::string& path, const RenameOptions& o, Found& found) {
-    figfile::Chain chain(file);
-    if (!chain.start()) {
-        report(path, "cannot read the file");
+    const figfile::Copies old_copies =
+        figfile::find_copies(file, o.old_name.c_str(), figfile::Case::Ignored);
+    if (old_copies.end.outcome != figfile::Outcome::NotFound) {
+        report_at(path, old_copies.end.offset, "damaged record (figtool check tells more)");
         return EXIT_TROUBLE;
     }
-    for (;;) {
-        const figfile::Chain::Step step = chain.next();
-        if (step == figfile::Chain::Step::End) return EXIT_OK;
-        const FIG_HEADER& h = chain.header();
-        if (step != figfile::Chain::Step::Record) {
-            report_at(path, chain.offset(), "damaged record (figtool check tells more)");
-            return EXIT_TROUBLE;
-        }
-        if (h.deleted != 0) continue;
-        const auto named = [&h](const std::string& name) {
-            return figfile::same_name(h.name, name.c_str(), figfile::Case::Ignored);
-        };
-        if (found.figure < 0 && named(o.old_name)) {
-            found.figure = chain.offset();
-            found.header = h;
-        } else if (found.duplicate < 0 && named(o.new_name)) {
-            found.duplicate = chain.offset();
-        }
+    if (old_copies.offsets.empty()) return EXIT_OK;
+    found.figure = old_copies.offsets.front();
+    if (figfile::reread_header(file, found.figure, found.header) != figfile::Read::Ok) {
+        report_at(path, found.figure, "cannot read the record");
+        return EXIT_TROUBLE;
     }
+    // The walk of the new name meets what the walk of the old one met.
+    for (const int64_t at :
+         figfile::find_copies(file, o.new_name.c_str(), figfile::Case::Ignored).offsets)
+        if (at != found.figure) {
+            found.duplicate = at;
+            break;
+        }
+    return EXIT_OK;
 }
 
 int run_rename(RenameOptions o) {
@@ -64,11 +60,10 @@ int run_rename(RenameOptions o) {
         return EXIT_TROUBLE;
     }
     const std::string path = figures_file_path(o.file);
-    figfile::File file = open_figures_file(path, true);
-    if (!file) return EXIT_TROUBLE;
-    const figfile::ChangeLock lock(file.get());
+    figfile::Change change(path);
+    if (const int entered = enter_change(change); entered != EXIT_OK) return entered;
     Found found;
-    const int status = find_both(file.get(), path, o, found);
+    const int status = find_both(change.file(), path, o, found);
     if (status != EXIT_OK) return status;
     if (found.figure < 0) {
         report(path, "no figure named " + printable(o.old_name));
@@ -83,11 +78,11 @@ int run_rename(RenameOptions o) {
     // The whole field is rewritten: no remains of the old name behind the NUL.
     std::memset(found.header.name, 0, sizeof found.header.name);
     std::memcpy(found.header.name, o.new_name.data(), o.new_name.size());
-    if (!figfile::write_header(file.get(), path, found.figure, found.header)) {
+    if (!figfile::write_header(change.file(), path, found.figure, found.header)) {
         report_at(path, found.figure, "write error");
         return EXIT_TROUBLE;
     }
-    return close_written(std::move(file), path) ? EXIT_OK : EXIT_TROUBLE;
+    return close_written(change.take_file(), path) ? EXIT_OK : EXIT_TROUBLE;
 }
 
 }  // namespace

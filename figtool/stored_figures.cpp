@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "change.h"
 #include "open_file.h"
 #include "report.h"
 
@@ -14,30 +15,6 @@ namespace figtool {
 namespace fs = std::filesystem;
 
 namespace {
-
-// Reports why a walk stopped before the end of the chain.
-void report_stop(const std::string& path, const figfile::Chain& chain, figfile::Chain::Step step) {
-    switch (step) {
-        case figfile::Chain::Step::BadCount:
-            report_at(path, chain.offset(),
-                      "bad record count " + std::to_string(chain.header().count));
-            return;
-        case figfile::Chain::Step::ReadError:
-            report_at(path, chain.offset(), std::string("read error: ") + std::strerror(errno));
-            return;
-        case figfile::Chain::Step::SeekError:
-            report_at(path, chain.offset(), "cannot move to the record");
-            return;
-        case figfile::Chain::Step::Version:
-            report_at(path, chain.offset(),
-                      "version should be " + std::to_string(FIG_VERSION) + " but is " +
-                          std::to_string(chain.header().version));
-            return;
-        case figfile::Chain::Step::Record:
-        case figfile::Chain::Step::End:
-            return;
-    }
-}
 
 // The figure whose header the chain has just read, with the elements in use
 // of its slots; false (reported) when the file ends inside its record.
@@ -56,16 +33,20 @@ bool read_current(figfile::Chain& chain, const std::string& path, Figure& out) {
     return true;
 }
 
-}  // namespace
-
 // A save or header write into the file that was cut short is undone before
 // anything reads it; false (reported) when that cannot be done here.
-bool settle(const std::string& path) {
-    if (figfile::settle_interrupted_change(path) != figfile::Pending::CannotUndo) return true;
+void report_unsettled(const std::string& path) {
     report(path, "a save into it was cut short and cannot be undone here (it and " +
                      figfile::journal_path(path) + " must be writable)");
+}
+
+bool settle(const std::string& path) {
+    if (figfile::settle_interrupted_change(path) != figfile::Pending::CannotUndo) return true;
+    report_unsettled(path);
     return false;
 }
+
+}  // namespace
 
 figfile::File open_figures_file(const std::string& path, bool for_writing) {
     if (!settle(path)) return nullptr;
@@ -81,26 +62,75 @@ figfile::File open_figures_file(const std::string& path, bool for_writing) {
 }
 
 int read_named_figure(FILE* file, const std::string& path, const std::string& name, Figure& out) {
-    figfile::Chain chain(file);
-    if (!chain.start()) {
-        report(path, "cannot read the file");
+    const figfile::Search found = figfile::find_figure(file, name.c_str(), figfile::Case::Ignored);
+    if (found.outcome == figfile::Outcome::NotFound) {
+        report(path, "no figure named " + printable(name));
+        return EXIT_PROBLEMS;
+    }
+    if (found.outcome != figfile::Outcome::Found) {
+        report_search_stop(path, found);
         return EXIT_TROUBLE;
     }
-    for (;;) {
-        const figfile::Chain::Step step = chain.next();
-        if (step == figfile::Chain::Step::End) {
-            report(path, "no figure named " + printable(name));
-            return EXIT_PROBLEMS;
-        }
-        if (step != figfile::Chain::Step::Record) {
-            report_stop(path, chain, step);
-            return EXIT_TROUBLE;
-        }
-        const FIG_HEADER& header = chain.header();
-        if (header.deleted == 0 &&
-            figfile::same_name(header.name, name.c_str(), figfile::Case::Ignored))
-            return read_current(chain, path, out) ? EXIT_OK : EXIT_TROUBLE;
+    out.header = found.header;
+    out.offset = found.offset;
+    std::vector<FIG_DETAIL>& slots = out.elements;
+    slots.resize(static_cast<size_t>(found.header.count));
+    const int got = figfile::read_details(file, found.offset, found.header, slots);
+    if (got < static_cast<int>(slots.size())) {
+        report_at(path, out.offset,
+                  "figure " + printable(out.header.name) + ": the file ends inside its record");
+        return EXIT_TROUBLE;
     }
+    slots.resize(static_cast<size_t>(figfile::elements_in_use(slots)));
+    return EXIT_OK;
+}
+
+void report_search_stop(const std::string& path, const figfile::Search& stop) {
+    switch (stop.outcome) {
+        case figfile::Outcome::BadCount:
+            report_at(path, stop.offset, "bad record count " + std::to_string(stop.header.count));
+            return;
+        case figfile::Outcome::ReadError:
+            report_at(path, stop.offset, std::string("read error: ") + std::strerror(errno));
+            return;
+        case figfile::Outcome::SeekError:
+            report_at(path, stop.offset, "cannot move to the record");
+            return;
+        case figfile::Outcome::Version:
+            report_at(path, stop.offset,
+                      "version should be " + std::to_string(FIG_VERSION) + " but is " +
+                          std::to_string(stop.header.version));
+            return;
+        case figfile::Outcome::Found:
+        case figfile::Outcome::NotFound:
+        case figfile::Outcome::Duplicate:
+            return;
+    }
+}
+
+int enter_change(figfile::Change& change, figfile::Access access) {
+    const std::string& path = change.path();
+    switch (change.open(access)) {
+        case figfile::Entry::Open:
+            // Whole-file walks read in large blocks rather than the default 4 KB.
+            std::setvbuf(change.file(), nullptr, _IOFBF, 1 << 16);
+            return EXIT_OK;
+        case figfile::Entry::Busy:
+            report(path,
+                   "another program is changing the file; nothing was changed (try again "
+                   "when it is done)");
+            return EXIT_PROBLEMS;
+        case figfile::Entry::Gone:
+            report(path, "removed by another program; nothing was changed");
+            return EXIT_TROUBLE;
+        case figfile::Entry::Unsettled:
+            report_unsettled(path);
+            return EXIT_TROUBLE;
+        case figfile::Entry::Failed:
+            report(path, change.error());
+            return EXIT_TROUBLE;
+    }
+    return EXIT_TROUBLE;
 }
 
 int read_live_figures(FILE* file, const std::string& path, std::vector<Figure>& out) {
@@ -119,7 +149,7 @@ int visit_live_figures(FILE* file, const std::string& path,
         const figfile::Chain::Step step = chain.next();
         if (step == figfile::Chain::Step::End) return EXIT_OK;
         if (step != figfile::Chain::Step::Record) {
-            report_stop(path, chain, step);
+            report_search_stop(path, figfile::stop_of(chain, step));
             return EXIT_TROUBLE;
         }
         if (chain.header().deleted != 0) continue;

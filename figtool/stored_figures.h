@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "change.h"
 #include "figfile.h"
 #include "figure.h"
 
@@ -20,6 +21,15 @@ figfile::File open_figures_file(const std::string& path, bool for_writing);
 // EXIT_OK, EXIT_PROBLEMS when there is none, EXIT_TROUBLE when the file
 // cannot be read that far.
 int read_named_figure(FILE* file, const std::string& path, const std::string& name, Figure& out);
+
+// Reports why a search of the chain stopped before its end.
+void report_search_stop(const std::string& path, const figfile::Search& stop);
+
+// Enters the change gate of the file, opened for access:
+// EXIT_OK inside it, else reported: EXIT_PROBLEMS when another program held
+// the file's lock for all of the wait, EXIT_TROUBLE when the file cannot be
+// changed.
+int enter_change(figfile::Change& change, figfile::Access access = figfile::Access::ReadWrite);
 
 // Every live figure in file order. EXIT_OK, or EXIT_TROUBLE when the chain
 // breaks (the figures before the break are in out).

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <vector>
 
+#include "change.h"
 #include "editor_support.h"
 #include "figfile.h"
 #include "figure_bytes.h"
@@ -167,22 +168,27 @@ TEST(Figfile, SearchesFindByNameAndRoomPassesOverTheFiguresOwnRecord) {
     EXPECT_EQ(figfile::find_figure(file.get(), "OLD", figfile::Case::Exact).outcome,
               Outcome::NotFound);
 
+    // A live figure of the name, letters in any case, is a duplicate unless
+    // it is passed over (the figure's own record and its copies).
     struct Case {
         const char* name;
         int16_t n;
-        int64_t own;
+        std::vector<int64_t> own;
         Outcome outcome;
         int64_t offset;
         int16_t capacity;
     };
     const Case cases[] = {
-        {"NEW", 8, -1, Outcome::Found, 66, 8},        // the free record, reused whole
-        {"NEW", 9, -1, Outcome::Found, 238, 10},      // none fits: the end, with an allotment
-        {"PLAN", 9, -1, Outcome::Duplicate, 182, 0},  // another live PLAN
-        {"PLAN", 9, 182, Outcome::Found, 238, 10},    // its own record is no duplicate
+        {"NEW", 8, {}, Outcome::Found, 66, 8},           // the free record, reused whole
+        {"NEW", 9, {}, Outcome::Found, 238, 10},         // none fits: the end, with an allotment
+        {"PLAN", 9, {}, Outcome::Duplicate, 0, 0},       // a live plan: names match without case
+        {"PLAN", 9, {182}, Outcome::Duplicate, 0, 0},    // its own record passed, not the other
+        {"PLAN", 9, {0}, Outcome::Duplicate, 182, 0},    // nor the other way round
+        {"PLAN", 9, {0, 182}, Outcome::Found, 238, 10},  // its own records are no duplicates
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.n) + " " + std::to_string(c.own));
+        SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.n) + " " +
+                     std::to_string(c.own.size()));
         const figfile::Search room = figfile::find_room(file.get(), c.name, c.n, c.own);
         EXPECT_EQ(room.outcome, c.outcome);
         EXPECT_EQ(room.offset, c.offset);
@@ -213,7 +219,9 @@ TEST(Figfile, PlacedRecordIsLiveAndWholeWithEmptySpareSlots) {
                                      std::istreambuf_iterator<char>());
     EXPECT_EQ(bytes, expected.data);
 
-    ASSERT_TRUE(figfile::mark_superseded(file.get(), 0));
+    // The live mark written through the stream, still in its buffer.
+    ASSERT_TRUE(figfile::seek(file.get(), offsetof(FIG_HEADER, deleted)));
+    ASSERT_NE(std::fputc(1, file.get()), EOF);
     FIG_HEADER back{};
     ASSERT_EQ(figfile::reread_header(file.get(), 0, back), figfile::Read::Ok);
     EXPECT_EQ(back.deleted, 1) << "what the stream held is flushed first";
@@ -233,12 +241,15 @@ TEST(Figfile, RereadSeesWhatAnotherProgramChanged) {
     EXPECT_EQ(figfile::find_figure(file.get(), "C", figfile::Case::Exact).offset, 56);
 
     FIG_HEADER header{};
-    ASSERT_EQ(figfile::read_header_at(file.get(), 56, header), figfile::Read::Ok);
+    ASSERT_EQ(figfile::reread_header(file.get(), 56, header), figfile::Read::Ok);
     std::filesystem::resize_file("f.fig", 60);
     EXPECT_EQ(figfile::reread_header(file.get(), 56, header), figfile::Read::End);
-    EXPECT_FALSE(figfile::unlinked(file.get()));
+    // A file removed while open: the change gate finds no file of the name.
+    figfile::Change gate("f.fig");
+    EXPECT_EQ(gate.enter(file.get()), figfile::Entry::Open);
+    gate.leave();
     std::filesystem::remove("f.fig");
-    EXPECT_TRUE(figfile::unlinked(file.get()));
+    EXPECT_EQ(gate.enter(file.get()), figfile::Entry::Gone);
     EXPECT_FALSE(figfile::read_only(file.get()));
 }
 

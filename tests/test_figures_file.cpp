@@ -235,15 +235,16 @@ TEST_F(FiguresFileTest, CountAboveTheArrayNeverMovesPastIt) {
 
 // ---- names ---------------------------------------------------------------------------
 
-TEST_F(FiguresFileTest, LoadIgnoresCaseWhileTheDuplicateCheckDoesNot) {
+// The duplicate check follows the load's rule: a second live figure whose
+// name differs only in case would never be loaded.
+TEST_F(FiguresFileTest, LoadAndTheDuplicateCheckBothIgnoreCase) {
     open_with("plan.fig", Bytes().figure("plan", {DETAIL_MOVE, DETAIL_DRAW}));
     EXPECT_EQ(load_figure("PLAN"), 0);
     EXPECT_STREQ(current_figure.name, "plan");
-    EXPECT_EQ(save_new("PLAN", 3), 56) << "a live 'plan' is no duplicate of PLAN";
 
     answer_errors(2);
     const size_t size = file_bytes().size();
-    EXPECT_EQ(save_new("PLAN", 4), -1);
+    EXPECT_EQ(save_new("PLAN", 4), -1) << "a live 'plan' is a duplicate of PLAN";
     EXPECT_EQ(host->messages,
               (Messages{"Duplicate figure name.  Please remove or save as another figure.",
                         "I/O error on file plan.fig"}));
@@ -382,6 +383,8 @@ TEST_F(FiguresFileTest, EmptyFileListsNothingAndFindsNothing) {
     EXPECT_TRUE(host->messages.empty());
 }
 
+// A record that now holds another name was changed by another program: the
+// save is refused once, and the next one places the figure anew.
 TEST_F(FiguresFileTest, SaveRefusesARecordStoredUnderAnotherName) {
     open_file("plan.fig");
     save_new("GOOD", 5);
@@ -390,8 +393,18 @@ TEST_F(FiguresFileTest, SaveRefusesARecordStoredUnderAnotherName) {
     make_figure("OTHER", 2);
     figure_offset = 0;
     save_figure();
-    EXPECT_EQ(host->messages, Messages{"Sanity check: mismatched names OTHER & GOOD"});
+    EXPECT_EQ(host->messages,
+              Messages{"Figure OTHER was changed by another program since it was loaded: not "
+                       "saved."});
     EXPECT_EQ(file_bytes(), before);
+    EXPECT_EQ(figure_offset, -1);
+
+    host->messages.clear();
+    save_figure();
+    EXPECT_TRUE(host->messages.empty());
+    EXPECT_GT(figure_offset, 0);
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), file_bytes().begin()))
+        << "GOOD stays as it was";
 }
 
 // ---- corrupt files ---------------------------------------------------------------------

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -18,6 +19,7 @@
 
 #include "editor_support.h"
 #include "recovery.h"
+#include "session.h"
 
 namespace {
 
@@ -308,6 +310,73 @@ TEST_F(RecoveryTest, ADisplayGoneEndsAsASignalWouldAndKeepsTheWork) {
     drop_editing_session();  // this process is gone too
     restart();
     EXPECT_EQ(detail_count, 4);
+}
+
+// The state folder: XDG_STATE_HOME only when it is an absolute path (a
+// relative one would name a folder wherever the editor was started), else
+// under HOME.
+TEST(RecoveryFolder, ARelativeStateHomeIsRefused) {
+    struct Case {
+        const char* state;  // nullptr: unset
+        const char* home;
+        const char* folder;
+    };
+    const Case cases[] = {
+        {"/var/state", "/home/ann", "/var/state/figed"},
+        {"state", "/home/ann", "/home/ann/.local/state/figed"},
+        {"./state", "/home/ann", "/home/ann/.local/state/figed"},
+        {"", "/home/ann", "/home/ann/.local/state/figed"},
+        {nullptr, "/home/ann", "/home/ann/.local/state/figed"},
+        {"state", "", ""},
+    };
+    const char* kept_state = std::getenv("XDG_STATE_HOME");
+    const char* kept_home = std::getenv("HOME");
+    const std::string state_before = kept_state ? kept_state : "";
+    const std::string home_before = kept_home ? kept_home : "";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.state ? c.state : "(unset)");
+        if (c.state)
+            setenv("XDG_STATE_HOME", c.state, 1);
+        else
+            unsetenv("XDG_STATE_HOME");
+        setenv("HOME", c.home, 1);
+        EXPECT_EQ(default_recovery_folder(), fs::path(c.folder));
+    }
+    if (kept_state)
+        setenv("XDG_STATE_HOME", state_before.c_str(), 1);
+    else
+        unsetenv("XDG_STATE_HOME");
+    if (kept_home)
+        setenv("HOME", home_before.c_str(), 1);
+    else
+        unsetenv("HOME");
+}
+
+// An editor's own id is one no file claims yet: its lock file is made anew,
+// never taken over from a file already there, nor made through a link.
+TEST_F(RecoveryTest, AnOwnIdIsMadeAnewNeverThroughWhatIsThere) {
+    struct Case {
+        const char* label;
+        bool link;  // a symbolic link to a missing file, else a regular file
+    };
+    for (const Case c : {Case{"a file", false}, Case{"a link", true}}) {
+        SCOPED_TRACE(c.label);
+        drop_editing_session();
+        const std::string first = "recovery-" + std::to_string(::getpid());
+        const fs::path planted = state() / (first + ".lock");
+        const fs::path target = state() / "elsewhere";
+        fs::remove(planted);
+        fs::remove(target);
+        if (c.link)
+            fs::create_symlink(target, planted);
+        else
+            std::ofstream(planted) << "kept";
+        begin_editing_session(state());
+        EXPECT_NE(editing_session.recovery.id, first);
+        EXPECT_EQ(editing_session.recovery.id.rfind(first + "-", 0), 0u)
+            << editing_session.recovery.id;
+        EXPECT_FALSE(fs::exists(target)) << "nothing made through the link";
+    }
 }
 
 }  // namespace

@@ -224,6 +224,25 @@ TEST_F(RecoveryPlaceTest, ASaveAfterAChangedRecordKeepsTheNewerCopy) {
     EXPECT_EQ(bytes_of(folder("a") / "plan.fig"), stored);
 }
 
+// The record's stamp comes back with the recovered place: another
+// program's change of the record after the restart is not saved over.
+TEST_F(RecoveryPlaceTest, ARecoveredPlaceIsGuardedByItsRecordAsItWasThen) {
+    draw_unsaved();
+    const int32_t place = figure_offset;
+    restart("a");
+    ASSERT_EQ(figure_offset, place);
+    std::vector<char> theirs = bytes_of("plan.fig");
+    theirs[place + sizeof(FIG_HEADER) + 2] ^= 0x40;  // another editor saved HOUSE in place
+    write_bytes("plan.fig", theirs);
+    host->messages.clear();
+    test_support::answer_error(*host);
+    save_figure();
+    EXPECT_EQ(host->messages,
+              Messages{"Figure HOUSE was changed by another program since it was loaded: not "
+                       "saved."});
+    EXPECT_EQ(bytes_of("plan.fig"), theirs);
+}
+
 // Past 64 KiB the offset needs both of its halves.
 TEST_F(RecoveryPlaceTest, AnOffsetPastSixtyFourKibibytesComesBackExactly) {
     draw_unsaved(70);

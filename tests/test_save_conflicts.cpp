@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -18,6 +19,7 @@
 #include "editor_support.h"
 #include "fault_stream.h"
 #include "figfile.h"
+#include "figtool_support.h"
 #include "figure_bytes.h"
 #include "journal.h"
 
@@ -56,7 +58,7 @@ protected:
     // The offsets of the live records of a name, as every reader finds them.
     static std::vector<int64_t> live_copies(const char* name) {
         figfile::File file(std::fopen("plan.fig", "rb"));
-        return figfile::live_copies(file.get(), name);
+        return figfile::find_copies(file.get(), name, figfile::Case::Ignored).offsets;
     }
 
     const test_support::TempDir dir_{"save_conflicts"};
@@ -409,4 +411,246 @@ TEST_F(SaveConflictTest, EditorRefusesAFileWhoseCutShortSaveCannotBeUndone) {
     EXPECT_EQ(figures_file, nullptr);
     EXPECT_EQ(file_bytes(), mixed);
     EXPECT_TRUE(fs::exists("plan.fig-journal"));
+}
+
+// ---- one gate for every writer ---------------------------------------------------------------
+
+namespace {
+
+using figtool_test::lock_is_held;
+using figtool_test::LockHolder;
+using figtool_test::start_figtool;
+
+// The live records of a name as the editor's load finds them (letters
+// without case), in file order.
+std::vector<int64_t> live_without_case(const char* name) {
+    figfile::File file(std::fopen("plan.fig", "rb"));
+    return figfile::find_copies(file.get(), name, figfile::Case::Ignored).offsets;
+}
+
+// The elements of the first live figure of the name, as a load finds it.
+int elements_of(const char* name) {
+    figfile::File file(std::fopen("plan.fig", "rb"));
+    const figfile::Search found = figfile::find_figure(file.get(), name, figfile::Case::Ignored);
+    if (found.outcome != figfile::Outcome::Found) return -1;
+    std::vector<FIG_DETAIL> slots(static_cast<size_t>(found.header.count));
+    if (figfile::read_details(file.get(), found.offset, found.header, slots) != found.header.count)
+        return -1;
+    return figfile::elements_in_use(slots);
+}
+
+}  // namespace
+
+// A save started while compact rewrites the file waits for compact's lock,
+// then saves into the new file, where it finds the figure's record again by
+// its content; the next save goes on in place there.
+TEST_F(SaveConflictTest, ASaveRacingCompactGoesIntoTheFileCompactLeaves) {
+    Bytes many;
+    for (int i = 0; i < 30000; ++i) {
+        many.figure(("F" + std::to_string(i)).c_str(), draws(2));
+        many.figure(("G" + std::to_string(i)).c_str(), draws(2), 1);
+    }
+    many.figure("FOO", draws(3));
+    put_bytes(many.data);
+    open_plan();
+    edit("FOO");
+    ASSERT_EQ(figure_offset, 60000 * 56);
+    append_detail(DETAIL_DRAW, 4.0, 4.0);
+    std::future<figtool_test::Outcome> compact = start_figtool({"compact", "plan.fig"});
+    // The save starts once compact holds the lock (however long a loaded
+    // machine takes to start it), so that it waits and then meets the new
+    // file under the name.
+    bool met = false;
+    while (!met && compact.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+        met = lock_is_held("plan.fig");
+        if (!met) usleep(100);
+    }
+    ASSERT_TRUE(met) << "compact was seen holding the lock";
+    host->messages.clear();
+    save_figure();
+    EXPECT_TRUE(host->messages.empty());
+    const figtool_test::Outcome compacted = compact.get();
+    EXPECT_EQ(compacted.status, 0) << compacted.err;
+    EXPECT_EQ(elements_of("FOO"), 4) << "the save is in the file under the name";
+    EXPECT_EQ(live_without_case("FOO"), std::vector<int64_t>{figure_offset});
+    // Compacted, FOO's record of 3 slots starts after the 30000 live F; its
+    // fourth element moved it to the end, after that record.
+    EXPECT_EQ(figure_offset, 30000 * (36 + 2 * 10) + 36 + 3 * 10)
+        << "the figure follows its record";
+
+    append_detail(DETAIL_DRAW, 5.0, 5.0);
+    save_figure();
+    EXPECT_TRUE(host->messages.empty());
+    EXPECT_EQ(elements_of("FOO"), 5);
+    EXPECT_EQ(live_without_case("FOO"), std::vector<int64_t>{figure_offset});
+}
+
+// A refused save tells why only once it has given up the file's lock: while
+// the message waits for its key, other programs may change the file.
+TEST_F(SaveConflictTest, TheMessageOfASaveIsShownWithoutTheLockHeld) {
+    put_bytes(Bytes().figure("FOO", draws(3)).data);
+    open_plan();
+    edit("FOO");
+    append_detail(DETAIL_DRAW, 4.0, 4.0);
+    std::vector<uint8_t> changed = file_bytes();
+    changed[36 + 2] = 0x7F;  // another program's change of FOO's first slot
+    put_bytes(changed);
+    std::vector<bool> held;
+    host->on_message = [&held] { held.push_back(lock_is_held("plan.fig")); };
+    answer_errors(1);
+    host->messages.clear();
+    save_figure();
+    host->on_message = nullptr;
+    EXPECT_EQ(host->messages,
+              Messages{"Figure FOO was changed by another program since it was loaded: not "
+                       "saved."});
+    EXPECT_EQ(held, std::vector<bool>{false});
+    EXPECT_EQ(file_bytes(), changed);
+}
+
+// Another program holding the lock past the wait: the save is refused with
+// a message, never hangs, and the figure stays unsaved.
+TEST_F(SaveConflictTest, ASaveGivesUpALockHeldPastTheWait) {
+    put_bytes(Bytes().figure("FOO", draws(3)).data);
+    open_plan();
+    edit("FOO");
+    append_detail(DETAIL_DRAW, 4.0, 4.0);
+    const std::vector<uint8_t> before = file_bytes();
+    LockHolder holder("plan.fig");
+    ASSERT_TRUE(holder.holding());
+    answer_errors(1);
+    host->messages.clear();
+    save_figure();
+    EXPECT_EQ(host->messages,
+              Messages{"File plan.fig is being changed by another program: figure not saved."});
+    EXPECT_EQ(file_bytes(), before);
+    holder.release();
+    host->messages.clear();
+    save_figure();
+    EXPECT_TRUE(host->messages.empty());
+    EXPECT_EQ(elements_of("FOO"), 4);
+}
+
+// figtool renames the figure the editor holds: the save is refused once as
+// a change by another program, and the next places it anew beside the
+// renamed record.
+TEST_F(SaveConflictTest, ARecordRenamedByAnotherProgramIsRefusedOnce) {
+    put_bytes(Bytes().figure("FOO", draws(3)).data);
+    open_plan();
+    edit("FOO");
+    append_detail(DETAIL_DRAW, 4.0, 4.0);
+    const figtool_test::Outcome renamed =
+        figtool_test::run_figtool({"rename", "plan.fig", "FOO", "BAR"});
+    ASSERT_EQ(renamed.status, 0) << renamed.err;
+    const std::vector<uint8_t> after_rename = file_bytes();
+    answer_errors(1);
+    host->messages.clear();
+    save_figure();
+    EXPECT_EQ(host->messages,
+              Messages{"Figure FOO was changed by another program since it was loaded: not "
+                       "saved."});
+    EXPECT_EQ(file_bytes(), after_rename);
+    host->messages.clear();
+    save_figure();
+    EXPECT_TRUE(host->messages.empty());
+    EXPECT_EQ(elements_of("BAR"), 3);
+    EXPECT_EQ(elements_of("FOO"), 4);
+}
+
+// The healing of copies follows the load's rule: a live "FOO" beside the
+// "foo" the editor loaded is superseded by its save. And the copies known
+// from the load are looked for again when the file changed since, by its
+// size or (a record rewritten in place) by its change time alone.
+TEST_F(SaveConflictTest, ASaveLeavesOneLiveCopyOfItsNameWhateverTheCase) {
+    struct Case {
+        const char* label;
+        Bytes start;
+        // What another program does after the load; empty: nothing.
+        std::vector<uint8_t> (*after_load)(std::vector<uint8_t>);
+        std::vector<int64_t> live_before_save;
+    };
+    const auto append_copy = [](std::vector<uint8_t> bytes) {
+        const Bytes copy = Bytes().figure("Foo", draws(2));
+        bytes.insert(bytes.end(), copy.data.begin(), copy.data.end());
+        return bytes;
+    };
+    const auto revive_copy = [](std::vector<uint8_t> bytes) {
+        bytes[86 + 6] = 0;  // the superseded "fOO" after it made live, in place
+        return bytes;
+    };
+    const Case cases[] = {
+        {"a copy of another case",
+         Bytes().figure("foo", draws(5)).figure("FOO", draws(4)),
+         nullptr,
+         {0, 86}},
+        {"a copy added after the load", Bytes().figure("foo", draws(5)), +append_copy, {0, 86}},
+        {"a copy made live in place after the load",
+         Bytes().figure("foo", draws(5)).figure("fOO", draws(4), 1),
+         +revive_copy,
+         {0, 86}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        put_bytes(c.start.data);
+        open_plan();
+        edit("FOO");
+        ASSERT_EQ(figure_offset, 0);
+        if (c.after_load) put_bytes(c.after_load(file_bytes()));
+        EXPECT_EQ(live_without_case("FOO"), c.live_before_save);
+        host->messages.clear();
+        save_figure();
+        EXPECT_TRUE(host->messages.empty());
+        EXPECT_EQ(live_without_case("FOO"), std::vector<int64_t>{0});
+        EXPECT_EQ(elements_of("FOO"), 5);
+        close_figures_file();
+    }
+}
+
+// The file replaced under its name since the figure was loaded (a new file
+// renamed over it, as compact does): the save goes into the new file when
+// the figure's record is there with the content it was loaded with, at
+// whatever offset and in whatever number of slots; else it is refused as a
+// change by another program, and the new file stays as it is.
+TEST_F(SaveConflictTest, AFileReplacedSinceTheLoadIsSavedIntoOnlyWhereItHoldsTheFigure) {
+    struct Case {
+        const char* label;
+        Bytes replacement;
+        bool saved;
+    };
+    const Bytes foo3 = Bytes().figure("FOO", draws(3));
+    Bytes roomier = Bytes().figure("NEW", draws(2)).header("FOO", 8);
+    for (const int16_t t : draws(3)) roomier.detail(t, 0.5f, 0.5f);
+    for (int i = 0; i < 5; ++i) roomier.detail(DETAIL_EMPTY);
+    const Case cases[] = {
+        {"the same record moved", Bytes().figure("NEW", draws(2)).figure("FOO", draws(3)), true},
+        {"the same figure in more slots", roomier, true},
+        {"its elements changed", Bytes().figure("FOO", draws(4)), false},
+        {"the figure gone", Bytes().figure("NEW", draws(2)), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        put_bytes(foo3.data);
+        open_plan();
+        edit("FOO");
+        ASSERT_EQ(figure_offset, 0);
+        append_detail(DETAIL_DRAW, 4.0, 4.0);
+        put_bytes(c.replacement.data, "plan.new");
+        fs::rename("plan.new", "plan.fig");
+        answer_errors(1);
+        host->messages.clear();
+        save_figure();
+        if (c.saved) {
+            EXPECT_TRUE(host->messages.empty());
+            EXPECT_EQ(elements_of("FOO"), 4);
+            EXPECT_EQ(live_without_case("FOO"), std::vector<int64_t>{figure_offset});
+            EXPECT_EQ(elements_of("NEW"), 2);
+        } else {
+            EXPECT_EQ(host->messages,
+                      Messages{"Figure FOO was changed by another program since it was loaded: "
+                               "not saved."});
+            EXPECT_EQ(file_bytes(), c.replacement.data);
+            EXPECT_EQ(figure_offset, -1);
+        }
+        close_figures_file();
+    }
 }

@@ -96,7 +96,7 @@ protected:
     int foo_after_open(size_t& live) {
         std::snprintf(figures_file_name, sizeof figures_file_name, "plan.fig");
         EXPECT_EQ(open_figures_file(0), 0);
-        live = figfile::live_copies(figures_file, "FOO").size();
+        live = figfile::find_copies(figures_file, "FOO", figfile::Case::Ignored).offsets.size();
         const int32_t at = load_figure("FOO");
         const int count = at >= 0 ? detail_count : -1;
         close_figures_file();

@@ -1,8 +1,12 @@
 #include "figtool_support.h"
 
 #include <expat.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -66,7 +70,10 @@ Outcome run_figtool_sending(const std::vector<std::string>& args, const std::str
     if (mkdtemp(dir) == nullptr) throw std::runtime_error("mkdtemp");
     const std::string out = std::string(dir) + "/out", err = std::string(dir) + "/err";
     std::string command = prefix + " " + runner + " " + quoted(FIGTOOL_PATH);
-    for (const std::string& a : args) command += " " + quoted(a);
+    for (const std::string& a : args) {
+        command += ' ';
+        command += quoted(a);
+    }
     command += (output.empty() ? " >" + quoted(out) : " " + output) + " 2>" + quoted(err);
     const int raw = std::system(("sh -c " + quoted(command)).c_str());
     Outcome run;
@@ -80,6 +87,62 @@ Outcome run_figtool_sending(const std::vector<std::string>& args, const std::str
 }
 
 }  // namespace
+
+std::future<Outcome> start_figtool(const std::vector<std::string>& args) {
+    return std::async(std::launch::async, [args] { return run_figtool(args); });
+}
+
+LockHolder::LockHolder(const std::string& path) {
+    int ready[2], hold[2];
+    // Close-on-exec, so that no program started meanwhile keeps the pipe
+    // open and with it the lock.
+    if (pipe2(ready, O_CLOEXEC) != 0) return;
+    if (pipe2(hold, O_CLOEXEC) != 0) {
+        close(ready[0]);
+        close(ready[1]);
+        return;
+    }
+    const pid_t child = fork();
+    if (child == 0) {
+        // Only calls that are safe after a fork: the lock, a byte to say it
+        // is held, then a wait for the end of the pipe.
+        close(ready[0]);
+        close(hold[1]);
+        const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        char byte = fd >= 0 && flock(fd, LOCK_EX) == 0 ? 'L' : 'x';
+        if (write(ready[1], &byte, 1) != 1) _exit(1);
+        while (read(hold[0], &byte, 1) > 0) {
+        }
+        _exit(0);
+    }
+    close(ready[1]);
+    close(hold[0]);
+    char byte = 0;
+    if (child > 0 && read(ready[0], &byte, 1) == 1 && byte == 'L') {
+        child_ = child;
+        release_fd_ = hold[1];
+    } else {
+        close(hold[1]);
+        if (child > 0) waitpid(child, nullptr, 0);
+    }
+    close(ready[0]);
+}
+
+void LockHolder::release() {
+    if (child_ <= 0) return;
+    close(release_fd_);
+    waitpid(child_, nullptr, 0);
+    child_ = -1;
+    release_fd_ = -1;
+}
+
+bool lock_is_held(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool held = flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    close(fd);
+    return held;
+}
 
 Outcome run_figtool(const std::vector<std::string>& args, const std::string& prefix,
                     const std::string& runner) {

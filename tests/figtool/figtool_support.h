@@ -2,7 +2,10 @@
 // (the one writer), their bytes, and figtool run as a program.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
+#include <future>
 #include <map>
 #include <string>
 #include <vector>
@@ -40,6 +43,28 @@ Outcome run_figtool(const std::vector<std::string>& args, const std::string& pre
 // The same with figtool's standard output sent as output says, in the
 // shell's words (">/dev/full", ">&-"); out is then empty.
 Outcome run_figtool_output_to(const std::vector<std::string>& args, const std::string& output);
+
+// run_figtool on a thread of its own, for runs that race one another.
+std::future<Outcome> start_figtool(const std::vector<std::string>& args);
+
+// A child process that holds the change lock (flock, exclusive) of the file
+// at path from its construction until release() or its end.
+class LockHolder {
+public:
+    explicit LockHolder(const std::string& path);
+    ~LockHolder() { release(); }
+    LockHolder(const LockHolder&) = delete;
+    LockHolder& operator=(const LockHolder&) = delete;
+    bool holding() const { return child_ > 0; }
+    void release();
+
+private:
+    pid_t child_ = -1;
+    int release_fd_ = -1;
+};
+
+// True when another program holds the change lock of the file at path now.
+bool lock_is_held(const std::string& path);
 
 // The drawing elements of an SVG (all but svg, g and title), read with
 // expat, with their attributes; the g element's attributes and the title.

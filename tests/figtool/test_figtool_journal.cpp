@@ -164,11 +164,15 @@ TEST_F(JournalTest, ChangeThatCannotBeJournaledChangesNothing) {
 
 // Every command opens the file by first undoing a change cut short: a
 // side file left with half a new header is applied before list, show or
-// check read anything (show finds B, which the torn header had renamed).
+// check read anything (show finds B, which the torn header had renamed),
+// and before a writer looks for its figure.
 TEST_F(JournalTest, EveryCommandUndoesAChangeCutShortFirst) {
     const std::vector<std::vector<std::string>> commands = {
         {"list", "plan.fig"},        {"show", "plan.fig", "B"},        {"check", "plan.fig"},
         {"remove", "plan.fig", "A"}, {"rename", "plan.fig", "A", "Z"},
+        // Writers that read the torn record itself, or every record.
+        {"remove", "plan.fig", "B"}, {"rename", "plan.fig", "B", "Y"},
+        {"compact", "plan.fig"},
     };
     write_figures_file("plan.fig", {{"A", elements(2)}, {"B", elements(3)}});
     const std::vector<uint8_t> before = file_bytes("plan.fig");

@@ -53,7 +53,7 @@ void search(FILE* file, const char* name, figfile::Case letter_case) {
 }
 
 void room(FILE* file, int16_t n) {
-    const figfile::Search place = figfile::find_room(file, "NEW", n, -1);
+    const figfile::Search place = figfile::find_room(file, "NEW", n, {});
     if (place.outcome != figfile::Outcome::Found) return;
     check(place.offset >= 0 && place.offset <= INT32_MAX);
     check(place.capacity >= n && place.capacity <= MAX_DETAILS);

@@ -108,7 +108,7 @@ void save_and_check(Session& session) {
     figfile::File file(std::fopen(session.path, "rb"));
     check(file != nullptr);
     FIG_HEADER stored{};
-    check(figfile::read_header_at(file.get(), figure_offset, stored) == figfile::Read::Ok);
+    check(figfile::reread_header(file.get(), figure_offset, stored) == figfile::Read::Ok);
     check(stored.deleted == 0 && stored.version == FIG_VERSION);
     check(std::strcmp(stored.name, current_figure.name) == 0);
     check(stored.count >= detail_count);

@@ -43,6 +43,7 @@ void RecordingHost::poll(std::vector<dev::InputEvent>& events) {
     if (twindows[0].hidden == 0 && armed_) {
         messages.push_back(error_window_text());
         armed_ = false;
+        if (on_message) on_message();
     } else if (twindows[NOTICE_WINDOW].hidden == 0 && armed_) {
         notices.push_back(window_text(twindows[NOTICE_WINDOW]));
         armed_ = false;

@@ -40,6 +40,9 @@ class RecordingHost : public dev::ScriptedHost {
 public:
     Messages messages;
     Messages notices;
+    // Called as each message is written down, while the editor waits for
+    // its key.
+    std::function<void()> on_message;
     void poll(std::vector<dev::InputEvent>& events) override;
 
 private:

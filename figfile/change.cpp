@@ -1,0 +1,154 @@
+// The gate of every change of a figures file.
+#include "change.h"
+
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <thread>
+
+#include "journal.h"
+
+namespace figfile {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// How often the path may turn out to name another file before the gate
+// gives up: each time another writer replaced it while this one waited.
+constexpr int ROUNDS = 16;
+
+std::optional<Identity> identity_of_status(const struct stat& st) {
+    return Identity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+}
+
+}  // namespace
+
+std::optional<Identity> identity_of(FILE* file) {
+    struct stat st {};
+    const int fd = file == nullptr ? -1 : fileno(file);
+    if (fd < 0 || ::fstat(fd, &st) != 0) return std::nullopt;
+    return identity_of_status(st);
+}
+
+std::optional<Identity> identity_at(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+    return identity_of_status(st);
+}
+
+bool lock_within(int fd, std::chrono::milliseconds wait) {
+    const Clock::time_point deadline = Clock::now() + wait;
+    std::chrono::milliseconds pause{2};
+    for (;;) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+        if (errno == EINTR) continue;
+        if (errno != EWOULDBLOCK) return false;
+        const Clock::time_point now = Clock::now();
+        if (now >= deadline) {
+            errno = EWOULDBLOCK;
+            return false;
+        }
+        std::this_thread::sleep_for(std::min<Clock::duration>(pause, deadline - now));
+        pause = std::min(pause * 2, std::chrono::milliseconds{50});
+    }
+}
+
+Entry Change::open(Access access) {
+    leave();
+    access_ = access;
+    Opened opened = open_regular(path_.c_str(), access);
+    if (!opened.file) {
+        error_ = opened.reason();
+        return Entry::Failed;
+    }
+    owned_ = std::move(opened.file);
+    const Entry entry = enter(owned_.get());
+    reopened_ = false;  // the stream is the gate's own either way
+    access_ = Access::ReadWrite;
+    return entry;
+}
+
+Entry Change::enter(FILE* held) {
+    leave();
+    reopened_ = false;
+    error_.clear();
+    const Clock::time_point deadline = Clock::now() + wait_;
+    FILE* current = held;
+    for (int round = 0; round < ROUNDS; ++round) {
+        const int fd = current == nullptr ? -1 : fileno(current);
+        // A stream without a descriptor (one in memory) has no other writer.
+        if (fd < 0) return settle_locked(current, -1);
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::max<Clock::duration>(deadline - Clock::now(), Clock::duration::zero()));
+        if (!lock_within(fd, left)) {
+            if (errno == EWOULDBLOCK) return Entry::Busy;
+            error_ = std::strerror(errno);
+            return Entry::Failed;
+        }
+        locked_fd_ = fd;
+        const std::optional<Identity> here = identity_of(current);
+        const std::optional<Identity> named = identity_at(path_);
+        if (!named && errno == ENOENT) return Entry::Gone;
+        if (!here || !named) {
+            error_ = std::strerror(errno);
+            return Entry::Failed;
+        }
+        if (*here == *named) return settle_locked(current, fd);
+        // Replaced while this writer waited: what it opened is no longer
+        // the file, and a change made there would be lost.
+        leave();
+        Opened opened = open_regular(path_.c_str(), access_);
+        if (!opened.file) {
+            error_ = opened.reason();
+            return Entry::Failed;
+        }
+        owned_ = std::move(opened.file);
+        reopened_ = true;
+        current = owned_.get();
+    }
+    return Entry::Busy;
+}
+
+Entry Change::settle_locked(FILE* file, int fd) {
+    locked_fd_ = fd;
+    file_ = file;
+    Pending pending = undo_interrupted_change(file, path_);
+    if (pending == Pending::CannotUndo && read_only(file)) {
+        // A reader's stream cannot put the old bytes back; one of the gate's
+        // own can, under the lock already held, when the file may be written.
+        const File writable = open_regular(path_.c_str(), Access::ReadWrite).file;
+        if (writable && identity_of(writable.get()) == identity_of(file))
+            pending = undo_interrupted_change(writable.get(), path_);
+    }
+    if (pending == Pending::CannotUndo) {
+        leave();
+        return Entry::Unsettled;
+    }
+    return Entry::Open;
+}
+
+File Change::take_reopened() {
+    if (!reopened_) return nullptr;
+    reopened_ = false;
+    return std::move(owned_);
+}
+
+File Change::take_file() {
+    // Closing the stream ends the lock; the descriptor is not the gate's
+    // to unlock any more (its number may be given to another file).
+    locked_fd_ = -1;
+    file_ = nullptr;
+    return std::move(owned_);
+}
+
+void Change::leave() {
+    if (locked_fd_ >= 0) ::flock(locked_fd_, LOCK_UN);
+    locked_fd_ = -1;
+    file_ = nullptr;
+}
+
+}  // namespace figfile
