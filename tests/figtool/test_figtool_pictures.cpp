@@ -4,6 +4,7 @@
 // bytes, and the figure window drawn without the editor.
 #include <cairo.h>
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <algorithm>
 #include <cmath>
@@ -14,6 +15,7 @@
 #include "editor_support.h"
 #include "figtool_support.h"
 #include "figure_window.h"
+#include "png_file.h"
 
 namespace {
 
@@ -403,8 +405,93 @@ TEST_F(PicturesTest, TwoExportsOfOneFigureAreTheSameBytes) {
 }
 
 TEST_F(PicturesTest, PdfCarriesTheFiguresNameAsItsTitle) {
-    ASSERT_EQ(export_one(line_figure(), "t.pdf", {}, 1.0f, "HOUSE").status, 0);
-    EXPECT_NE(text_of("t.pdf").find("/Title (HOUSE)"), std::string::npos);
+    struct Case {
+        const char* name;
+        const char* in_file;  // the title as the file holds it
+        const char* read;     // as pdfinfo reads it (UTF-8)
+    };
+    const Case cases[] = {
+        {"HOUSE", "/Title (HOUSE)", "HOUSE"},
+        {"A(B)\\C", "/Title (A\\(B\\)\\\\C)", "A(B)\\C"},
+        {"CAF\xC9", "/Title <FEFF00430041004600C9>", "CAF\xC3\x89"},
+        {"X\x1BY", "/Title <FEFF0058FFFD0059>", "X\xEF\xBF\xBDY"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(export_one(line_figure(), "t.pdf", {}, 1.0f, c.name).status, 0);
+        EXPECT_NE(text_of("t.pdf").find(c.in_file), std::string::npos);
+        ASSERT_EQ(std::system("pdfinfo -enc UTF-8 t.pdf > info.txt"), 0);
+        EXPECT_NE(text_of("info.txt").find(std::string("Title:           ") + c.read + "\n"),
+                  std::string::npos)
+            << text_of("info.txt");
+    }
+}
+
+// The PDF is written by figtool itself: every kind of element, dots,
+// translucent lines and backgrounds, curves cut at the picture's edge, an
+// empty figure. qpdf finds its structure and its stream sound, pdfinfo
+// reads its page at the picture's size, pdftoppm draws it.
+TEST_F(PicturesTest, PdfIsSoundForEveryReader) {
+    const std::vector<FIG_DETAIL> point{{DETAIL_MOVE, 0.1f, 0.1f}, {DETAIL_DRAW, 0.1f, 0.1f}};
+    const std::vector<FIG_DETAIL> all =
+        joined({line_figure(), rectangle_figure(), circle_figure(), arc_figure(), ellipse_figure(),
+                point});
+    struct Case {
+        const char* what;
+        std::vector<FIG_DETAIL> elements;
+        std::vector<std::string> options;
+        const char* holds;  // text the file holds, or nullptr
+    };
+    const Case cases[] = {
+        {"every kind", all, {"--width", "300"}, nullptr},
+        {"translucent line", all, {"--color", "#ff000080"}, "/CA 0.502"},
+        {"translucent background", all, {"--background", "#0000ff40"}, "/ca 0.251"},
+        {"no background", all, {"--background", "none"}, nullptr},
+        {"cut at the edge", all, {"--view"}, nullptr},
+        {"empty", {}, {}, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Outcome run = export_one(c.elements, "s.pdf", c.options);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(std::system("qpdf --check s.pdf > check.txt 2>&1"), 0) << text_of("check.txt");
+        ASSERT_EQ(std::system("pdfinfo s.pdf > info.txt 2>&1"), 0) << text_of("info.txt");
+        const std::string info = text_of("info.txt");
+        EXPECT_NE(info.find("Pages:           1\n"), std::string::npos) << info;
+        if (c.options == std::vector<std::string>{"--width", "300"}) {
+            EXPECT_NE(info.find("Page size:       300 x "), std::string::npos) << info;
+        }
+        EXPECT_EQ(std::system("pdftoppm -png -r 72 -singlefile s.pdf s 2> draw.txt"), 0);
+        EXPECT_EQ(text_of("draw.txt"), "") << "pdftoppm met no fault";
+        if (c.holds != nullptr) {
+            EXPECT_NE(text_of("s.pdf").find(c.holds), std::string::npos);
+        }
+        const std::string pdf = text_of("s.pdf");
+        size_t streams = 0;
+        for (size_t at = pdf.find("stream\n"); at != std::string::npos;
+             at = pdf.find("stream\n", at + 1))
+            streams += at == 0 || pdf[at - 1] != 'd';
+        EXPECT_EQ(streams, 1u) << "one content stream";
+        EXPECT_NE(pdf.find("/Filter /FlateDecode"), std::string::npos) << "compressed";
+    }
+}
+
+// A translucent line over itself is one layer of ink: its crossings are no
+// darker than the rest of it, in the PDF as drawn by pdftoppm.
+TEST_F(PicturesTest, PdfTranslucentCrossingsAreNotDarker) {
+    const std::vector<FIG_DETAIL> cross{{DETAIL_MOVE, -0.2f, 0.0f},
+                                        {DETAIL_DRAW, 0.2f, 0.0f},
+                                        {DETAIL_MOVE, 0.0f, -0.2f},
+                                        {DETAIL_DRAW, 0.0f, 0.2f}};
+    ASSERT_EQ(export_one(cross, "x.pdf", {"--color", "#00000080", "--line-width", "9"}).status, 0);
+    ASSERT_EQ(std::system("pdftoppm -png -r 72 -singlefile x.pdf x"), 0);
+    const Pixels png = read_pixels("x.png");
+    ASSERT_GT(png.width, 100);
+    const int mid_x = png.width / 2, mid_y = png.height / 2;
+    // The crossing and a point on one arm, away from it.
+    const uint32_t crossing = png.at(mid_x, mid_y) & 0xFF, arm = png.at(mid_x / 2, mid_y) & 0xFF;
+    EXPECT_LT(arm, 200u) << "the arm is inked";
+    EXPECT_NEAR(static_cast<int>(crossing), static_cast<int>(arm), 3);
 }
 
 // ---- PNG chunks ----------------------------------------------------------------------------
@@ -412,12 +499,13 @@ TEST_F(PicturesTest, PdfCarriesTheFiguresNameAsItsTitle) {
 TEST_F(PicturesTest, PngsCarryTheirResolutionAndPixelPngsAPalette) {
     struct Case {
         std::vector<std::string> options;
-        uint8_t colour_type;  // 3: palette, 6: RGBA
+        uint8_t colour_type;  // 0: grey, 3: palette
         uint32_t per_metre;
     };
     const Case cases[] = {
-        {{}, 6, 3780},
-        {{"--dpi", "300"}, 6, 11811},
+        {{}, 3, 3780},
+        {{"--dpi", "300"}, 3, 11811},
+        {{"--background", "white"}, 0, 3780},
         {{"--pixel"}, 3, 3780},
         {{"--pixel", "--dpi", "72"}, 3, 2835},
     };
@@ -438,6 +526,136 @@ TEST_F(PicturesTest, PngsCarryTheirResolutionAndPixelPngsAPalette) {
             EXPECT_EQ(k.data.at(8), 1) << "per metre";
         }
         EXPECT_TRUE(found);
+    }
+}
+
+// ---- the smallest PNG ----------------------------------------------------------------------
+
+// A PNG read back by libpng's own reader: straight 0xAARRGGBB pixels.
+std::vector<uint32_t> png_pixels(const std::string& path, int& width, int& height) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    std::vector<uint32_t> pixels;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return pixels;
+    image.format = PNG_FORMAT_BGRA;  // in memory: the bytes of 0xAARRGGBB
+    pixels.resize(static_cast<size_t>(image.width) * image.height);
+    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) pixels.clear();
+    width = static_cast<int>(image.width);
+    height = static_cast<int>(image.height);
+    png_image_free(&image);
+    return pixels;
+}
+
+// Each image is stored in the smallest form that holds it exactly, and
+// reads back pixel for pixel, through libpng and through cairo alike.
+TEST_F(PicturesTest, PngIsStoredInTheSmallestExactForm) {
+    struct Case {
+        const char* what;
+        uint32_t (*pixel)(int i);  // of pixel i of a 64 x 40 image
+        uint8_t colour_type, bit_depth;
+        bool transparency;  // a tRNS chunk
+    };
+    const Case cases[] = {
+        {"one colour", [](int) { return 0xFF336699u; }, 3, 1, false},
+        {"two colours", [](int i) { return i % 7 ? 0xFFFFFFFFu : 0xFF000000u; }, 3, 1, false},
+        {"clear and ink", [](int i) { return i % 5 ? 0u : 0xFFAA0000u; }, 3, 1, true},
+        {"colour under clear pixels is dropped",
+         [](int i) { return i % 5 ? (static_cast<uint32_t>(i) & 0xFFFFFF) : 0xFFAA0000u; }, 3, 1,
+         true},
+        {"four colours", [](int i) { return 0xFF000000u | (i % 4) * 0x400000u; }, 3, 2, false},
+        {"sixteen alphas of one colour",
+         [](int i) { return static_cast<uint32_t>(i % 16) * 0x11000000u | 0x0000FFu; }, 3, 4, true},
+        {"200 alphas of one colour",
+         [](int i) { return static_cast<uint32_t>(i % 200 + 56) << 24 | 0x123456u; }, 3, 8, true},
+        {"200 opaque greys",
+         [](int i) { return 0xFF000000u | static_cast<uint32_t>(i % 200) * 0x010101u; }, 0, 8,
+         false},
+        {"300 opaque greys",
+         [](int i) { return 0xFF000000u | static_cast<uint32_t>(i % 256) * 0x010101u; }, 0, 8,
+         false},
+        {"greys of 300 alphas",
+         [](int i) { return static_cast<uint32_t>(i % 151 + 100) << 24 | (i % 2) * 0x808080u; },
+         4, 8, false},
+        {"300 opaque colours",
+         [](int i) { return 0xFF000000u | static_cast<uint32_t>(i % 300) * 0x010203u; }, 2, 8,
+         false},
+        {"300 translucent colours",
+         [](int i) { return 0x80000000u | static_cast<uint32_t>(i % 300) * 0x010203u; }, 6, 8,
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        pictures::Image image{64, 40, {}};
+        for (int i = 0; i < image.width * image.height; ++i) image.pixels.push_back(c.pixel(i));
+        FILE* out = std::fopen("s.png", "wb");
+        ASSERT_NE(out, nullptr);
+        std::string error;
+        EXPECT_TRUE(pictures::write_png(out, image, 96.0, error)) << error;
+        ASSERT_EQ(std::fclose(out), 0);
+
+        const std::vector<Chunk> chunks = png_chunks(file_bytes("s.png"));
+        ASSERT_FALSE(chunks.empty());
+        EXPECT_EQ(chunks[0].data.at(9), c.colour_type);
+        EXPECT_EQ(chunks[0].data.at(8), c.bit_depth);
+        const bool trns = std::any_of(chunks.begin(), chunks.end(),
+                                      [](const Chunk& k) { return k.type == "tRNS"; });
+        EXPECT_EQ(trns, c.transparency);
+
+        int width = 0, height = 0;
+        const std::vector<uint32_t> back = png_pixels("s.png", width, height);
+        ASSERT_EQ(width, image.width);
+        ASSERT_EQ(height, image.height);
+        const Pixels through_cairo = read_pixels("s.png");
+        ASSERT_EQ(through_cairo.argb.size(), image.pixels.size());
+        int wrong = 0, wrong_in_cairo = 0;
+        for (size_t i = 0; i < image.pixels.size(); ++i) {
+            const uint32_t p = image.pixels[i], a = p >> 24;
+            const uint32_t expected = a == 0 ? 0u : p;
+            wrong += back[i] != expected;
+            // cairo holds premultiplied pixels.
+            const auto times = [a](uint32_t v) { return (v * a + 127) / 255; };
+            const uint32_t premultiplied = a << 24 | times((p >> 16) & 0xFF) << 16 |
+                                           times((p >> 8) & 0xFF) << 8 | times(p & 0xFF);
+            const uint32_t seen = through_cairo.argb[i];
+            for (int shift = 0; shift < 32; shift += 8)
+                wrong_in_cairo += std::abs(static_cast<int>((seen >> shift) & 0xFF) -
+                                           static_cast<int>((premultiplied >> shift) & 0xFF)) > 1;
+        }
+        EXPECT_EQ(wrong, 0);
+        EXPECT_EQ(wrong_in_cairo, 0);
+    }
+}
+
+// A figure's PNG is no larger than its pixels need: black lines on no
+// background or on white take a byte a pixel before compression (palette
+// or grey), not four; a colour over a colour, whose crossings mix more
+// shades than a palette holds, three bytes, not four; and the editor's
+// pixels fewer bits than a byte.
+TEST_F(PicturesTest, FigurePngsTakeFewBytes) {
+    const std::vector<FIG_DETAIL> all = joined(
+        {line_figure(), rectangle_figure(), circle_figure(), arc_figure(), ellipse_figure()});
+    struct Case {
+        std::vector<std::string> options;
+        size_t most_bytes;
+        uint8_t colour_type;  // 0: grey, 2: colour, 3: palette
+        uint8_t most_bits;
+    };
+    const Case cases[] = {
+        {{}, 16000, 3, 8},
+        {{"--background", "white"}, 16000, 0, 8},
+        {{"--color", "red", "--background", "yellow"}, 36000, 2, 8},
+        {{"--pixel"}, 4000, 3, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options.size() > 1 ? c.options[1] : c.options.empty() ? "" : c.options[0]);
+        ASSERT_EQ(export_one(all, "f.png", c.options).status, 0);
+        const std::vector<uint8_t> bytes = file_bytes("f.png");
+        EXPECT_LE(bytes.size(), c.most_bytes);
+        const std::vector<Chunk> chunks = png_chunks(bytes);
+        ASSERT_FALSE(chunks.empty());
+        const uint8_t type = chunks[0].data.at(9), depth = chunks[0].data.at(8);
+        EXPECT_EQ(type, c.colour_type);
+        EXPECT_LE(depth, c.most_bits);
     }
 }
 
