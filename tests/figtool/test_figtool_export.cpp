@@ -421,3 +421,38 @@ TEST_F(ExportTest, FailedWriteLeavesTheOldPicture) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---- what each command maps ----------------------------------------------------------------
+
+// figtool maps cairo only to draw the pixels of a PNG: the text commands,
+// the text pictures and the editor's own pixels start without it (and
+// without the libraries it brings).
+TEST_F(ExportTest, OnlyDrawnPngsLoadCairo) {
+    write_figures_file("f.fig", {{"F", line_figure(), 0, -1, 1.0f}});
+    struct Case {
+        std::vector<std::string> args;
+        bool cairo;
+    };
+    const Case cases[] = {
+        {{"list", "f.fig"}, false},
+        {{"check", "f.fig"}, false},
+        {{"export", "f.fig", "F", "-o", "f.svg"}, false},
+        {{"export", "f.fig", "F", "-o", "f.eps"}, false},
+        {{"export", "f.fig", "F", "-o", "f.pdf"}, false},
+        {{"export", "f.fig", "F", "-o", "p.png", "--pixel"}, false},
+        {{"export", "f.fig", "F", "-o", "f.png"}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        // The dynamic loader names each library it opens.
+        const Outcome run = run_figtool(c.args, "export LD_DEBUG=files;");
+        ASSERT_EQ(run.status, 0) << run.err;
+        ASSERT_NE(run.err.find("file=libc.so.6"), std::string::npos) << "the loader's report";
+        EXPECT_EQ(run.err.find("file=libcairo.so.2") != std::string::npos, c.cairo);
+        EXPECT_EQ(run.err.find("file=libstdc++"), std::string::npos) << "the runtime linked in";
+    }
+}
+
+}  // namespace
