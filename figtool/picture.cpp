@@ -44,18 +44,13 @@ private:
     AtomicFile file_;
 };
 
-// The elements as cairo paths, stroked once: lines and curves, and the
-// dots filled.
+// The elements' coverage of each pixel, as cairo paths: the dots filled,
+// then the lines and curves stroked.
 void draw(const CairoCalls& c, cairo_t* cr, const Frame& frame,
           const std::vector<Element>& elements, const Style& style) {
-    const Colour background = style.background.value_or(Colour{0.0, 0.0, 0.0, 0.0});
-    if (background.a > 0) {
-        c.set_source_rgba(cr, background.r, background.g, background.b, background.a);
-        c.paint(cr);
-    }
     c.rectangle(cr, 0, 0, frame.width, frame.height);
     c.clip(cr);
-    c.set_source_rgba(cr, style.line.r, style.line.g, style.line.b, style.line.a);
+    c.set_source_rgba(cr, 0.0, 0.0, 0.0, 1.0);
     const double dot = dot_radius(style);
     for (const Element& e : elements) {
         if (e.kind != Element::DOT) continue;
@@ -102,28 +97,49 @@ void draw(const CairoCalls& c, cairo_t* cr, const Frame& frame,
     c.stroke(cr);
 }
 
-// cairo's image pixels (premultiplied alpha) with straight alpha.
-pictures::Image straight_pixels(const CairoCalls& c, cairo_surface_t* surface) {
+// Anti-aliasing in 16 steps of coverage, as a renderer sampling each pixel
+// 4 x 4 times gives: no eye tells them from 256 on lines, and a picture of
+// lines in one colour becomes a palette of at most 16 colours, half a byte
+// a pixel.
+constexpr int COVERAGE_STEPS = 16;
+
+uint8_t byte_of(double v) { return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0, 1.0) * 255)); }
+
+// The line's colour over the background at each step of coverage, with
+// straight alpha (0xAARRGGBB).
+std::array<uint32_t, COVERAGE_STEPS> step_colours(const Style& style) {
+    const Colour line = style.line;
+    const Colour under = style.background.value_or(Colour{0.0, 0.0, 0.0, 0.0});
+    std::array<uint32_t, COVERAGE_STEPS> colours{};
+    for (int step = 0; step < COVERAGE_STEPS; ++step) {
+        const double top = line.a * step / (COVERAGE_STEPS - 1);
+        const double alpha = top + under.a * (1.0 - top);
+        const auto mix = [&](double l, double u) {
+            return alpha > 0 ? (l * top + u * under.a * (1.0 - top)) / alpha : 0.0;
+        };
+        colours[static_cast<size_t>(step)] = uint32_t{byte_of(alpha)} << 24 |
+                                             uint32_t{byte_of(mix(line.r, under.r))} << 16 |
+                                             uint32_t{byte_of(mix(line.g, under.g))} << 8 |
+                                             byte_of(mix(line.b, under.b));
+    }
+    return colours;
+}
+
+// cairo's coverage (an A8 image) in the colours of its steps.
+pictures::Image coloured_pixels(const CairoCalls& c, cairo_surface_t* surface, const Style& style) {
     c.surface_flush(surface);
     const int width = c.image_surface_get_width(surface);
     const int height = c.image_surface_get_height(surface);
     const int stride = c.image_surface_get_stride(surface);
     const unsigned char* data = c.image_surface_get_data(surface);
+    const std::array<uint32_t, COVERAGE_STEPS> colours = step_colours(style);
     pictures::Image image{width, height,
                           std::vector<uint32_t>(static_cast<size_t>(width) * height)};
     for (int y = 0; y < height; ++y) {
-        const auto* row =
-            reinterpret_cast<const uint32_t*>(data + static_cast<ptrdiff_t>(y) * stride);
+        const unsigned char* row = data + static_cast<ptrdiff_t>(y) * stride;
         for (int x = 0; x < width; ++x) {
-            const uint32_t p = row[x];
-            const uint32_t a = p >> 24;
-            uint32_t out = p;
-            if (a != 0 && a != 255) {
-                const auto straight = [a](uint32_t c) { return (c * 255 + a / 2) / a; };
-                out = (a << 24) | straight((p >> 16) & 0xFF) << 16 |
-                      straight((p >> 8) & 0xFF) << 8 | straight(p & 0xFF);
-            }
-            image.pixels[static_cast<size_t>(y) * width + x] = out;
+            const int step = (row[x] * (COVERAGE_STEPS - 1) + 127) / 255;
+            image.pixels[static_cast<size_t>(y) * width + x] = colours[static_cast<size_t>(step)];
         }
     }
     return image;
@@ -136,13 +152,13 @@ bool drawn_pixels(const Frame& frame, const std::vector<Element>& elements, cons
     Cairo cairo;
     if (!cairo.load(error)) return false;
     const CairoCalls& c = cairo.calls();
-    cairo_surface_t* surface = c.image_surface_create(CAIRO_FORMAT_ARGB32, frame.width, frame.height);
+    cairo_surface_t* surface = c.image_surface_create(CAIRO_FORMAT_A8, frame.width, frame.height);
     cairo_t* cr = c.create(surface);
     draw(c, cr, frame, elements, style);
     cairo_status_t status = c.status(cr);
     c.destroy(cr);
     if (status == CAIRO_STATUS_SUCCESS) status = c.surface_status(surface);
-    if (status == CAIRO_STATUS_SUCCESS) image = straight_pixels(c, surface);
+    if (status == CAIRO_STATUS_SUCCESS) image = coloured_pixels(c, surface, style);
     else error = std::string("cannot draw the picture: ") + c.status_to_string(status);
     c.surface_destroy(surface);
     return status == CAIRO_STATUS_SUCCESS;

@@ -47,7 +47,6 @@ bool Cairo::load(std::string& error) {
     find(handle, "cairo_destroy", c.destroy, missing);
     find(handle, "cairo_status", c.status, missing);
     find(handle, "cairo_set_source_rgba", c.set_source_rgba, missing);
-    find(handle, "cairo_paint", c.paint, missing);
     find(handle, "cairo_rectangle", c.rectangle, missing);
     find(handle, "cairo_clip", c.clip, missing);
     find(handle, "cairo_new_sub_path", c.new_sub_path, missing);

@@ -24,7 +24,6 @@ struct CairoCalls {
     decltype(&::cairo_destroy) destroy;
     decltype(&::cairo_status) status;
     decltype(&::cairo_set_source_rgba) set_source_rgba;
-    decltype(&::cairo_paint) paint;
     decltype(&::cairo_rectangle) rectangle;
     decltype(&::cairo_clip) clip;
     decltype(&::cairo_new_sub_path) new_sub_path;

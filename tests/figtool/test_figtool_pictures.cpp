@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -499,13 +501,13 @@ TEST_F(PicturesTest, PdfTranslucentCrossingsAreNotDarker) {
 TEST_F(PicturesTest, PngsCarryTheirResolutionAndPixelPngsAPalette) {
     struct Case {
         std::vector<std::string> options;
-        uint8_t colour_type;  // 0: grey, 3: palette
+        uint8_t colour_type;  // 3: palette
         uint32_t per_metre;
     };
     const Case cases[] = {
         {{}, 3, 3780},
         {{"--dpi", "300"}, 3, 11811},
-        {{"--background", "white"}, 0, 3780},
+        {{"--background", "white"}, 3, 3780},
         {{"--pixel"}, 3, 3780},
         {{"--pixel", "--dpi", "72"}, 3, 2835},
     };
@@ -626,24 +628,24 @@ TEST_F(PicturesTest, PngIsStoredInTheSmallestExactForm) {
     }
 }
 
-// A figure's PNG is no larger than its pixels need: black lines on no
-// background or on white take a byte a pixel before compression (palette
-// or grey), not four; a colour over a colour, whose crossings mix more
-// shades than a palette holds, three bytes, not four; and the editor's
-// pixels fewer bits than a byte.
+// A figure's PNG is no larger than its pixels need: lines in one colour,
+// anti-aliased in 16 steps, over no background or over one, take half a
+// byte a pixel before compression (a palette), not four; and so do the
+// editor's pixels.
 TEST_F(PicturesTest, FigurePngsTakeFewBytes) {
     const std::vector<FIG_DETAIL> all = joined(
         {line_figure(), rectangle_figure(), circle_figure(), arc_figure(), ellipse_figure()});
     struct Case {
         std::vector<std::string> options;
         size_t most_bytes;
-        uint8_t colour_type;  // 0: grey, 2: colour, 3: palette
+        uint8_t colour_type;  // 3: palette
         uint8_t most_bits;
     };
     const Case cases[] = {
-        {{}, 16000, 3, 8},
-        {{"--background", "white"}, 16000, 0, 8},
-        {{"--color", "red", "--background", "yellow"}, 36000, 2, 8},
+        {{}, 12000, 3, 4},
+        {{"--background", "white"}, 12000, 3, 4},
+        {{"--color", "red", "--background", "yellow"}, 12000, 3, 4},
+        {{"--color", "#ff000080", "--background", "#0000ff80"}, 12000, 3, 4},
         {{"--pixel"}, 4000, 3, 4},
     };
     for (const Case& c : cases) {
@@ -656,6 +658,72 @@ TEST_F(PicturesTest, FigurePngsTakeFewBytes) {
         const uint8_t type = chunks[0].data.at(9), depth = chunks[0].data.at(8);
         EXPECT_EQ(type, c.colour_type);
         EXPECT_LE(depth, c.most_bits);
+    }
+}
+
+// Every pixel of a figure's PNG is the line's colour over the background
+// at one of 16 steps of coverage, with straight alpha: on no background
+// the line's own colour at each alpha, over one the mix of the two; the
+// picture shows both ends, bare background and full ink.
+TEST_F(PicturesTest, PngInkIsTheLineOverTheBackgroundInSixteenSteps) {
+    const std::vector<FIG_DETAIL> all =
+        joined({line_figure(), circle_figure(), arc_figure(), ellipse_figure()});
+    struct Case {
+        std::vector<std::string> options;
+        uint32_t line;                   // 0xAARRGGBB
+        std::optional<uint32_t> under;  // the background, or none
+    };
+    const Case cases[] = {
+        {{}, 0xFF000000u, std::nullopt},
+        {{"--color", "#ff8800"}, 0xFFFF8800u, std::nullopt},
+        {{"--color", "#ff880080"}, 0x80FF8800u, std::nullopt},
+        {{"--background", "white"}, 0xFF000000u, 0xFFFFFFFFu},
+        {{"--color", "red", "--background", "yellow"}, 0xFFAA0000u, 0xFFFFFF55u},
+        {{"--color", "#00ff0080", "--background", "#0000ff80"}, 0x8000FF00u, 0x800000FFu},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.options));
+        ASSERT_EQ(export_one(all, "k.png", c.options).status, 0);
+        // The 16 colours by the rule of "over", straight alpha.
+        const auto channel = [](uint32_t p, int shift) { return ((p >> shift) & 0xFF) / 255.0; };
+        std::vector<uint32_t> steps;
+        for (int step = 0; step < 16; ++step) {
+            const double top = channel(c.line, 24) * step / 15;
+            const double under_alpha = c.under ? channel(*c.under, 24) : 0.0;
+            const double alpha = top + under_alpha * (1 - top);
+            uint32_t p = static_cast<uint32_t>(std::lround(alpha * 255)) << 24;
+            for (int shift : {16, 8, 0}) {
+                const double u = c.under ? channel(*c.under, shift) : 0.0;
+                const double v =
+                    alpha > 0 ? (channel(c.line, shift) * top + u * under_alpha * (1 - top)) / alpha
+                              : 0.0;
+                p |= static_cast<uint32_t>(std::lround(v * 255)) << shift;
+            }
+            steps.push_back(alpha > 0 ? p : 0u);
+        }
+        int width = 0, height = 0;
+        const std::vector<uint32_t> pixels = png_pixels("k.png", width, height);
+        ASSERT_FALSE(pixels.empty());
+        int astray = 0;
+        std::set<uint32_t> seen;
+        for (const uint32_t p : pixels) {
+            const auto near = [p](uint32_t q) {
+                for (int shift = 0; shift < 32; shift += 8)
+                    if (std::abs(static_cast<int>((p >> shift) & 0xFF) -
+                                 static_cast<int>((q >> shift) & 0xFF)) > 1)
+                        return false;
+                return true;
+            };
+            const auto step = std::find_if(steps.begin(), steps.end(), near);
+            if (step == steps.end())
+                ++astray;
+            else
+                seen.insert(static_cast<uint32_t>(step - steps.begin()));
+        }
+        EXPECT_EQ(astray, 0) << "pixels off the 16 steps";
+        EXPECT_TRUE(seen.contains(0u)) << "bare background";
+        EXPECT_TRUE(seen.contains(15u)) << "full ink";
+        EXPECT_GE(seen.size(), 8u) << "the edges anti-aliased";
     }
 }
 
