@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <numbers>
+#include <string_view>
 
 #include "picture.h"
 #include "picture_text.h"
@@ -15,10 +17,20 @@ namespace figtool {
 
 namespace {
 
+// The page's drawing is in hundredths of a picture unit: its numbers are
+// the whole numbers of a picture's precision, with no point to write.
+constexpr double PER_UNIT = 100.0;
+
+void number(std::string& out, double v) {
+    std::array<char, 24> text{};
+    const long long n = std::llround(std::clamp(v * PER_UNIT, -1e15, 1e15));
+    out.append(text.data(), std::to_chars(text.data(), text.data() + text.size(), n).ptr);
+}
+
 void point(std::string& out, Point p) {
-    append_number(out, p.x);
+    number(out, p.x);
     out += ' ';
-    append_number(out, p.y);
+    number(out, p.y);
 }
 
 void colour(std::string& out, const Colour& c, const char* op) {
@@ -28,11 +40,24 @@ void colour(std::string& out, const Colour& c, const char* op) {
     out += text.data();
 }
 
+// How far a cubic Bezier piece may stray from the ellipse: a twentieth of a
+// picture unit, under what an eye or a printer tells.
+constexpr double STRAY = 0.05;
+
+// The fewest cubic Bezier pieces that keep a curve of the radius over the
+// sweep within STRAY. A piece of a circle over the angle a strays at most
+// 2e-5 r a^6 (0.03 % of r over a quarter turn); an ellipse at most as its
+// larger radius's circle. At most half a turn a piece.
+int bezier_pieces(double radius, double sweep) {
+    const double widest = std::min(std::numbers::pi, std::pow(STRAY / (2e-5 * radius), 1.0 / 6));
+    return std::max(1, static_cast<int>(std::ceil(sweep / widest - 1e-9)));
+}
+
 // The curve of an ellipse (y down in the picture) from world angle `from`
-// counter-clockwise to `to`, as cubic Bezier pieces of at most a quarter
-// turn each, from the current point at `from`.
+// counter-clockwise to `to`, as cubic Bezier pieces, from the current
+// point at `from`.
 void curve(std::string& out, Point centre, double rx, double ry, double from, double to) {
-    const int pieces = std::max(1, static_cast<int>(std::ceil((to - from) / (std::numbers::pi / 2) - 1e-9)));
+    const int pieces = bezier_pieces(std::max(rx, ry), to - from);
     const double step = (to - from) / pieces;
     const double k = 4.0 / 3.0 * std::tan(step / 4);
     const auto at = [&](double u, double v) -> Point {
@@ -94,19 +119,29 @@ struct Objects {
     }
 };
 
-bool deflated(const std::string& text, std::string& out) {
-    uLongf size = compressBound(static_cast<uLong>(text.size()));
-    std::string packed(size, '\0');
-    // zlib's fastest level: the operators of a figure repeat so much that
-    // it gives a third of their size; the default level takes four times
-    // as long for a tenth less.
-    if (compress2(reinterpret_cast<Bytef*>(packed.data()), &size,
-                  reinterpret_cast<const Bytef*>(text.data()), static_cast<uLong>(text.size()),
-                  1) != Z_OK)
-        return false;
-    packed.resize(size);
-    out = std::move(packed);
-    return true;
+// The text as a zlib stream onto the end of out, at zlib's fastest level:
+// the operators of a figure repeat so much that it gives under half their
+// size; the default level takes four times as long for a tenth less.
+bool append_deflated(std::string& out, std::string_view text) {
+    z_stream z{};
+    if (deflateInit(&z, 1) != Z_OK) return false;
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+    z.avail_in = static_cast<uInt>(text.size());
+    // About what it takes, grown when it is not enough: room for the
+    // largest it could take would cost its pages for nothing.
+    const size_t start = out.size();
+    out.resize(start + text.size() / 2 + 4096);
+    int status = Z_OK;
+    for (;;) {
+        z.next_out = reinterpret_cast<Bytef*>(out.data() + start + z.total_out);
+        z.avail_out = static_cast<uInt>(out.size() - start - z.total_out);
+        status = deflate(&z, Z_FINISH);
+        if (status != Z_OK && status != Z_BUF_ERROR) break;
+        out.resize(start + 2 * (out.size() - start));
+    }
+    out.resize(start + (status == Z_STREAM_END ? z.total_out : 0));
+    deflateEnd(&z);
+    return status == Z_STREAM_END;
 }
 
 std::string alpha_text(double a) {
@@ -129,12 +164,12 @@ void pdf_content(std::string& out, const std::vector<Element>& elements, const F
         if (background.a < 1.0) out += "Q\n";
     }
     if (style.line.a <= 0) return;
-    // Picture coordinates, y down, as for SVG and EPS.
-    out += "1 0 0 -1 0 " + h + " cm\n";
+    // Picture coordinates, y down, as for SVG and EPS, in hundredths.
+    out += "0.01 0 0 -0.01 0 " + h + " cm\n";
     if (style.line.a < 1.0) out += "/L gs\n";
     colour(out, style.line, "RG");
     colour(out, style.line, "rg");
-    append_number(out, style.line_width);
+    number(out, style.line_width);
     out += " w 1 J 1 j\n";
     // The dots filled at once, then the lines. Opaque lines are stroked one
     // element at a time; translucent ones in one stroke, so that their
@@ -191,9 +226,9 @@ std::string pdf_string(std::string_view name) {
 bool pdf_text(std::string& out, const std::vector<Element>& elements, const Frame& frame,
               const Style& style, std::string_view title) {
     std::string content;
+    // About what an element takes: most are curves of four pieces.
+    content.reserve(256 + 160 * elements.size());
     pdf_content(content, elements, frame, style);
-    std::string packed;
-    if (!deflated(content, packed)) return false;
 
     // A binary comment after the header: the file is read as bytes.
     out += "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";
@@ -214,13 +249,17 @@ bool pdf_text(std::string& out, const std::vector<Element>& elements, const Fram
     page += " >> >>";
     objects.add(page);
     objects.begin();
-    out += "<< /Length " + std::to_string(packed.size()) + " /Filter /FlateDecode >>\nstream\n";
-    out += packed;
+    // The stream's length, known once it is written, is an object of its own.
+    out += "<< /Length 6 0 R /Filter /FlateDecode >>\nstream\n";
+    const size_t stream_start = out.size();
+    if (!append_deflated(out, content)) return false;
+    const size_t stream_length = out.size() - stream_start;
     out += "\nendstream\nendobj\n";
     std::string info = "<<";
     if (!title.empty()) info += " /Title " + pdf_string(title);
     info += " /Creator (figtool) /Producer (figtool) >>";
     objects.add(info);
+    objects.add(std::to_string(stream_length));
 
     const size_t xref = out.size();
     out += "xref\n0 " + std::to_string(objects.offsets.size() + 1) + "\n0000000000 65535 f \n";

@@ -52,10 +52,9 @@ bool write_rows(FILE* out, const Rows& r, std::array<char, 200>& error) {
     png_set_IHDR(png, info, static_cast<png_uint_32>(r.width), static_cast<png_uint_32>(r.height),
                  r.bit_depth, r.colour_type, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
-    // zlib's best level: a picture of lines is mostly empty rows and runs,
-    // which the best level packs in little more time than a fast one.
-    png_set_compression_level(png, 9);
-    png_set_compression_mem_level(png, 9);
+    // zlib's default level: on a picture of lines, a third of the best
+    // level's time for one or two per cent more bytes.
+    png_set_compression_level(png, 6);
     if (r.palette != nullptr) {
         png_set_PLTE(png, info, r.palette, r.palette_size);
         if (r.alpha_count > 0) png_set_tRNS(png, info, r.alphas, r.alpha_count, nullptr);
