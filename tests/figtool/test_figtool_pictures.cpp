@@ -10,6 +10,8 @@
 #include <cmath>
 #include <optional>
 #include <set>
+#include <numbers>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -17,6 +19,8 @@
 #include "editor_support.h"
 #include "figtool_support.h"
 #include "figure_window.h"
+#include "picture.h"
+#include "picture_pdf.h"
 #include "png_file.h"
 
 namespace {
@@ -724,6 +728,93 @@ TEST_F(PicturesTest, PngInkIsTheLineOverTheBackgroundInSixteenSteps) {
         EXPECT_TRUE(seen.contains(0u)) << "bare background";
         EXPECT_TRUE(seen.contains(15u)) << "full ink";
         EXPECT_GE(seen.size(), 8u) << "the edges anti-aliased";
+    }
+}
+
+// The curves of a PDF are cubic Bezier pieces: followed point by point
+// they keep to the ellipse within a twentieth of a unit, from the curve's
+// first point to its last, counter-clockwise as the world turns.
+TEST(PdfCurves, BezierPiecesKeepToTheEllipse) {
+    struct Case {
+        double rx, ry, from, to;
+    };
+    const double pi = std::numbers::pi;
+    const Case cases[] = {
+        {0.01, 0.01, 0.0, 2 * pi},    {0.3, 0.2, 0.5, 6.0},
+        {1.0, 1.0, 0.0, 2 * pi},      {3.0, 3.0, 0.0, 2 * pi},     {30.0, 30.0, 0.0, 2 * pi},
+        {300.0, 300.0, 0.0, 2 * pi},  {5000.0, 5000.0, 0.0, 2 * pi}, {200.0, 20.0, 0.0, 2 * pi},
+        {40.0, 400.0, 0.3, 2.0},      {100.0, 100.0, -1.0, 4.5},   {2.0, 7.0, 1.0, 1.0 + 2 * pi},
+        {1000.0, 1000.0, 0.1, 0.2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.rx << " x " << c.ry << " from " << c.from << " to "
+                                          << c.to);
+        const bool whole = c.from == 0.0 && c.to == 2 * pi;
+        figtool::Element e;
+        e.kind = whole ? figtool::Element::ELLIPSE : figtool::Element::ARC;
+        e.centre = {6000.0, 6000.0};
+        e.rx = c.rx;
+        e.ry = c.ry;
+        e.from = c.from;
+        e.to = c.to;
+        const figtool::Frame frame{12000, 12000, 1.0, 1.0, 0.0, 0.0};
+        std::string content;
+        figtool::pdf_content(content, {e}, frame, figtool::Style{});
+        // The operators after the page's set-up: "x y m", then "x1 y1 x2 y2 x y c" pieces, in
+        // hundredths of a unit.
+        std::istringstream in(content.substr(content.find(" j\n") + 3));
+        std::vector<double> numbers;
+        std::vector<std::pair<char, std::vector<double>>> ops;
+        for (std::string token; in >> token;) {
+            if (std::isdigit(static_cast<unsigned char>(token[0])) || token[0] == '-') {
+                numbers.push_back(std::stod(token) / 100);
+            } else {
+                ops.push_back({token[0], numbers});
+                numbers.clear();
+            }
+        }
+        ASSERT_GE(ops.size(), 2u);
+        ASSERT_EQ(ops[0].first, 'm');
+        const auto on = [&](double a) {
+            return std::pair{e.centre.x + c.rx * std::cos(a), e.centre.y - c.ry * std::sin(a)};
+        };
+        EXPECT_NEAR(ops[0].second[0], on(c.from).first, 0.01);
+        EXPECT_NEAR(ops[0].second[1], on(c.from).second, 0.01);
+        double x0 = ops[0].second[0], y0 = ops[0].second[1];
+        double worst = 0.0, turned = 0.0, last_angle = c.from;
+        int pieces = 0;
+        for (size_t k = 1; k < ops.size() && ops[k].first == 'c'; ++k, ++pieces) {
+            const std::vector<double>& p = ops[k].second;
+            ASSERT_EQ(p.size(), 6u);
+            for (int i = 1; i <= 64; ++i) {
+                const double t = i / 64.0, u = 1 - t;
+                const double x = u * u * u * x0 + 3 * u * u * t * p[0] + 3 * u * t * t * p[2] +
+                                 t * t * t * p[4];
+                const double y = u * u * u * y0 + 3 * u * u * t * p[1] + 3 * u * t * t * p[3] +
+                                 t * t * t * p[5];
+                // The distance to the ellipse, by the nearest of its points at the angle the
+                // point lies at and its neighbours.
+                const double a = std::atan2(-(y - e.centre.y) / c.ry, (x - e.centre.x) / c.rx);
+                double nearest = 1e300;
+                for (int j = -200; j <= 200; ++j) {
+                    const auto [ex, ey] = on(a + j * 1e-4);
+                    nearest = std::min(nearest, std::hypot(x - ex, y - ey));
+                }
+                worst = std::max(worst, nearest);
+                // The turn so far, counter-clockwise as the world turns (y up).
+                double step = a - last_angle;
+                step -= 2 * pi * std::round(step / (2 * pi));
+                turned += step;
+                last_angle = a;
+            }
+            x0 = p[4];
+            y0 = p[5];
+        }
+        EXPECT_GE(pieces, 1);
+        EXPECT_LE(worst, 0.05 + 0.01) << pieces << " pieces";
+        EXPECT_NEAR(turned, c.to - c.from, 1e-3) << "the sweep, counter-clockwise";
+        EXPECT_NEAR(x0, on(c.to).first, 0.01);
+        EXPECT_NEAR(y0, on(c.to).second, 0.01);
     }
 }
 
