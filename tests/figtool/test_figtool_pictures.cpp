@@ -812,7 +812,9 @@ TEST(PdfCurves, BezierPiecesKeepToTheEllipse) {
         }
         EXPECT_GE(pieces, 1);
         EXPECT_LE(worst, 0.05 + 0.01) << pieces << " pieces";
-        EXPECT_NEAR(turned, c.to - c.from, 1e-3) << "the sweep, counter-clockwise";
+        // Within what the hundredths of the points allow on a small curve.
+        EXPECT_NEAR(turned, c.to - c.from, 1e-3 + 0.01 / std::min(c.rx, c.ry))
+            << "the sweep, counter-clockwise";
         EXPECT_NEAR(x0, on(c.to).first, 0.01);
         EXPECT_NEAR(y0, on(c.to).second, 0.01);
     }
