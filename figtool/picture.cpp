@@ -103,7 +103,9 @@ void draw(const CairoCalls& c, cairo_t* cr, const Frame& frame,
 // a pixel.
 constexpr int COVERAGE_STEPS = 16;
 
-uint8_t byte_of(double v) { return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0, 1.0) * 255)); }
+uint8_t byte_of(double v) {
+    return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0, 1.0) * 255));
+}
 
 // The line's colour over the background at each step of coverage, with
 // straight alpha (0xAARRGGBB).
@@ -117,10 +119,9 @@ std::array<uint32_t, COVERAGE_STEPS> step_colours(const Style& style) {
         const auto mix = [&](double l, double u) {
             return alpha > 0 ? (l * top + u * under.a * (1.0 - top)) / alpha : 0.0;
         };
-        colours[static_cast<size_t>(step)] = uint32_t{byte_of(alpha)} << 24 |
-                                             uint32_t{byte_of(mix(line.r, under.r))} << 16 |
-                                             uint32_t{byte_of(mix(line.g, under.g))} << 8 |
-                                             byte_of(mix(line.b, under.b));
+        colours[static_cast<size_t>(step)] =
+            uint32_t{byte_of(alpha)} << 24 | uint32_t{byte_of(mix(line.r, under.r))} << 16 |
+            uint32_t{byte_of(mix(line.g, under.g))} << 8 | byte_of(mix(line.b, under.b));
     }
     return colours;
 }
@@ -158,8 +159,10 @@ bool drawn_pixels(const Frame& frame, const std::vector<Element>& elements, cons
     cairo_status_t status = c.status(cr);
     c.destroy(cr);
     if (status == CAIRO_STATUS_SUCCESS) status = c.surface_status(surface);
-    if (status == CAIRO_STATUS_SUCCESS) image = coloured_pixels(c, surface, style);
-    else error = std::string("cannot draw the picture: ") + c.status_to_string(status);
+    if (status == CAIRO_STATUS_SUCCESS)
+        image = coloured_pixels(c, surface, style);
+    else
+        error = std::string("cannot draw the picture: ") + c.status_to_string(status);
     c.surface_destroy(surface);
     return status == CAIRO_STATUS_SUCCESS;
 }

@@ -126,7 +126,8 @@ Reduced reduced(const Image& image) {
     const size_t count = image.pixels.size();
     const bool few = colours.size() <= 256;
     int depth = 8;
-    if (few) depth = colours.size() <= 2 ? 1 : colours.size() <= 4 ? 2 : colours.size() <= 16 ? 4 : 8;
+    if (few)
+        depth = colours.size() <= 2 ? 1 : colours.size() <= 4 ? 2 : colours.size() <= 16 ? 4 : 8;
     // Opaque greys that need all 8 bits are grey bytes, without a palette.
     if (few && !(grey && opaque && depth == 8)) {
         // The translucent entries first, so that the alphas stop where the
@@ -196,11 +197,12 @@ bool write_png(FILE* out, const Image& image, double dpi, std::string& error) {
     const size_t row_bytes = r.pixels.size() / std::max(image.height, 1);
     std::vector<const uint8_t*> rows(static_cast<size_t>(image.height));
     for (size_t y = 0; y < rows.size(); ++y) rows[y] = r.pixels.data() + y * row_bytes;
-    return write(out,
-                 {image.width, image.height, r.colour_type, r.bit_depth, nullptr,
-                  r.palette.empty() ? nullptr : r.palette.data(), static_cast<int>(r.palette.size()),
-                  r.alphas.data(), static_cast<int>(r.alphas.size()), dpi},
-                 rows, error);
+    return write(
+        out,
+        {image.width, image.height, r.colour_type, r.bit_depth, nullptr,
+         r.palette.empty() ? nullptr : r.palette.data(), static_cast<int>(r.palette.size()),
+         r.alphas.data(), static_cast<int>(r.alphas.size()), dpi},
+        rows, error);
 }
 
 bool write_png(FILE* out, const PaletteImage& image, double dpi, std::string& error) {

@@ -8,9 +8,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <optional>
 #include <set>
-#include <numbers>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -439,9 +439,8 @@ TEST_F(PicturesTest, PdfCarriesTheFiguresNameAsItsTitle) {
 // reads its page at the picture's size, pdftoppm draws it.
 TEST_F(PicturesTest, PdfIsSoundForEveryReader) {
     const std::vector<FIG_DETAIL> point{{DETAIL_MOVE, 0.1f, 0.1f}, {DETAIL_DRAW, 0.1f, 0.1f}};
-    const std::vector<FIG_DETAIL> all =
-        joined({line_figure(), rectangle_figure(), circle_figure(), arc_figure(), ellipse_figure(),
-                point});
+    const std::vector<FIG_DETAIL> all = joined({line_figure(), rectangle_figure(), circle_figure(),
+                                                arc_figure(), ellipse_figure(), point});
     struct Case {
         const char* what;
         std::vector<FIG_DETAIL> elements;
@@ -580,8 +579,8 @@ TEST_F(PicturesTest, PngIsStoredInTheSmallestExactForm) {
          [](int i) { return 0xFF000000u | static_cast<uint32_t>(i % 256) * 0x010101u; }, 0, 8,
          false},
         {"greys of 300 alphas",
-         [](int i) { return static_cast<uint32_t>(i % 151 + 100) << 24 | (i % 2) * 0x808080u; },
-         4, 8, false},
+         [](int i) { return static_cast<uint32_t>(i % 151 + 100) << 24 | (i % 2) * 0x808080u; }, 4,
+         8, false},
         {"300 opaque colours",
          [](int i) { return 0xFF000000u | static_cast<uint32_t>(i % 300) * 0x010203u; }, 2, 8,
          false},
@@ -674,7 +673,7 @@ TEST_F(PicturesTest, PngInkIsTheLineOverTheBackgroundInSixteenSteps) {
         joined({line_figure(), circle_figure(), arc_figure(), ellipse_figure()});
     struct Case {
         std::vector<std::string> options;
-        uint32_t line;                   // 0xAARRGGBB
+        uint32_t line;                  // 0xAARRGGBB
         std::optional<uint32_t> under;  // the background, or none
     };
     const Case cases[] = {
@@ -740,15 +739,14 @@ TEST(PdfCurves, BezierPiecesKeepToTheEllipse) {
     };
     const double pi = std::numbers::pi;
     const Case cases[] = {
-        {0.01, 0.01, 0.0, 2 * pi},    {0.3, 0.2, 0.5, 6.0},
-        {1.0, 1.0, 0.0, 2 * pi},      {3.0, 3.0, 0.0, 2 * pi},     {30.0, 30.0, 0.0, 2 * pi},
-        {300.0, 300.0, 0.0, 2 * pi},  {5000.0, 5000.0, 0.0, 2 * pi}, {200.0, 20.0, 0.0, 2 * pi},
-        {40.0, 400.0, 0.3, 2.0},      {100.0, 100.0, -1.0, 4.5},   {2.0, 7.0, 1.0, 1.0 + 2 * pi},
-        {1000.0, 1000.0, 0.1, 0.2},
+        {0.01, 0.01, 0.0, 2 * pi},     {0.3, 0.2, 0.5, 6.0},          {1.0, 1.0, 0.0, 2 * pi},
+        {3.0, 3.0, 0.0, 2 * pi},       {30.0, 30.0, 0.0, 2 * pi},     {300.0, 300.0, 0.0, 2 * pi},
+        {5000.0, 5000.0, 0.0, 2 * pi}, {200.0, 20.0, 0.0, 2 * pi},    {40.0, 400.0, 0.3, 2.0},
+        {100.0, 100.0, -1.0, 4.5},     {2.0, 7.0, 1.0, 1.0 + 2 * pi}, {1000.0, 1000.0, 0.1, 0.2},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << c.rx << " x " << c.ry << " from " << c.from << " to "
-                                          << c.to);
+        SCOPED_TRACE(::testing::Message()
+                     << c.rx << " x " << c.ry << " from " << c.from << " to " << c.to);
         const bool whole = c.from == 0.0 && c.to == 2 * pi;
         figtool::Element e;
         e.kind = whole ? figtool::Element::ELLIPSE : figtool::Element::ARC;
@@ -788,10 +786,10 @@ TEST(PdfCurves, BezierPiecesKeepToTheEllipse) {
             ASSERT_EQ(p.size(), 6u);
             for (int i = 1; i <= 64; ++i) {
                 const double t = i / 64.0, u = 1 - t;
-                const double x = u * u * u * x0 + 3 * u * u * t * p[0] + 3 * u * t * t * p[2] +
-                                 t * t * t * p[4];
-                const double y = u * u * u * y0 + 3 * u * u * t * p[1] + 3 * u * t * t * p[3] +
-                                 t * t * t * p[5];
+                const double x =
+                    u * u * u * x0 + 3 * u * u * t * p[0] + 3 * u * t * t * p[2] + t * t * t * p[4];
+                const double y =
+                    u * u * u * y0 + 3 * u * u * t * p[1] + 3 * u * t * t * p[3] + t * t * t * p[5];
                 // The distance to the ellipse, by the nearest of its points at the angle the
                 // point lies at and its neighbours.
                 const double a = std::atan2(-(y - e.centre.y) / c.ry, (x - e.centre.x) / c.rx);
