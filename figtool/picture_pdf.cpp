@@ -18,12 +18,15 @@ namespace figtool {
 namespace {
 
 // The page's drawing is in hundredths of a picture unit: its numbers are
-// the whole numbers of a picture's precision, with no point to write.
+// the whole numbers of a picture's precision, with no point to write. The
+// elements keep within a few pictures' sides of the page, far inside the
+// integers every PDF reader holds (32 bits); beyond them nothing shows.
 constexpr double PER_UNIT = 100.0;
+constexpr double LARGEST = 2147483647.0;
 
 void number(std::string& out, double v) {
     std::array<char, 24> text{};
-    const long long n = std::llround(std::clamp(v * PER_UNIT, -1e15, 1e15));
+    const long long n = std::llround(std::clamp(v * PER_UNIT, -LARGEST, LARGEST));
     out.append(text.data(), std::to_chars(text.data(), text.data() + text.size(), n).ptr);
 }
 
