@@ -1,18 +1,23 @@
 #!/usr/bin/env python3
 """figtool export against Debian's fig2dev on the same figure.
 
-The figure (1,000 and 10,922 shapes: lines, circles, ellipses and arcs) is
-written twice from the same records: as a figures file for figtool and as an
-xfig file for fig2dev, at the same size (8 inches, 640 pixels at fig2dev's 80
-pixels per inch). Each program draws each format several times; the report
-gives the median times and figtool's time as a multiple of fig2dev's (below 1:
-figtool is faster).
+The figure (20, 1,000 and 10,922 shapes: lines, circles, ellipses and arcs)
+is written twice from the same records: as a figures file for figtool and as
+an xfig file for fig2dev. fig2dev draws each format first; figtool is then
+given the width of fig2dev's picture, so that both draw pictures of the same
+size. The two programs run alternately, one of each in turn after a warm-up
+pair, so that both see the same machine; the report gives the median times
+and figtool's time as a multiple of fig2dev's (below 1: figtool is faster).
+Then the bytes of figtool's PNG over those of fig2dev's anti-aliased one
+(-S 4) of the same width, figtool's with no background and on white, and
+figtool's PDF time over its own SVG time.
 
 Usage: export_speed.py FIGED [WM_CLOSE]; figtool is the FIGED's neighbour.
 """
 import math
 import os
 import random
+import re
 import statistics
 import struct
 import subprocess
@@ -21,8 +26,8 @@ import tempfile
 import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-RUNS = 5
-SIZES = (1000, 10922)
+RUNS = 21  # pairs measured, after one pair of warm-up
+SIZES = (20, 1000, 10922)
 FORMATS = ("svg", "eps", "pdf", "png")
 XFIG_PER_WORLD = 9600  # 1200 per inch, 8 inches per world unit
 
@@ -95,19 +100,48 @@ def xfig_file(path, shapes):
         out.write("\n".join(lines) + "\n")
 
 
-def median_time(command):
-    times = []
+def run(command):
+    subprocess.run(command, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+def timed(command):
+    start = time.perf_counter()
+    run(command)
+    return time.perf_counter() - start
+
+
+def median_times(first, second):
+    """The median times of two commands run alternately, after a warm-up."""
+    run(first)
+    run(second)
+    a, b = [], []
     for _ in range(RUNS):
-        start = time.perf_counter()
-        subprocess.run(command, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        times.append(time.perf_counter() - start)
-    return statistics.median(times)
+        a.append(timed(first))
+        b.append(timed(second))
+    return statistics.median(a), statistics.median(b)
+
+
+def picture_width(path, fmt):
+    """figtool's --width for a picture as wide as fig2dev's at path."""
+    with open(path, "rb") as f:
+        data = f.read()
+    if fmt == "png":
+        return f"{struct.unpack('>I', data[16:20])[0]}px"
+    if fmt == "svg":
+        match = re.search(rb'width="([0-9.]+)(pt|px)?"', data)
+        return match.group(1).decode() + (match.group(2) or b"px").decode()
+    if fmt == "eps":
+        match = re.search(rb"%%BoundingBox: ([-0-9]+) [-0-9]+ ([-0-9]+)", data)
+        return f"{int(match.group(2)) - int(match.group(1))}pt"
+    match = re.search(rb"/MediaBox\s*\[\s*([-0-9.]+)\s+[-0-9.]+\s+([-0-9.]+)", data)
+    return f"{round(float(match.group(2)) - float(match.group(1)))}pt"
 
 
 def main():
     figtool = os.path.join(os.path.dirname(os.path.abspath(sys.argv[1])), "figtool")
     subprocess.run([os.path.join(ROOT, "scripts", "install-deps.sh"), "--bench"], check=True)
     print(f"{'shapes':>7} {'format':>6} {'figtool ms':>11} {'fig2dev ms':>11} {'ratio':>7}")
+    sizes = []
     with tempfile.TemporaryDirectory() as folder:
         for count in SIZES:
             shapes = figure_shapes(count)
@@ -115,13 +149,35 @@ def main():
             xfig = os.path.join(folder, "bench_xfig.fig")
             figures_file(fig, shapes)
             xfig_file(xfig, shapes)
+            own = {}
             for fmt in FORMATS:
-                ours = median_time([figtool, "export", fig, "BENCH", "-o",
-                                    os.path.join(folder, "ours." + fmt)])
-                peer = median_time(["fig2dev", "-L", fmt, xfig,
-                                    os.path.join(folder, "peer." + fmt)])
-                print(f"{count:>7} {fmt:>6} {ours * 1000:>11.1f} {peer * 1000:>11.1f} "
-                      f"{ours / peer:>7.2f}")
+                peer_out = os.path.join(folder, "peer." + fmt)
+                peer = ["fig2dev", "-L", fmt, xfig, peer_out]
+                run(peer)
+                ours = [figtool, "export", fig, "BENCH", "-o", os.path.join(folder, "ours." + fmt),
+                        "--width", picture_width(peer_out, fmt)]
+                ours_time, peer_time = median_times(ours, peer)
+                own[fmt] = ours_time
+                print(f"{count:>7} {fmt:>6} {ours_time * 1000:>11.1f} {peer_time * 1000:>11.1f} "
+                      f"{ours_time / peer_time:>7.2f}")
+            print(f"{count:>7} pdf/svg {own['pdf'] * 1000:>10.1f} {own['svg'] * 1000:>11.1f} "
+                  f"{own['pdf'] / own['svg']:>7.2f}  (figtool's PDF over its SVG)")
+            peer_png = os.path.join(folder, "peer4.png")
+            run(["fig2dev", "-L", "png", "-S", "4", xfig, peer_png])
+            width = picture_width(peer_png, "png")
+            row = [count, os.path.getsize(peer_png)]
+            for background in ("none", "white"):
+                ours_png = os.path.join(folder, f"ours-{background}.png")
+                run([figtool, "export", fig, "BENCH", "-o", ours_png, "--width", width,
+                     "--background", background])
+                row.append(os.path.getsize(ours_png))
+            sizes.append(row)
+    print()
+    print(f"{'shapes':>7} {'fig2dev -S 4':>13} {'figtool clear':>14} {'ratio':>6} "
+          f"{'on white':>9} {'ratio':>6}   (PNG bytes)")
+    for count, peer, clear, white in sizes:
+        print(f"{count:>7} {peer:>13} {clear:>14} {clear / peer:>6.2f} {white:>9} "
+              f"{white / peer:>6.2f}")
 
 
 if __name__ == "__main__":

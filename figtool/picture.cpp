@@ -1,18 +1,15 @@
 #include "picture.h"
 
-#include <cairo-pdf.h>
-#include <cairo.h>
-
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <memory>
 #include <numbers>
 
 #include "ascii_case.h"
 #include "atomic_file.h"
 #include "outline.h"
-#include "picture_text.h"
+#include "picture_cairo.h"
+#include "picture_pdf.h"
 #include "png_file.h"
 #include "raster.h"
 #include "vector_text.h"
@@ -20,35 +17,6 @@
 namespace figtool {
 
 namespace {
-
-struct SurfaceCloser {
-    void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
-};
-struct ContextCloser {
-    void operator()(cairo_t* c) const { cairo_destroy(c); }
-};
-using Surface = std::unique_ptr<cairo_surface_t, SurfaceCloser>;
-using Context = std::unique_ptr<cairo_t, ContextCloser>;
-
-cairo_status_t write_to_stream(void* closure, const unsigned char* data, unsigned int length) {
-    FILE* out = static_cast<FILE*>(closure);
-    return std::fwrite(data, 1, length, out) == length ? CAIRO_STATUS_SUCCESS
-                                                       : CAIRO_STATUS_WRITE_ERROR;
-}
-
-// cairo draws PDF and the pixels of PNG.
-Surface cairo_picture(Format format, FILE* out, const Frame& frame, std::string_view title) {
-    if (format != Format::PDF)
-        return Surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, frame.width, frame.height));
-    cairo_surface_t* s =
-        cairo_pdf_surface_create_for_stream(write_to_stream, out, frame.width, frame.height);
-    if (!title.empty())
-        cairo_pdf_surface_set_metadata(s, CAIRO_PDF_METADATA_TITLE, utf8_text(title).c_str());
-    cairo_pdf_surface_set_metadata(s, CAIRO_PDF_METADATA_CREATOR, "figtool");
-    // No creation date: the same figure gives the same bytes.
-    cairo_pdf_surface_set_metadata(s, CAIRO_PDF_METADATA_CREATE_DATE, "");
-    return Surface(s);
-}
 
 // Where a picture goes: a file replaced whole, or standard output ("-").
 class Destination {
@@ -76,29 +44,23 @@ private:
     AtomicFile file_;
 };
 
-// The elements as cairo paths, stroked once: lines and curves, and the
-// dots filled.
-void draw(cairo_t* cr, Format format, const Frame& frame, const std::vector<Element>& elements,
-          const Style& style) {
-    const Colour background = style.background.value_or(
-        format == Format::PDF ? Colour{1.0, 1.0, 1.0, 1.0} : Colour{0.0, 0.0, 0.0, 0.0});
-    if (background.a > 0) {
-        cairo_set_source_rgba(cr, background.r, background.g, background.b, background.a);
-        cairo_paint(cr);
-    }
-    cairo_rectangle(cr, 0, 0, frame.width, frame.height);
-    cairo_clip(cr);
-    cairo_set_source_rgba(cr, style.line.r, style.line.g, style.line.b, style.line.a);
+// The elements' coverage of each pixel, as cairo paths: the dots filled,
+// then the lines and curves stroked.
+void draw(const CairoCalls& c, cairo_t* cr, const Frame& frame,
+          const std::vector<Element>& elements, const Style& style) {
+    c.rectangle(cr, 0, 0, frame.width, frame.height);
+    c.clip(cr);
+    c.set_source_rgba(cr, 0.0, 0.0, 0.0, 1.0);
     const double dot = dot_radius(style);
     for (const Element& e : elements) {
         if (e.kind != Element::DOT) continue;
-        cairo_new_sub_path(cr);
-        cairo_arc(cr, e.pieces[0][0].x, e.pieces[0][0].y, dot, 0, 2 * std::numbers::pi);
+        c.new_sub_path(cr);
+        c.arc(cr, e.pieces[0][0].x, e.pieces[0][0].y, dot, 0, 2 * std::numbers::pi);
     }
-    cairo_fill(cr);
-    cairo_set_line_width(cr, style.line_width);
-    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    c.fill(cr);
+    c.set_line_width(cr, style.line_width);
+    c.set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    c.set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
     // Opaque lines are stroked one element at a time, which keeps cairo's
     // work for each small; translucent ones in one stroke, so that their
     // crossings are not darker.
@@ -109,9 +71,9 @@ void draw(cairo_t* cr, Format format, const Frame& frame, const std::vector<Elem
                 break;
             case Element::POLYLINE:
                 for (const std::vector<Point>& run : e.pieces) {
-                    cairo_move_to(cr, run[0].x, run[0].y);
-                    for (size_t i = 1; i < run.size(); ++i) cairo_line_to(cr, run[i].x, run[i].y);
-                    if (e.closed) cairo_close_path(cr);
+                    c.move_to(cr, run[0].x, run[0].y);
+                    for (size_t i = 1; i < run.size(); ++i) c.line_to(cr, run[i].x, run[i].y);
+                    if (e.closed) c.close_path(cr);
                 }
                 break;
             case Element::ELLIPSE:
@@ -119,67 +81,90 @@ void draw(cairo_t* cr, Format format, const Frame& frame, const std::vector<Elem
                 // y grows downwards in the picture, so the counter-clockwise
                 // sweep runs to decreasing angles.
                 const bool whole = e.kind == Element::ELLIPSE;
-                cairo_new_sub_path(cr);
-                cairo_save(cr);
-                cairo_translate(cr, e.centre.x, e.centre.y);
-                cairo_scale(cr, e.rx, e.ry);
-                cairo_arc_negative(cr, 0.0, 0.0, 1.0, whole ? 0.0 : -e.from,
-                                   whole ? -2 * std::numbers::pi : -e.to);
-                cairo_restore(cr);
-                if (whole) cairo_close_path(cr);
+                c.new_sub_path(cr);
+                c.save(cr);
+                c.translate(cr, e.centre.x, e.centre.y);
+                c.scale(cr, e.rx, e.ry);
+                c.arc_negative(cr, 0.0, 0.0, 1.0, whole ? 0.0 : -e.from,
+                               whole ? -2 * std::numbers::pi : -e.to);
+                c.restore(cr);
+                if (whole) c.close_path(cr);
                 break;
             }
         }
-        if (each) cairo_stroke(cr);
+        if (each) c.stroke(cr);
     }
-    cairo_stroke(cr);
+    c.stroke(cr);
 }
 
-std::string cairo_error(cairo_status_t status) {
-    return std::string("cannot draw the picture: ") + cairo_status_to_string(status);
+// Anti-aliasing in 16 steps of coverage, as a renderer sampling each pixel
+// 4 x 4 times gives: no eye tells them from 256 on lines, and a picture of
+// lines in one colour becomes a palette of at most 16 colours, half a byte
+// a pixel.
+constexpr int COVERAGE_STEPS = 16;
+
+uint8_t byte_of(double v) {
+    return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0, 1.0) * 255));
 }
 
-// cairo's image pixels (premultiplied alpha) with straight alpha.
-pictures::Image straight_pixels(cairo_surface_t* surface) {
-    cairo_surface_flush(surface);
-    const int width = cairo_image_surface_get_width(surface);
-    const int height = cairo_image_surface_get_height(surface);
-    const int stride = cairo_image_surface_get_stride(surface);
-    const unsigned char* data = cairo_image_surface_get_data(surface);
+// The line's colour over the background at each step of coverage, with
+// straight alpha (0xAARRGGBB).
+std::array<uint32_t, COVERAGE_STEPS> step_colours(const Style& style) {
+    const Colour line = style.line;
+    const Colour under = style.background.value_or(Colour{0.0, 0.0, 0.0, 0.0});
+    std::array<uint32_t, COVERAGE_STEPS> colours{};
+    for (int step = 0; step < COVERAGE_STEPS; ++step) {
+        const double top = line.a * step / (COVERAGE_STEPS - 1);
+        const double alpha = top + under.a * (1.0 - top);
+        const auto mix = [&](double l, double u) {
+            return alpha > 0 ? (l * top + u * under.a * (1.0 - top)) / alpha : 0.0;
+        };
+        colours[static_cast<size_t>(step)] =
+            uint32_t{byte_of(alpha)} << 24 | uint32_t{byte_of(mix(line.r, under.r))} << 16 |
+            uint32_t{byte_of(mix(line.g, under.g))} << 8 | byte_of(mix(line.b, under.b));
+    }
+    return colours;
+}
+
+// cairo's coverage (an A8 image) in the colours of its steps.
+pictures::Image coloured_pixels(const CairoCalls& c, cairo_surface_t* surface, const Style& style) {
+    c.surface_flush(surface);
+    const int width = c.image_surface_get_width(surface);
+    const int height = c.image_surface_get_height(surface);
+    const int stride = c.image_surface_get_stride(surface);
+    const unsigned char* data = c.image_surface_get_data(surface);
+    const std::array<uint32_t, COVERAGE_STEPS> colours = step_colours(style);
     pictures::Image image{width, height,
                           std::vector<uint32_t>(static_cast<size_t>(width) * height)};
     for (int y = 0; y < height; ++y) {
-        const auto* row =
-            reinterpret_cast<const uint32_t*>(data + static_cast<ptrdiff_t>(y) * stride);
+        const unsigned char* row = data + static_cast<ptrdiff_t>(y) * stride;
         for (int x = 0; x < width; ++x) {
-            const uint32_t p = row[x];
-            const uint32_t a = p >> 24;
-            uint32_t out = p;
-            if (a != 0 && a != 255) {
-                const auto straight = [a](uint32_t c) { return (c * 255 + a / 2) / a; };
-                out = (a << 24) | straight((p >> 16) & 0xFF) << 16 |
-                      straight((p >> 8) & 0xFF) << 8 | straight(p & 0xFF);
-            }
-            image.pixels[static_cast<size_t>(y) * width + x] = out;
+            const int step = (row[x] * (COVERAGE_STEPS - 1) + 127) / 255;
+            image.pixels[static_cast<size_t>(y) * width + x] = colours[static_cast<size_t>(step)];
         }
     }
     return image;
 }
 
-// Ends the surface into the destination and puts the file in place.
-bool finish(cairo_surface_t* surface, Format format, double dpi, Destination& out,
-            std::string& error) {
-    cairo_status_t status = cairo_surface_status(surface);
-    if (status == CAIRO_STATUS_SUCCESS && format == Format::PNG &&
-        !pictures::write_png(out.stream(), straight_pixels(surface), dpi, error))
-        return false;
-    cairo_surface_finish(surface);
-    if (status == CAIRO_STATUS_SUCCESS) status = cairo_surface_status(surface);
-    if (status != CAIRO_STATUS_SUCCESS) {
-        error = status == CAIRO_STATUS_WRITE_ERROR ? "write error" : cairo_error(status);
-        return false;
-    }
-    return out.commit(error);
+// The elements drawn by cairo into pixels; false with error set when cairo
+// cannot be loaded or cannot draw.
+bool drawn_pixels(const Frame& frame, const std::vector<Element>& elements, const Style& style,
+                  pictures::Image& image, std::string& error) {
+    Cairo cairo;
+    if (!cairo.load(error)) return false;
+    const CairoCalls& c = cairo.calls();
+    cairo_surface_t* surface = c.image_surface_create(CAIRO_FORMAT_A8, frame.width, frame.height);
+    cairo_t* cr = c.create(surface);
+    draw(c, cr, frame, elements, style);
+    cairo_status_t status = c.status(cr);
+    c.destroy(cr);
+    if (status == CAIRO_STATUS_SUCCESS) status = c.surface_status(surface);
+    if (status == CAIRO_STATUS_SUCCESS)
+        image = coloured_pixels(c, surface, style);
+    else
+        error = std::string("cannot draw the picture: ") + c.status_to_string(status);
+    c.surface_destroy(surface);
+    return status == CAIRO_STATUS_SUCCESS;
 }
 
 struct NamedColour {
@@ -280,24 +265,27 @@ bool write_picture(const std::string& path, Format format, const Frame& frame,
     if (!out.open(path, error, leftovers)) return false;
     const Style& style = picture.style;
     const std::vector<Element> elements = picture_elements(shapes, frame, stroke_reach(style));
-    if (format == Format::SVG || format == Format::EPS) {
-        std::string text;
-        if (format == Format::SVG)
-            svg_text(text, elements, frame, style, picture.title);
-        else
-            eps_text(text, elements, frame, style, picture.title);
-        if (std::fwrite(text.data(), 1, text.size(), out.stream()) != text.size()) {
-            error = "write error";
+    if (format == Format::PNG) {
+        pictures::Image image;
+        if (!drawn_pixels(frame, elements, style, image, error) ||
+            !pictures::write_png(out.stream(), image, picture.dpi, error))
             return false;
-        }
         return out.commit(error);
     }
-    Surface surface = cairo_picture(format, out.stream(), frame, picture.title);
-    {
-        Context cr(cairo_create(surface.get()));
-        draw(cr.get(), format, frame, elements, style);
+    std::string text;
+    if (format == Format::SVG)
+        svg_text(text, elements, frame, style, picture.title);
+    else if (format == Format::EPS)
+        eps_text(text, elements, frame, style, picture.title);
+    else if (!pdf_text(text, elements, frame, style, picture.title)) {
+        error = "cannot compress the picture";
+        return false;
     }
-    return finish(surface.get(), format, picture.dpi, out, error);
+    if (std::fwrite(text.data(), 1, text.size(), out.stream()) != text.size()) {
+        error = "write error";
+        return false;
+    }
+    return out.commit(error);
 }
 
 double dot_radius(const Style& style) { return std::max(style.line_width / 2, 1.0); }

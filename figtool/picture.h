@@ -1,6 +1,6 @@
-// Pictures of a figure's shapes as SVG, PDF, EPS or PNG: SVG and EPS
-// written as text, PDF and PNG drawn with cairo, all from the same picture
-// elements; and the editor's own pixels as a PNG.
+// Pictures of a figure's shapes as SVG, PDF, EPS or PNG: SVG, EPS and PDF
+// written as text, PNG drawn with cairo (loaded on first use), all from the
+// same picture elements; and the editor's own pixels as a PNG.
 #pragma once
 
 #include <cstdint>

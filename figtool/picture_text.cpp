@@ -1,6 +1,7 @@
 #include "picture_text.h"
 
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -15,16 +16,21 @@ void append_number(std::string& out, double v) {
         return;
     }
     long long hundredths = std::llround(v * 100.0);
+    // Built in place: a picture is mostly these numbers.
+    std::array<char, 24> text{};
+    char* end = text.data();
     if (hundredths < 0) {
-        out += '-';
+        *end++ = '-';
         hundredths = -hundredths;
     }
-    out += std::to_string(hundredths / 100);
+    end = std::to_chars(end, text.data() + text.size(), hundredths / 100).ptr;
     const int fraction = static_cast<int>(hundredths % 100);
-    if (fraction == 0) return;
-    out += '.';
-    out += static_cast<char>('0' + fraction / 10);
-    if (fraction % 10 != 0) out += static_cast<char>('0' + fraction % 10);
+    if (fraction != 0) {
+        *end++ = '.';
+        *end++ = static_cast<char>('0' + fraction / 10);
+        if (fraction % 10 != 0) *end++ = static_cast<char>('0' + fraction % 10);
+    }
+    out.append(text.data(), end);
 }
 
 namespace {

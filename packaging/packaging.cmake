@@ -85,6 +85,10 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# figtool loads cairo when it draws a PNG, which dpkg-shlibdeps cannot see.
+if(FIGED_HAS_FIGTOOL)
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS libcairo2)
+endif()
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 include(CPack)
@@ -103,6 +107,14 @@ add_custom_command(
 add_custom_target(figed_changelog ALL DEPENDS ${changelog}.gz)
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/copyright ${changelog}.gz
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+# What software centres show (AppStream): the release is this version, of
+# the changelog's date; the file is named by the component's id.
+string(TIMESTAMP FIGED_RELEASE_DATE "%Y-%m-%d" UTC)
+set(FIGED_APPSTREAM_ID invalid.figed.figed)
+set(metainfo ${CMAKE_BINARY_DIR}/metainfo/${FIGED_APPSTREAM_ID}.metainfo.xml)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/figed.metainfo.xml.in ${metainfo} @ONLY)
+install(FILES ${metainfo} DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 
 # `docs`: the README's screenshot of the editor from the scripted host's
 # screen, and the same figure exported by figtool beside it.

@@ -10,7 +10,7 @@
 
 #include "editor_support.h"
 #include "example_figure.h"
-#include "png_file.h"
+#include "png_read.h"
 
 namespace {
 

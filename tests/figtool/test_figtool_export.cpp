@@ -2,8 +2,10 @@
 // editor's mapping puts them; SVG and PDF, rendered by other programs, put
 // ink where the editor's raster puts pixels; --pixel is the raster itself.
 #include <cairo.h>
+#include <dlfcn.h>
 #include <expat.h>
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -406,7 +408,7 @@ TEST_F(ExportTest, FailedWriteLeavesTheOldPicture) {
     for (int i = 1; i < MAX_DETAILS; ++i)
         zigzag.push_back({DETAIL_DRAW, 0.003f * static_cast<float>(i), i % 2 ? 0.1f : -0.1f});
     write_figures_file("f.fig", {{"F", zigzag}});
-    for (const char* out : {"keep.svg", "keep.eps", "keep.png"}) {
+    for (const char* out : {"keep.svg", "keep.eps", "keep.pdf", "keep.png"}) {
         SCOPED_TRACE(out);
         put_bytes(out, {'o', 'l', 'd'});
         const Outcome run =
@@ -418,6 +420,69 @@ TEST_F(ExportTest, FailedWriteLeavesTheOldPicture) {
             << "no temporary file left";
         std::filesystem::remove(out);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// ---- what each command maps ----------------------------------------------------------------
+
+// figtool maps cairo only to draw the pixels of a PNG: the text commands,
+// the text pictures and the editor's own pixels start without it (and
+// without the libraries it brings).
+TEST_F(ExportTest, OnlyDrawnPngsLoadCairo) {
+    write_figures_file("f.fig", {{"F", line_figure(), 0, -1, 1.0f}});
+    struct Case {
+        std::vector<std::string> args;
+        bool cairo;
+    };
+    const Case cases[] = {
+        {{"list", "f.fig"}, false},
+        {{"check", "f.fig"}, false},
+        {{"export", "f.fig", "F", "-o", "f.svg"}, false},
+        {{"export", "f.fig", "F", "-o", "f.eps"}, false},
+        {{"export", "f.fig", "F", "-o", "f.pdf"}, false},
+        {{"export", "f.fig", "F", "-o", "p.png", "--pixel"}, false},
+        {{"export", "f.fig", "F", "-o", "f.png"}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        // The dynamic loader names each library it opens.
+        const Outcome run = run_figtool(c.args, "export LD_DEBUG=files;");
+        ASSERT_EQ(run.status, 0) << run.err;
+        ASSERT_NE(run.err.find("file=libc.so.6"), std::string::npos) << "the loader's report";
+        EXPECT_EQ(run.err.find("file=libcairo.so.2") != std::string::npos, c.cairo);
+        // The C++ runtime is linked in (a sanitizer's runtime brings its own).
+        if (run.err.find("file=libasan") == std::string::npos)
+            EXPECT_EQ(run.err.find("file=libstdc++"), std::string::npos);
+    }
+}
+
+// Without a cairo that draws, a PNG is a failure said on standard error,
+// and the picture that was there stays; the text pictures need no cairo.
+// A library that is no cairo stands in for it, found first by the loader.
+TEST_F(ExportTest, PngWithoutCairoFailsAndKeepsTheOldPicture) {
+    write_figures_file("f.fig", {{"F", line_figure(), 0, -1, 1.0f}});
+    Dl_info zlib{};
+    ASSERT_NE(dladdr(reinterpret_cast<void*>(&zlibVersion), &zlib), 0);
+    ASSERT_NE(zlib.dli_fname, nullptr);
+    std::filesystem::create_directory("libs");
+    std::filesystem::copy_file(zlib.dli_fname, "libs/libcairo.so.2");
+    const std::string no_cairo =
+        "export LD_LIBRARY_PATH='" + std::filesystem::absolute("libs").string() + "';";
+    put_bytes("keep.png", {'o', 'l', 'd'});
+    const Outcome png = run_figtool({"export", "f.fig", "F", "-o", "keep.png"}, no_cairo);
+    EXPECT_EQ(png.status, 2);
+    EXPECT_NE(png.err.find("cannot draw a PNG"), std::string::npos) << png.err;
+    EXPECT_EQ(file_bytes("keep.png"), (std::vector<uint8_t>{'o', 'l', 'd'}));
+    for (const char* out : {"f.svg", "f.eps", "f.pdf"}) {
+        SCOPED_TRACE(out);
+        const Outcome text = run_figtool({"export", "f.fig", "F", "-o", out}, no_cairo);
+        EXPECT_EQ(text.status, 0) << text.err;
+    }
+    const Outcome pixel = run_figtool({"export", "f.fig", "F", "-o", "p.png", "--pixel"}, no_cairo);
+    EXPECT_EQ(pixel.status, 0) << "the editor's pixels need no cairo: " << pixel.err;
 }
 
 }  // namespace

@@ -4,9 +4,14 @@
 // bytes, and the figure window drawn without the editor.
 #include <cairo.h>
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
+#include <optional>
+#include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -14,6 +19,9 @@
 #include "editor_support.h"
 #include "figtool_support.h"
 #include "figure_window.h"
+#include "picture.h"
+#include "picture_pdf.h"
+#include "png_file.h"
 
 namespace {
 
@@ -403,8 +411,92 @@ TEST_F(PicturesTest, TwoExportsOfOneFigureAreTheSameBytes) {
 }
 
 TEST_F(PicturesTest, PdfCarriesTheFiguresNameAsItsTitle) {
-    ASSERT_EQ(export_one(line_figure(), "t.pdf", {}, 1.0f, "HOUSE").status, 0);
-    EXPECT_NE(text_of("t.pdf").find("/Title (HOUSE)"), std::string::npos);
+    struct Case {
+        const char* name;
+        const char* in_file;  // the title as the file holds it
+        const char* read;     // as pdfinfo reads it (UTF-8)
+    };
+    const Case cases[] = {
+        {"HOUSE", "/Title (HOUSE)", "HOUSE"},
+        {"A(B)\\C", "/Title (A\\(B\\)\\\\C)", "A(B)\\C"},
+        {"CAF\xC9", "/Title <FEFF00430041004600C9>", "CAF\xC3\x89"},
+        {"X\x1BY", "/Title <FEFF0058FFFD0059>", "X\xEF\xBF\xBDY"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(export_one(line_figure(), "t.pdf", {}, 1.0f, c.name).status, 0);
+        EXPECT_NE(text_of("t.pdf").find(c.in_file), std::string::npos);
+        ASSERT_EQ(std::system("pdfinfo -enc UTF-8 t.pdf > info.txt"), 0);
+        EXPECT_NE(text_of("info.txt").find(std::string("Title:           ") + c.read + "\n"),
+                  std::string::npos)
+            << text_of("info.txt");
+    }
+}
+
+// The PDF is written by figtool itself: every kind of element, dots,
+// translucent lines and backgrounds, curves cut at the picture's edge, an
+// empty figure. qpdf finds its structure and its stream sound, pdfinfo
+// reads its page at the picture's size, pdftoppm draws it.
+TEST_F(PicturesTest, PdfIsSoundForEveryReader) {
+    const std::vector<FIG_DETAIL> point{{DETAIL_MOVE, 0.1f, 0.1f}, {DETAIL_DRAW, 0.1f, 0.1f}};
+    const std::vector<FIG_DETAIL> all = joined({line_figure(), rectangle_figure(), circle_figure(),
+                                                arc_figure(), ellipse_figure(), point});
+    struct Case {
+        const char* what;
+        std::vector<FIG_DETAIL> elements;
+        std::vector<std::string> options;
+        const char* holds;  // text the file holds, or nullptr
+    };
+    const Case cases[] = {
+        {"every kind", all, {"--width", "300"}, nullptr},
+        {"translucent line", all, {"--color", "#ff000080"}, "/CA 0.502"},
+        {"translucent background", all, {"--background", "#0000ff40"}, "/ca 0.251"},
+        {"no background", all, {"--background", "none"}, nullptr},
+        {"cut at the edge", all, {"--view"}, nullptr},
+        {"empty", {}, {}, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Outcome run = export_one(c.elements, "s.pdf", c.options);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(std::system("qpdf --check s.pdf > check.txt 2>&1"), 0) << text_of("check.txt");
+        ASSERT_EQ(std::system("pdfinfo s.pdf > info.txt 2>&1"), 0) << text_of("info.txt");
+        const std::string info = text_of("info.txt");
+        EXPECT_NE(info.find("Pages:           1\n"), std::string::npos) << info;
+        if (c.options == std::vector<std::string>{"--width", "300"}) {
+            EXPECT_NE(info.find("Page size:       300 x "), std::string::npos) << info;
+        }
+        EXPECT_EQ(std::system("pdftoppm -png -r 72 -singlefile s.pdf s 2> draw.txt"), 0);
+        EXPECT_EQ(text_of("draw.txt"), "") << "pdftoppm met no fault";
+        if (c.holds != nullptr) {
+            EXPECT_NE(text_of("s.pdf").find(c.holds), std::string::npos);
+        }
+        const std::string pdf = text_of("s.pdf");
+        size_t streams = 0;
+        for (size_t at = pdf.find("stream\n"); at != std::string::npos;
+             at = pdf.find("stream\n", at + 1))
+            streams += at == 0 || pdf[at - 1] != 'd';
+        EXPECT_EQ(streams, 1u) << "one content stream";
+        EXPECT_NE(pdf.find("/Filter /FlateDecode"), std::string::npos) << "compressed";
+    }
+}
+
+// A translucent line over itself is one layer of ink: its crossings are no
+// darker than the rest of it, in the PDF as drawn by pdftoppm.
+TEST_F(PicturesTest, PdfTranslucentCrossingsAreNotDarker) {
+    const std::vector<FIG_DETAIL> cross{{DETAIL_MOVE, -0.2f, 0.0f},
+                                        {DETAIL_DRAW, 0.2f, 0.0f},
+                                        {DETAIL_MOVE, 0.0f, -0.2f},
+                                        {DETAIL_DRAW, 0.0f, 0.2f}};
+    ASSERT_EQ(export_one(cross, "x.pdf", {"--color", "#00000080", "--line-width", "9"}).status, 0);
+    ASSERT_EQ(std::system("pdftoppm -png -r 72 -singlefile x.pdf x"), 0);
+    const Pixels png = read_pixels("x.png");
+    ASSERT_GT(png.width, 100);
+    const int mid_x = png.width / 2, mid_y = png.height / 2;
+    // The crossing and a point on one arm, away from it.
+    const uint32_t crossing = png.at(mid_x, mid_y) & 0xFF, arm = png.at(mid_x / 2, mid_y) & 0xFF;
+    EXPECT_LT(arm, 200u) << "the arm is inked";
+    EXPECT_NEAR(static_cast<int>(crossing), static_cast<int>(arm), 3);
 }
 
 // ---- PNG chunks ----------------------------------------------------------------------------
@@ -412,12 +504,13 @@ TEST_F(PicturesTest, PdfCarriesTheFiguresNameAsItsTitle) {
 TEST_F(PicturesTest, PngsCarryTheirResolutionAndPixelPngsAPalette) {
     struct Case {
         std::vector<std::string> options;
-        uint8_t colour_type;  // 3: palette, 6: RGBA
+        uint8_t colour_type;  // 3: palette
         uint32_t per_metre;
     };
     const Case cases[] = {
-        {{}, 6, 3780},
-        {{"--dpi", "300"}, 6, 11811},
+        {{}, 3, 3780},
+        {{"--dpi", "300"}, 3, 11811},
+        {{"--background", "white"}, 3, 3780},
         {{"--pixel"}, 3, 3780},
         {{"--pixel", "--dpi", "72"}, 3, 2835},
     };
@@ -438,6 +531,290 @@ TEST_F(PicturesTest, PngsCarryTheirResolutionAndPixelPngsAPalette) {
             EXPECT_EQ(k.data.at(8), 1) << "per metre";
         }
         EXPECT_TRUE(found);
+    }
+}
+
+// ---- the smallest PNG ----------------------------------------------------------------------
+
+// A PNG read back by libpng's own reader: straight 0xAARRGGBB pixels.
+std::vector<uint32_t> png_pixels(const std::string& path, int& width, int& height) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    std::vector<uint32_t> pixels;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return pixels;
+    image.format = PNG_FORMAT_BGRA;  // in memory: the bytes of 0xAARRGGBB
+    pixels.resize(static_cast<size_t>(image.width) * image.height);
+    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) pixels.clear();
+    width = static_cast<int>(image.width);
+    height = static_cast<int>(image.height);
+    png_image_free(&image);
+    return pixels;
+}
+
+// Each image is stored in the smallest form that holds it exactly, and
+// reads back pixel for pixel, through libpng and through cairo alike.
+TEST_F(PicturesTest, PngIsStoredInTheSmallestExactForm) {
+    struct Case {
+        const char* what;
+        uint32_t (*pixel)(int i);  // of pixel i of a 64 x 40 image
+        uint8_t colour_type, bit_depth;
+        bool transparency;  // a tRNS chunk
+    };
+    const Case cases[] = {
+        {"one colour", [](int) { return 0xFF336699u; }, 3, 1, false},
+        {"two colours", [](int i) { return i % 7 ? 0xFFFFFFFFu : 0xFF000000u; }, 3, 1, false},
+        {"clear and ink", [](int i) { return i % 5 ? 0u : 0xFFAA0000u; }, 3, 1, true},
+        {"colour under clear pixels is dropped",
+         [](int i) { return i % 5 ? (static_cast<uint32_t>(i) & 0xFFFFFF) : 0xFFAA0000u; }, 3, 1,
+         true},
+        {"four colours", [](int i) { return 0xFF000000u | (i % 4) * 0x400000u; }, 3, 2, false},
+        {"sixteen alphas of one colour",
+         [](int i) { return static_cast<uint32_t>(i % 16) * 0x11000000u | 0x0000FFu; }, 3, 4, true},
+        {"200 alphas of one colour",
+         [](int i) { return static_cast<uint32_t>(i % 200 + 56) << 24 | 0x123456u; }, 3, 8, true},
+        {"200 opaque greys",
+         [](int i) { return 0xFF000000u | static_cast<uint32_t>(i % 200) * 0x010101u; }, 0, 8,
+         false},
+        {"300 opaque greys",
+         [](int i) { return 0xFF000000u | static_cast<uint32_t>(i % 256) * 0x010101u; }, 0, 8,
+         false},
+        {"greys of 300 alphas",
+         [](int i) { return static_cast<uint32_t>(i % 151 + 100) << 24 | (i % 2) * 0x808080u; }, 4,
+         8, false},
+        {"300 opaque colours",
+         [](int i) { return 0xFF000000u | static_cast<uint32_t>(i % 300) * 0x010203u; }, 2, 8,
+         false},
+        {"300 translucent colours",
+         [](int i) { return 0x80000000u | static_cast<uint32_t>(i % 300) * 0x010203u; }, 6, 8,
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        pictures::Image image{64, 40, {}};
+        for (int i = 0; i < image.width * image.height; ++i) image.pixels.push_back(c.pixel(i));
+        FILE* out = std::fopen("s.png", "wb");
+        ASSERT_NE(out, nullptr);
+        std::string error;
+        EXPECT_TRUE(pictures::write_png(out, image, 96.0, error)) << error;
+        ASSERT_EQ(std::fclose(out), 0);
+
+        const std::vector<Chunk> chunks = png_chunks(file_bytes("s.png"));
+        ASSERT_FALSE(chunks.empty());
+        EXPECT_EQ(chunks[0].data.at(9), c.colour_type);
+        EXPECT_EQ(chunks[0].data.at(8), c.bit_depth);
+        const bool trns = std::any_of(chunks.begin(), chunks.end(),
+                                      [](const Chunk& k) { return k.type == "tRNS"; });
+        EXPECT_EQ(trns, c.transparency);
+
+        int width = 0, height = 0;
+        const std::vector<uint32_t> back = png_pixels("s.png", width, height);
+        ASSERT_EQ(width, image.width);
+        ASSERT_EQ(height, image.height);
+        const Pixels through_cairo = read_pixels("s.png");
+        ASSERT_EQ(through_cairo.argb.size(), image.pixels.size());
+        int wrong = 0, wrong_in_cairo = 0;
+        for (size_t i = 0; i < image.pixels.size(); ++i) {
+            const uint32_t p = image.pixels[i], a = p >> 24;
+            const uint32_t expected = a == 0 ? 0u : p;
+            wrong += back[i] != expected;
+            // cairo holds premultiplied pixels.
+            const auto times = [a](uint32_t v) { return (v * a + 127) / 255; };
+            const uint32_t premultiplied = a << 24 | times((p >> 16) & 0xFF) << 16 |
+                                           times((p >> 8) & 0xFF) << 8 | times(p & 0xFF);
+            const uint32_t seen = through_cairo.argb[i];
+            for (int shift = 0; shift < 32; shift += 8)
+                wrong_in_cairo += std::abs(static_cast<int>((seen >> shift) & 0xFF) -
+                                           static_cast<int>((premultiplied >> shift) & 0xFF)) > 1;
+        }
+        EXPECT_EQ(wrong, 0);
+        EXPECT_EQ(wrong_in_cairo, 0);
+    }
+}
+
+// A figure's PNG is no larger than its pixels need: lines in one colour,
+// anti-aliased in 16 steps, over no background or over one, take half a
+// byte a pixel before compression (a palette), not four; and so do the
+// editor's pixels.
+TEST_F(PicturesTest, FigurePngsTakeFewBytes) {
+    const std::vector<FIG_DETAIL> all = joined(
+        {line_figure(), rectangle_figure(), circle_figure(), arc_figure(), ellipse_figure()});
+    struct Case {
+        std::vector<std::string> options;
+        size_t most_bytes;
+        uint8_t colour_type;  // 3: palette
+        uint8_t most_bits;
+    };
+    const Case cases[] = {
+        {{}, 12000, 3, 4},
+        {{"--background", "white"}, 12000, 3, 4},
+        {{"--color", "red", "--background", "yellow"}, 12000, 3, 4},
+        {{"--color", "#ff000080", "--background", "#0000ff80"}, 12000, 3, 4},
+        {{"--pixel"}, 4000, 3, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options.size() > 1 ? c.options[1] : c.options.empty() ? "" : c.options[0]);
+        ASSERT_EQ(export_one(all, "f.png", c.options).status, 0);
+        const std::vector<uint8_t> bytes = file_bytes("f.png");
+        EXPECT_LE(bytes.size(), c.most_bytes);
+        const std::vector<Chunk> chunks = png_chunks(bytes);
+        ASSERT_FALSE(chunks.empty());
+        const uint8_t type = chunks[0].data.at(9), depth = chunks[0].data.at(8);
+        EXPECT_EQ(type, c.colour_type);
+        EXPECT_LE(depth, c.most_bits);
+    }
+}
+
+// Every pixel of a figure's PNG is the line's colour over the background
+// at one of 16 steps of coverage, with straight alpha: on no background
+// the line's own colour at each alpha, over one the mix of the two; the
+// picture shows both ends, bare background and full ink.
+TEST_F(PicturesTest, PngInkIsTheLineOverTheBackgroundInSixteenSteps) {
+    const std::vector<FIG_DETAIL> all =
+        joined({line_figure(), circle_figure(), arc_figure(), ellipse_figure()});
+    struct Case {
+        std::vector<std::string> options;
+        uint32_t line;                  // 0xAARRGGBB
+        std::optional<uint32_t> under;  // the background, or none
+    };
+    const Case cases[] = {
+        {{}, 0xFF000000u, std::nullopt},
+        {{"--color", "#ff8800"}, 0xFFFF8800u, std::nullopt},
+        {{"--color", "#ff880080"}, 0x80FF8800u, std::nullopt},
+        {{"--background", "white"}, 0xFF000000u, 0xFFFFFFFFu},
+        {{"--color", "red", "--background", "yellow"}, 0xFFAA0000u, 0xFFFFFF55u},
+        {{"--color", "#00ff0080", "--background", "#0000ff80"}, 0x8000FF00u, 0x800000FFu},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.options));
+        ASSERT_EQ(export_one(all, "k.png", c.options).status, 0);
+        // The 16 colours by the rule of "over", straight alpha.
+        const auto channel = [](uint32_t p, int shift) { return ((p >> shift) & 0xFF) / 255.0; };
+        std::vector<uint32_t> steps;
+        for (int step = 0; step < 16; ++step) {
+            const double top = channel(c.line, 24) * step / 15;
+            const double under_alpha = c.under ? channel(*c.under, 24) : 0.0;
+            const double alpha = top + under_alpha * (1 - top);
+            uint32_t p = static_cast<uint32_t>(std::lround(alpha * 255)) << 24;
+            for (int shift : {16, 8, 0}) {
+                const double u = c.under ? channel(*c.under, shift) : 0.0;
+                const double v =
+                    alpha > 0 ? (channel(c.line, shift) * top + u * under_alpha * (1 - top)) / alpha
+                              : 0.0;
+                p |= static_cast<uint32_t>(std::lround(v * 255)) << shift;
+            }
+            steps.push_back(alpha > 0 ? p : 0u);
+        }
+        int width = 0, height = 0;
+        const std::vector<uint32_t> pixels = png_pixels("k.png", width, height);
+        ASSERT_FALSE(pixels.empty());
+        int astray = 0;
+        std::set<uint32_t> seen;
+        for (const uint32_t p : pixels) {
+            const auto near = [p](uint32_t q) {
+                for (int shift = 0; shift < 32; shift += 8)
+                    if (std::abs(static_cast<int>((p >> shift) & 0xFF) -
+                                 static_cast<int>((q >> shift) & 0xFF)) > 1)
+                        return false;
+                return true;
+            };
+            const auto step = std::find_if(steps.begin(), steps.end(), near);
+            if (step == steps.end())
+                ++astray;
+            else
+                seen.insert(static_cast<uint32_t>(step - steps.begin()));
+        }
+        EXPECT_EQ(astray, 0) << "pixels off the 16 steps";
+        EXPECT_TRUE(seen.contains(0u)) << "bare background";
+        EXPECT_TRUE(seen.contains(15u)) << "full ink";
+        EXPECT_GE(seen.size(), 8u) << "the edges anti-aliased";
+    }
+}
+
+// The curves of a PDF are cubic Bezier pieces: followed point by point
+// they keep to the ellipse within a twentieth of a unit, from the curve's
+// first point to its last, counter-clockwise as the world turns.
+TEST(PdfCurves, BezierPiecesKeepToTheEllipse) {
+    struct Case {
+        double rx, ry, from, to;
+    };
+    const double pi = std::numbers::pi;
+    const Case cases[] = {
+        {0.01, 0.01, 0.0, 2 * pi},     {0.3, 0.2, 0.5, 6.0},          {1.0, 1.0, 0.0, 2 * pi},
+        {3.0, 3.0, 0.0, 2 * pi},       {30.0, 30.0, 0.0, 2 * pi},     {300.0, 300.0, 0.0, 2 * pi},
+        {5000.0, 5000.0, 0.0, 2 * pi}, {200.0, 20.0, 0.0, 2 * pi},    {40.0, 400.0, 0.3, 2.0},
+        {100.0, 100.0, -1.0, 4.5},     {2.0, 7.0, 1.0, 1.0 + 2 * pi}, {1000.0, 1000.0, 0.1, 0.2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message()
+                     << c.rx << " x " << c.ry << " from " << c.from << " to " << c.to);
+        const bool whole = c.from == 0.0 && c.to == 2 * pi;
+        figtool::Element e;
+        e.kind = whole ? figtool::Element::ELLIPSE : figtool::Element::ARC;
+        e.centre = {6000.0, 6000.0};
+        e.rx = c.rx;
+        e.ry = c.ry;
+        e.from = c.from;
+        e.to = c.to;
+        const figtool::Frame frame{12000, 12000, 1.0, 1.0, 0.0, 0.0};
+        std::string content;
+        figtool::pdf_content(content, {e}, frame, figtool::Style{});
+        // The operators after the page's set-up: "x y m", then "x1 y1 x2 y2 x y c" pieces, in
+        // hundredths of a unit.
+        std::istringstream in(content.substr(content.find(" j\n") + 3));
+        std::vector<double> numbers;
+        std::vector<std::pair<char, std::vector<double>>> ops;
+        for (std::string token; in >> token;) {
+            if (std::isdigit(static_cast<unsigned char>(token[0])) || token[0] == '-') {
+                numbers.push_back(std::stod(token) / 100);
+            } else {
+                ops.push_back({token[0], numbers});
+                numbers.clear();
+            }
+        }
+        ASSERT_GE(ops.size(), 2u);
+        ASSERT_EQ(ops[0].first, 'm');
+        const auto on = [&](double a) {
+            return std::pair{e.centre.x + c.rx * std::cos(a), e.centre.y - c.ry * std::sin(a)};
+        };
+        EXPECT_NEAR(ops[0].second[0], on(c.from).first, 0.01);
+        EXPECT_NEAR(ops[0].second[1], on(c.from).second, 0.01);
+        double x0 = ops[0].second[0], y0 = ops[0].second[1];
+        double worst = 0.0, turned = 0.0, last_angle = c.from;
+        int pieces = 0;
+        for (size_t k = 1; k < ops.size() && ops[k].first == 'c'; ++k, ++pieces) {
+            const std::vector<double>& p = ops[k].second;
+            ASSERT_EQ(p.size(), 6u);
+            for (int i = 1; i <= 64; ++i) {
+                const double t = i / 64.0, u = 1 - t;
+                const double x =
+                    u * u * u * x0 + 3 * u * u * t * p[0] + 3 * u * t * t * p[2] + t * t * t * p[4];
+                const double y =
+                    u * u * u * y0 + 3 * u * u * t * p[1] + 3 * u * t * t * p[3] + t * t * t * p[5];
+                // The distance to the ellipse, by the nearest of its points at the angle the
+                // point lies at and its neighbours.
+                const double a = std::atan2(-(y - e.centre.y) / c.ry, (x - e.centre.x) / c.rx);
+                double nearest = 1e300;
+                for (int j = -200; j <= 200; ++j) {
+                    const auto [ex, ey] = on(a + j * 1e-4);
+                    nearest = std::min(nearest, std::hypot(x - ex, y - ey));
+                }
+                worst = std::max(worst, nearest);
+                // The turn so far, counter-clockwise as the world turns (y up).
+                double step = a - last_angle;
+                step -= 2 * pi * std::round(step / (2 * pi));
+                turned += step;
+                last_angle = a;
+            }
+            x0 = p[4];
+            y0 = p[5];
+        }
+        EXPECT_GE(pieces, 1);
+        EXPECT_LE(worst, 0.05 + 0.01) << pieces << " pieces";
+        // Within what the hundredths of the points allow on a small curve.
+        EXPECT_NEAR(turned, c.to - c.from, 1e-3 + 0.01 / std::min(c.rx, c.ry))
+            << "the sweep, counter-clockwise";
+        EXPECT_NEAR(x0, on(c.to).first, 0.01);
+        EXPECT_NEAR(y0, on(c.to).second, 0.01);
     }
 }
 

@@ -3,6 +3,10 @@ passes, the files an install must hold, and make as a user would run it."""
 import argparse
 import os
 import subprocess
+import xml.etree.ElementTree as ElementTree
+
+# The editor's AppStream component, which names its metainfo file.
+APPSTREAM_ID = "invalid.figed.figed"
 
 
 def parse_arguments():
@@ -26,7 +30,8 @@ def parse_arguments():
 def expected_files(args):
     """Every file an install holds, relative to the prefix."""
     files = {"bin/figed", "share/applications/figed.desktop", "share/mime/packages/figed.xml",
-             "share/doc/figed/copyright", "share/doc/figed/changelog.gz"}
+             "share/doc/figed/copyright", "share/doc/figed/changelog.gz",
+             f"share/metainfo/{APPSTREAM_ID}.metainfo.xml"}
     if args.figtool:
         files.add("bin/figtool")
     files |= {f"share/man/man1/{page}.gz" for page in args.man_pages}
@@ -73,3 +78,25 @@ def no_display_env(env=None):
     for name in DISPLAY_VARIABLES:
         env.pop(name, None)
     return env
+
+
+def check_metainfo(test, path, version):
+    """The AppStream metadata at path passes appstreamcli's validation
+    (offline) and describes the editor: its id, desktop entry, licence,
+    screenshot, content rating, and this version as its release."""
+    result = subprocess.run(["appstreamcli", "validate", "--no-net", path], capture_output=True,
+                            text=True)
+    test.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+    root = ElementTree.parse(path).getroot()
+    test.assertEqual(root.get("type"), "desktop-application")
+    test.assertEqual(root.findtext("id"), APPSTREAM_ID)
+    test.assertEqual(os.path.basename(path), f"{APPSTREAM_ID}.metainfo.xml")
+    test.assertEqual(root.findtext("launchable"), "figed.desktop")
+    test.assertEqual(root.findtext("project_license"), "LicenseRef-proprietary")
+    for field in ("name", "summary", "description/p"):
+        test.assertTrue((root.findtext(field) or "").strip(), field)
+    image = root.findtext("screenshots/screenshot/image") or ""
+    test.assertTrue(image.endswith("/docs/figed-screenshot.png"), image)
+    test.assertIsNotNone(root.find("content_rating"))
+    releases = [r.get("version") for r in root.findall("releases/release")]
+    test.assertEqual(releases[:1], [version])

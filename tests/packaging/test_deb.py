@@ -4,6 +4,7 @@ runtime libraries as Debian names them, passes lintian without errors,
 carries a machine-readable copyright file and a changelog of its version,
 installs into a temporary root with dpkg and leaves nothing behind when
 removed."""
+import email.utils
 import glob
 import gzip
 import io
@@ -16,6 +17,7 @@ import sys
 import tarfile
 import tempfile
 import unittest
+import xml.etree.ElementTree as ElementTree
 
 import packaging_support as support
 
@@ -105,6 +107,20 @@ class DebTest(unittest.TestCase):
                                                   "usr/share/doc/figed/changelog.gz")).decode()
         first = changelog.splitlines()[0]
         self.assertRegex(first, rf"^figed \({re.escape(ARGS.version)}\) \w+; urgency=\w+$")
+
+    def test_carries_appstream_metadata_of_its_changelogs_release(self):
+        relative = f"usr/share/metainfo/{support.APPSTREAM_ID}.metainfo.xml"
+        path = os.path.join(self.work, os.path.basename(relative))
+        with open(path, "wb") as f:
+            f.write(packaged_file(self.package, relative))
+        support.check_metainfo(self, path, ARGS.version)
+        changelog = gzip.decompress(packaged_file(self.package,
+                                                  "usr/share/doc/figed/changelog.gz")).decode()
+        version = re.match(r"^figed \(([^)]+)\)", changelog).group(1)
+        date = email.utils.parsedate_to_datetime(
+            re.search(r"^ -- .*?  (.+)$", changelog, re.M).group(1)).date().isoformat()
+        release = ElementTree.parse(path).getroot().find("releases/release")
+        self.assertEqual((release.get("version"), release.get("date")), (version, date))
 
     def test_installs_into_a_root_and_removes_cleanly(self):
         root = os.path.join(self.work, "root")

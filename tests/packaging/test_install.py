@@ -20,13 +20,20 @@ MIME_TYPE = "application/x-figed-figures"
 
 
 def png_header(path):
-    """(width, height, colour type) from a PNG's IHDR chunk."""
+    """(width, height, has alpha) from a PNG's chunks: an alpha channel
+    (colour types 4 and 6), or a palette with its alphas (type 3, tRNS)."""
     with open(path, "rb") as f:
-        data = f.read(29)
+        data = f.read()
     if data[:8] != b"\x89PNG\r\n\x1a\n" or data[12:16] != b"IHDR":
         raise AssertionError(f"{path} is not a PNG")
     width, height = struct.unpack(">II", data[16:24])
-    return width, height, data[25]
+    chunks, at = set(), 8
+    while at + 8 <= len(data):
+        length = struct.unpack(">I", data[at:at + 4])[0]
+        chunks.add(data[at + 4:at + 8])
+        at += 12 + length
+    colour_type = data[25]
+    return width, height, colour_type in (4, 6) or (colour_type == 3 and b"tRNS" in chunks)
 
 
 class InstallTest(unittest.TestCase):
@@ -110,7 +117,13 @@ class InstallTest(unittest.TestCase):
     def test_icons_have_the_sizes_of_their_folders(self):
         for n in ARGS.icon_sizes:
             path = self.installed(f"share/icons/hicolor/{n}x{n}/apps/figed.png")
-            self.assertEqual(png_header(path), (n, n, 6), path)  # 6: RGB with alpha
+            self.assertEqual(png_header(path), (n, n, True), path)  # with alpha
+
+    def test_appstream_metadata_is_valid_and_names_this_release(self):
+        path = self.installed(f"share/metainfo/{support.APPSTREAM_ID}.metainfo.xml")
+        support.check_metainfo(self, path, ARGS.version)
+        # What it launches and shows is installed beside it.
+        self.assertTrue(os.path.exists(self.installed("share/applications/figed.desktop")))
 
     def test_figures_files_are_known_by_their_first_bytes(self):
         with tempfile.TemporaryDirectory(prefix="figed_mime_") as work:

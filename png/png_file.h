@@ -1,6 +1,6 @@
 // PNG files, written through libpng: 32-bit pixels (0xAARRGGBB, straight
-// alpha) as RGBA, or palette indices as a palette image; read back through
-// cairo. And the raster's screen as such pixels.
+// alpha) or palette indices, each in the smallest form the picture allows.
+// And the raster's screen as such pixels.
 #pragma once
 
 #include <cstdint>
@@ -39,7 +39,5 @@ bool write_png(FILE* out, const PaletteImage& image, double dpi, std::string& er
 
 // false, with the reason on standard error, when the file cannot be written.
 bool write_png(const std::string& path, const Image& image);
-// nullopt when the file cannot be read as a PNG.
-std::optional<Image> read_png(const std::string& path);
 
 }  // namespace pictures
