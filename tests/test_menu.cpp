@@ -437,6 +437,21 @@ TEST_F(MenuTest, FingerTapBesideAnItemOpensItsDropDown) {
     EXPECT_EQ(inner_results, (std::vector<int16_t>{802}));
 }
 
+// Where two entries' frames overlap (x 80..95), a finger takes the entry
+// the mouse takes there, the higher window's, not the first of the row.
+TEST_F(MenuTest, FingerOnOverlappingFramesTakesTheMousesEntry) {
+    const MENU_ITEM leaves[] = {
+        {2, 1, "ALPHA", NO_CHILD, 1, 1, 1, 1, 1, nullptr},
+        {3, 1, "BETA", NO_CHILD, 1, 1, 1, 1, 1, nullptr},
+        menu_end,
+    };
+    polls({Step::move(88, 8), Step::press(), Step::release()});
+    EXPECT_EQ(c_menu(leaves), 301);
+    polls({Step::move(88, 8), touch_press, touch_release});
+    EXPECT_EQ(c_menu(leaves), 301);
+    EXPECT_EQ(scripted->steps_left(), 0u);
+}
+
 // Hovering is never a finger's: after a finger's choice in BETA's
 // drop-down, BETA stays highlighted in the bar while the pointer moves
 // with no button onto a window beside it that holds no item (192 polls on;
@@ -446,7 +461,7 @@ TEST_F(MenuTest, HoveringBesideAnItemAfterAFingerHitsExactly) {
     c_set_twindow(12, 1, 0);
     polls({Step::move(180, 8), touch_press, touch_release});
     polls({Step::move(180, 56), touch_press, touch_release});
-    polls({drawing_area, Step::move(190, 8), Step::move(195, 8)});
+    polls({drawing_area, Step::move(178, 8), Step::move(182, 8)});
     EXPECT_THROW(c_menu(bar_menu), dev::ScriptExhausted);
     EXPECT_EQ(inner_results, (std::vector<int16_t>{802}));
     EXPECT_TRUE(label_shows(12, "BETA", 12));
