@@ -9,6 +9,7 @@
 
 #include <emscripten.h>
 #include <emscripten/html5.h>
+
 #include <sys/file.h>
 
 #include <algorithm>
