@@ -43,6 +43,9 @@ public:
     ButtonInfo press_info(int16_t index);
     // Whether Shift was held at the last press of any button.
     bool last_press_shifted() const { return press_shifted_; }
+    // Whether the last change of any button's state came from a touch
+    // screen (BUTTON_TOUCH), rather than from a mouse.
+    bool last_change_touch() const { return change_touch_; }
     ButtonInfo release_info(int16_t index);
     void set_position(int16_t x, int16_t y);
     void set_x_range(int16_t min_x, int16_t max_x);
@@ -78,6 +81,7 @@ private:
     int16_t handler_mask_ = 0;
     Handler handler_;
     bool press_shifted_ = false;
+    bool change_touch_ = false;
 };
 
 // A queue of character codes; keys without a character arrive as 0 and

@@ -21,10 +21,14 @@ struct InputEvent {
     int16_t x = 0, y = 0;  // MOVE: pointer position in device pixels
     int16_t button = 0;    // PRESS/RELEASE: button code 1 left, 2 right, 4 middle
     int16_t code = 0;      // KEY: one character code of the keyboard queue;
-                           // PRESS: PRESS_SHIFT when Shift was held
+                           // PRESS: PRESS_SHIFT when Shift was held;
+                           // PRESS/RELEASE: BUTTON_TOUCH from a touch screen
 };
 
 constexpr int16_t PRESS_SHIFT = 1;
+// A button change made on a touch screen (the web page's fingers and pens):
+// the window library's menus let it land on the nearest entry of its row.
+constexpr int16_t BUTTON_TOUCH = 2;
 
 // Keyboard codes of the editor's undo keys: the control codes of Ctrl+Z and
 // Ctrl+Y. Hosts give Ctrl+Shift+Z as KEY_REDO too.

@@ -61,6 +61,7 @@ int16_t MouseDriver::reset() {
     ratio_y_ = 16;
     handler_mask_ = 0;
     handler_ = nullptr;
+    change_touch_ = false;
     notify_host();
     set_shape(pointer_shapes()[0]);
     return -1;
@@ -158,6 +159,7 @@ bool MouseDriver::apply(const InputEvent& event) {
     ButtonInfo& record = press ? presses_[index] : releases_[index];
     if (record.count < INT16_MAX) ++record.count;
     if (press) press_shifted_ = (event.code & PRESS_SHIFT) != 0;
+    change_touch_ = (event.code & BUTTON_TOUCH) != 0;
     record.x = x_;
     record.y = y_;
     call_handler(static_cast<int16_t>(1 << (press ? 1 + 2 * index : 2 + 2 * index)));

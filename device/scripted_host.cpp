@@ -53,7 +53,7 @@ void ScriptedHost::deliver(const Step& step, std::vector<InputEvent>& events) {
             events.push_back({.kind = InputEvent::PRESS, .button = step.a, .code = step.b});
             break;
         case Step::RELEASE:
-            events.push_back({.kind = InputEvent::RELEASE, .button = step.a});
+            events.push_back({.kind = InputEvent::RELEASE, .button = step.a, .code = step.b});
             break;
         case Step::KEY:
             events.push_back({.kind = InputEvent::KEY, .code = step.a});

@@ -17,8 +17,8 @@ namespace dev {
 struct Step {
     enum Kind : uint8_t { MOVE, PRESS, RELEASE, KEY, EXT_KEY, IDLE, QUIT, BATCH };
     Kind kind = IDLE;
-    // MOVE x, y; PRESS/RELEASE button (PRESS: and PRESS_SHIFT); KEY code; EXT_KEY scan code; IDLE
-    // polls; BATCH steps
+    // MOVE x, y; PRESS/RELEASE button and code (PRESS_SHIFT, BUTTON_TOUCH); KEY code; EXT_KEY
+    // scan code; IDLE polls; BATCH steps
     int16_t a = 0, b = 0;
 
     static Step move(int16_t x, int16_t y) { return {MOVE, x, y}; }

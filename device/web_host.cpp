@@ -130,7 +130,9 @@ public:
     [[noreturn]] void end_process(int status) override;
 
     // From the page's touch and pen handling (web/input.js): a position
-    // packed as x << 16 | y, a press or release of a button there, a key.
+    // packed as x << 16 | y, a press or release of a button there (marked as
+    // a touch screen's, which the menus take more broadly than a mouse's), a
+    // key.
     void pointer(int kind, int packed, int16_t button);
     void key_code(int16_t code) { push({.kind = InputEvent::KEY, .code = code}); }
 
@@ -266,8 +268,10 @@ void WebHost::pointer(int kind, int packed, int16_t button) {
         last_y_ = y;
         push({.kind = InputEvent::MOVE, .x = x, .y = y});
     }
-    if (kind == POINTER_PRESS) push({.kind = InputEvent::PRESS, .button = button});
-    if (kind == POINTER_RELEASE) push({.kind = InputEvent::RELEASE, .button = button});
+    if (kind == POINTER_PRESS)
+        push({.kind = InputEvent::PRESS, .button = button, .code = BUTTON_TOUCH});
+    if (kind == POINTER_RELEASE)
+        push({.kind = InputEvent::RELEASE, .button = button, .code = BUTTON_TOUCH});
 }
 
 EM_BOOL WebHost::mouse(int type, const EmscriptenMouseEvent& event) {

@@ -2,7 +2,9 @@
 // handlers run drop-downs in text window 8, like the editor's; and the
 // text-window lookup under the pointer.
 
+#include <array>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "test_support.h"
@@ -317,6 +319,152 @@ TEST_F(MenuTest, DraggingOverTheDropDownMovesTheHighlight) {
     leave_outer_menu();
     EXPECT_EQ(c_menu(bar_menu), 0);
     EXPECT_EQ(inner_results, (std::vector<int16_t>{802}));
+}
+
+// ---- fingers beside the entries ------------------------------------------------
+
+// A touch screen's button change (the web page's fingers) carries BUTTON_TOUCH.
+const Step touch_press{Step::PRESS, MOUSE_LEFT, dev::BUTTON_TOUCH};
+const Step touch_release{Step::RELEASE, MOUSE_LEFT, dev::BUTTON_TOUCH};
+
+// A bar of three leaves on the first text row, with a bare gap between the
+// first two and a window that is no entry (a title) between the last two,
+// and a drop-down of three leaves in window 8 below. Frames: ONE (window 2)
+// x 24..119, TWO (3) x 144..239, the title (12) x 240..335, THREE (4)
+// x 344..439, all y 0..20; the drop-down x 24..119, y 43..100, its rows at
+// y 49..64, 65..80 and 81..96.
+const MENU_ITEM touch_menu[] = {
+    {2, 1, "ONE", NO_CHILD, 1, 1, 1, 1, 1, nullptr},
+    {3, 1, "TWO", NO_CHILD, 1, 1, 1, 1, 1, nullptr},
+    {4, 1, "THREE", NO_CHILD, 1, 1, 1, 1, 1, nullptr},
+    {8, 1, "up", NO_CHILD, 1, 1, 1, 1, 1, nullptr},
+    {8, 2, "middle", NO_CHILD, 1, 1, 1, 1, 1, nullptr},
+    {8, 3, "down", NO_CHILD, 1, 1, 1, 1, 1, nullptr},
+    menu_end,
+};
+
+class TouchMenuTest : public MenuTest {
+protected:
+    void SetUp() override {
+        MenuTest::SetUp();
+        for (auto [w, left, right] :
+             {std::array<int16_t, 3>{2, 5, 14}, {3, 20, 29}, {12, 32, 41}, {4, 45, 54}}) {
+            c_position_twindow(w, left, 1, right, 1);
+            c_set_twindow(w, 1, 0);
+        }
+        c_position_twindow(8, 5, 4, 14, 6);
+        c_set_twindow(8, 1, 0);
+    }
+
+    // A click where the pointer went, by a finger or by the mouse; the menu
+    // returns at the release with the chosen entry or 0.
+    int16_t click(int16_t x, int16_t y, bool finger) {
+        polls({Step::move(x, y), finger ? touch_press : Step::press(),
+               finger ? touch_release : Step::release()});
+        return c_menu(touch_menu);
+    }
+};
+
+struct LandingCase {
+    const char* where;
+    int16_t x, y;
+    int16_t by_finger, by_mouse;  // what the menu returns
+};
+
+// The mouse chooses only what it is on; a finger beside the entries of a
+// row, up to a cell past the outermost, chooses the nearest of that row.
+const LandingCase landing_cases[] = {
+    {"OnTheFirstEntry", 60, 8, 201, 201},           {"LeftOfTheFirstWithinACell", 17, 8, 201, 0},
+    {"LeftOfTheFirstPastACell", 15, 8, 0, 0},       {"BareGapNearerTheFirst", 125, 8, 201, 0},
+    {"BareGapNearerTheSecond", 140, 8, 301, 0},     {"TitleNearerTheSecond", 270, 8, 301, 0},
+    {"TitleNearerTheThird", 320, 8, 401, 0},        {"RightOfTheLastWithinACell", 447, 8, 401, 0},
+    {"RightOfTheLastPastACell", 448, 8, 0, 0},      {"BelowTheBar", 60, 30, 0, 0},
+    {"DropDownRowPastItsLabel", 110, 72, 802, 802}, {"JustBesideTheDropDownRow", 126, 88, 803, 0},
+    {"FarBesideTheDropDown", 200, 72, 0, 0},        {"DropDownBorderAboveItsRows", 60, 45, 0, 0},
+};
+
+class TouchLanding : public TouchMenuTest, public ::testing::WithParamInterface<LandingCase> {};
+
+TEST_P(TouchLanding, FingerTakesTheNearestEntryOfItsRowMouseOnlyItsOwn) {
+    const LandingCase& c = GetParam();
+    EXPECT_EQ(click(c.x, c.y, true), c.by_finger) << "by finger";
+    EXPECT_EQ(scripted->steps_left(), 0u);
+    EXPECT_EQ(click(c.x, c.y, false), c.by_mouse) << "by mouse, after the finger";
+    EXPECT_EQ(scripted->steps_left(), 0u);
+    EXPECT_TRUE(label_shows(5, "ONE", 15));
+    EXPECT_TRUE(label_shows(20, "TWO", 15));
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, TouchLanding, ::testing::ValuesIn(landing_cases),
+                         [](const auto& info) { return std::string(info.param.where); });
+
+// A mouse click on a gap straight after a finger's choice is the mouse's:
+// the mark goes with the next button change.
+TEST_F(TouchMenuTest, MouseAfterAFingerHitsExactly) {
+    EXPECT_EQ(click(140, 8, true), 301);
+    EXPECT_EQ(click(125, 8, false), 0);
+    EXPECT_EQ(click(125, 8, true), 201);
+}
+
+// A finger pressed on an entry and dragged along the bar moves the
+// highlight to the nearest entry of the gap it is in (211) and chooses it
+// at the lift (99); the mouse dragged there leaves the bar with nothing (352).
+TEST_F(TouchMenuTest, FingerDraggedIntoAGapChoosesTheNearestThere) {
+    polls({Step::move(60, 8), touch_press, Step::move(100, 8), Step::move(140, 8)});
+    polls({touch_release});
+    EXPECT_EQ(c_menu(touch_menu), 301);
+    EXPECT_TRUE(label_shows(5, "ONE", 15)) << "the first entry unhighlighted";
+    polls({Step::move(60, 8), Step::press(), Step::move(100, 8), Step::move(140, 8),
+           Step::release()});
+    EXPECT_EQ(c_menu(touch_menu), 0);
+    EXPECT_EQ(scripted->steps_left(), 0u);
+}
+
+// A finger's tap just past the end of the bar opens the last item's
+// drop-down, which stays open after the lift; a tap just beside one of its
+// rows chooses that entry (BETA's drop-down: x 80..175, "second" at y
+// 49..64). The mouse's click at the same place leaves the menu (288).
+TEST_F(MenuTest, FingerTapBesideAnItemOpensItsDropDown) {
+    polls({Step::move(180, 8), touch_press, touch_release});
+    polls({Step::move(180, 56), touch_press, touch_release});
+    leave_outer_menu();
+    EXPECT_EQ(c_menu(bar_menu), 0);
+    EXPECT_EQ(inner_results, (std::vector<int16_t>{802}));
+    EXPECT_EQ(scripted->steps_left(), 0u);
+
+    polls({Step::move(180, 8), Step::press(), Step::release()});
+    EXPECT_EQ(c_menu(bar_menu), 0);
+    EXPECT_EQ(inner_results, (std::vector<int16_t>{802}));
+}
+
+// Where two entries' frames overlap (x 80..95), a finger takes the entry
+// the mouse takes there, the higher window's, not the first of the row.
+TEST_F(MenuTest, FingerOnOverlappingFramesTakesTheMousesEntry) {
+    const MENU_ITEM leaves[] = {
+        {2, 1, "ALPHA", NO_CHILD, 1, 1, 1, 1, 1, nullptr},
+        {3, 1, "BETA", NO_CHILD, 1, 1, 1, 1, 1, nullptr},
+        menu_end,
+    };
+    polls({Step::move(88, 8), Step::press(), Step::release()});
+    EXPECT_EQ(c_menu(leaves), 301);
+    polls({Step::move(88, 8), touch_press, touch_release});
+    EXPECT_EQ(c_menu(leaves), 301);
+    EXPECT_EQ(scripted->steps_left(), 0u);
+}
+
+// Hovering is never a finger's: after a finger's choice in BETA's
+// drop-down, BETA stays highlighted in the bar while the pointer moves
+// with no button onto a window beside it that holds no item (192 polls on;
+// taken as on BETA, the move would unhighlight it, 195).
+TEST_F(MenuTest, HoveringBesideAnItemAfterAFingerHitsExactly) {
+    c_position_twindow(12, 23, 1, 30, 1);  // a title, x 176..247
+    c_set_twindow(12, 1, 0);
+    polls({Step::move(180, 8), touch_press, touch_release});
+    polls({Step::move(180, 56), touch_press, touch_release});
+    polls({drawing_area, Step::move(178, 8), Step::move(182, 8)});
+    EXPECT_THROW(c_menu(bar_menu), dev::ScriptExhausted);
+    EXPECT_EQ(inner_results, (std::vector<int16_t>{802}));
+    EXPECT_TRUE(label_shows(12, "BETA", 12));
 }
 
 // ---- c_get_tlocation ---------------------------------------------------------------

@@ -205,6 +205,51 @@ TEST_F(MouseTest, MotionCountsFollowMovesAndAreTaken) {
     EXPECT_EQ(dy, 0);
 }
 
+// Whether the last button change came from a touch screen: a press or a
+// release that changes the button's state sets it or clears it; moves,
+// a press of a button already down and a release of one already up leave
+// it; a reset clears it. Shift and the touch mark are kept apart.
+struct TouchMarkCase {
+    const char* name;
+    std::vector<Step> steps;  // each taken by one mouse_get_state
+    bool touch, shifted;
+};
+
+constexpr int16_t TOUCH = dev::BUTTON_TOUCH;
+
+const TouchMarkCase touch_marks[] = {
+    {"TouchPress", {{Step::PRESS, 1, TOUCH}}, true, false},
+    {"MouseReleaseAfterTouchPress", {{Step::PRESS, 1, TOUCH}, Step::release()}, false, false},
+    {"TouchReleaseAfterMousePress", {Step::press(), {Step::RELEASE, 1, TOUCH}}, true, false},
+    {"MovesKeepIt", {{Step::PRESS, 1, TOUCH}, Step::move(9, 9), Step::move(3, 4)}, true, false},
+    {"PressOfAHeldButtonIsNoChange", {Step::press(), {Step::PRESS, 1, TOUCH}}, false, false},
+    {"ReleaseOfAnUpButtonIsNoChange",
+     {{Step::PRESS, 1, TOUCH}, Step::release(), {Step::RELEASE, 1, TOUCH}},
+     false,
+     false},
+    {"OtherButtonsCountToo", {{Step::PRESS, 1, TOUCH}, Step::press(MOUSE_RIGHT)}, false, false},
+    {"ShiftedTouchPress", {{Step::PRESS, 1, TOUCH | dev::PRESS_SHIFT}}, true, true},
+    {"ShiftedMousePress", {Step::shift_press()}, false, true},
+};
+
+class TouchMark : public ScreenTest, public ::testing::WithParamInterface<TouchMarkCase> {};
+
+TEST_P(TouchMark, FollowsTheLastButtonChange) {
+    const TouchMarkCase& c = GetParam();
+    int16_t b = 0, x = 0, y = 0;
+    for (const Step& step : c.steps) {
+        scripted->add(step);
+        mouse_get_state(&b, &x, &y);
+    }
+    EXPECT_EQ(dev::machine().mouse.last_change_touch(), c.touch);
+    EXPECT_EQ(mouse_press_shifted() != 0, c.shifted);
+    mouse_reset();
+    EXPECT_FALSE(dev::machine().mouse.last_change_touch()) << "after a reset";
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, TouchMark, ::testing::ValuesIn(touch_marks),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 std::vector<std::array<int16_t, 4>> handler_calls;
 
 void record_handler(int16_t mask, int16_t buttons, int16_t x, int16_t y) {

@@ -13,6 +13,9 @@
 //   given to the editor.
 // - A pen presses at once, with its tip as the left button and its barrel
 //   button as the right.
+// - The host marks the presses and releases given from here as a touch
+//   screen's, so that the menus take one beside a row's entries as on the
+//   nearest of them (winlib/menu.cpp).
 // - When the editor waits for a key after a touch (a prompt), the keyboard
 //   bar comes up: a text field that feeds the prompt, which brings up the
 //   device's on-screen keyboard, and buttons for Enter, Backspace and

@@ -31,7 +31,9 @@
 //   336    1      0        1      0     no window                unhighlight
 //   352    0      1        1      0     no window                unhighlight, return 0
 //
-// Every other code polls again.
+// Every other code polls again. Before the code is made, a touch screen's
+// press, drag or release beside the entries of a row is taken as on the
+// nearest of them (land_finger); a mouse's never is.
 
 #include <algorithm>
 #include <array>
@@ -90,10 +92,11 @@ Action action_for(int16_t code) {
     return found == code_actions.end() ? Action::poll : found->action;
 }
 
-// What one poll of the pointer found.
+// What one poll of the pointer found, and where on the screen.
 struct Poll {
     int16_t window, row;
     bool left;
+    int16_t x, y;
 };
 
 // The state of one c_menu call between polls.
@@ -106,7 +109,9 @@ struct MenuState {
 Poll poll_pointer() {
     int16_t buttons = 0, column = 0, row = 0;
     const int16_t window = c_get_tlocation(2, MOUSE_LEFT, &buttons, &column, &row);
-    return {window, row, (buttons & MOUSE_LEFT) != 0};
+    int16_t now = 0, x = 0, y = 0;
+    mouse_get_state_unpumped(&now, &x, &y);  // where that look was taken
+    return {window, row, (buttons & MOUSE_LEFT) != 0, x, y};
 }
 
 // The item under the pointer (the first with its window and row), and
@@ -128,6 +133,42 @@ Hit find_item(const MENU_ITEM* table, const Poll& p) {
         }
     }
     return hit;
+}
+
+// Whether the poll is a touch screen's press, drag or release of the left
+// button: the last button change came from one, and the button is held or
+// has just been let go. A mouse, and a finger's hovering, hit exactly.
+bool finger_on_button(const Poll& p) {
+    return dev::machine().mouse.last_change_touch() && (p.left || menu_left_was_down != 0);
+}
+
+// A finger is broader than the gaps between a menu's entries: one that
+// falls on no entry but in the text row of the screen that holds entries,
+// between them or within a cell beyond the outermost, lands on the entry
+// whose window frame is nearest across (the first of equals). Beside a
+// drop-down, further than that, it stays off the menu, so that a tap there
+// still closes it.
+void land_finger(const MENU_ITEM* table, Poll& p) {
+    if (!finger_on_button(p) || find_item(table, p).item) return;
+    const int screen_row = (p.y - 1) / cell_height + 1;  // counted as text_window_at does
+    const MENU_ITEM* nearest = nullptr;
+    int nearest_gap = 0, row_left = 0, row_right = 0;
+    for (const MENU_ITEM* it = table; it->window != MENU_END; ++it) {
+        if (it->window < 0 || it->window >= NUM_WINDOWS) continue;
+        const TWINDOW& tw = twindows[it->window];
+        if (tw.hidden == 1 || tw.top + it->row - 1 != screen_row) continue;
+        const int gap = std::max({0, tw.frame_left - p.x, p.x - tw.frame_right});
+        const bool first = nearest == nullptr;
+        row_left = first ? tw.frame_left : std::min<int>(row_left, tw.frame_left);
+        row_right = first ? tw.frame_right : std::max<int>(row_right, tw.frame_right);
+        if (first || gap < nearest_gap) {
+            nearest = it;
+            nearest_gap = gap;
+        }
+    }
+    if (!nearest || p.x < row_left - cell_width || p.x > row_right + cell_width) return;
+    p.window = nearest->window;
+    p.row = nearest->row;
 }
 
 int16_t state_code(const Hit& hit, const Poll& p, const MenuState& st) {
@@ -308,7 +349,8 @@ int16_t c_menu(const MENU_ITEM* table) {
     write_all_labels(table);
     MenuState st;
     for (;;) {
-        const Poll p = poll_pointer();
+        Poll p = poll_pointer();
+        land_finger(table, p);
         const Hit hit = find_item(table, p);
         int16_t value = 0;
         if (perform(action_for(state_code(hit, p, st)), st, hit, &value)) return value;
