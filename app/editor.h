@@ -224,6 +224,3 @@ void format_window_title(char* out, size_t size, const char* name, const char* f
 // window's, not headed "Error" and in calm colours, until a key or a left
 // press.
 void show_notice(const char* text);
-
-// $XDG_STATE_HOME/figed, or ~/.local/state/figed; empty when neither is known.
-std::filesystem::path default_recovery_folder();

@@ -4,6 +4,7 @@
 
 #include "device.h"
 #include "editor.h"
+#include "recovery_folder.h"
 #ifdef __EMSCRIPTEN__
 #include "web_host.h"
 static std::unique_ptr<dev::Host> make_host() { return dev::make_web_host(); }

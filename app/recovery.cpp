@@ -1,38 +1,23 @@
-// The recovery file: after every change the figure being edited is written
-// into the user's state folder, so that the next start brings it back when
-// the editor ended without saving (a crash, a kill, a power cut).
-//
-// Each running editor has its own file, recovery-<id>.fig, and holds an
-// advisory lock on recovery-<id>.lock while it runs; the lock goes with the
-// process however it ends. A start takes over a file whose lock it can get:
-// its editor is gone.
-//
-// The file is a figures file of two records: the figure itself (header
-// with name, scale and origin, then its detail_count records), and a
-// superseded record named "FIGED RECOVERY", which every reader of figures
-// files skips, whose slots hold the editor's own note: the figure's offset
-// in its figures file, that file's identity (device and inode) and a hash
-// of the figure's record there as the work started from it, and the file's
-// absolute name. A restart gives the figure back its place in the file only
-// while all of these still hold; otherwise a save places it anew, never over
-// what the file holds now. A note of an older editor, with the offset and
-// the name only, is read, and its figure comes back without its place.
+// The recovery file of this editor, tied to the editor's state: after every
+// change the figure being edited is written into the user's state folder
+// (recovery_folder.h), as the records of recovery_note.h, so that the next
+// start brings it back when the editor ended without saving (a crash, a
+// kill, a power cut). A restart gives the figure back its place in its
+// figures file only while the note's offset, the file's identity and the
+// record's hash all still hold; otherwise a save places it anew, never over
+// what the file holds now. A note of an older editor comes back without its
+// place.
 //
 // The file is written off the editor's thread (recovery_writer.h): a change
 // never waits for the disk.
 #include "recovery.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cmath>
 #include <array>
-#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -43,66 +28,26 @@
 #include "editor.h"
 #include "figfile.h"
 #include "open_file.h"
+#include "recovery_folder.h"
+#include "recovery_note.h"
 #include "recovery_writer.h"
 #include "replace_file.h"
 #include "session.h"
 
 namespace fs = std::filesystem;
 
-namespace {
+static_assert(NOTE_FILE_NAME_SIZE == FILE_NAME_SIZE);
 
-constexpr char NOTE_NAME[] = "FIGED RECOVERY";
-// The note's first slot holds the figure's offset as two 16-bit halves in x
-// and y (exact as floats); with a figures file, six slots of 32 bits each (in
-// two 16-bit halves) follow: its device, its inode and the record's hash,
-// each of 64 bits, high half first; then each slot one character of the
-// file's name.
-constexpr int16_t NOTE_OFFSET = 0;
-constexpr int16_t NOTE_CHARACTER = 1;
-constexpr int16_t NOTE_NUMBER = 2;
-constexpr int NOTE_NUMBERS = 6;
+namespace {
 
 // The recovery state lives in the editing session.
 RecoveryState& recovery = editing_session.recovery;
 
-fs::path path_in(const fs::path& folder, const std::string& id, const char* ending) {
-    return folder / (id + ending);
-}
-
 fs::path path_of(const std::string& id, const char* ending) {
-    return path_in(recovery.folder, id, ending);
+    return recovery_path(recovery.folder, id, ending);
 }
 
-// ---- the lock ------------------------------------------------------------------------
-
-enum class LockFile { Any, New };
-
-// The lock of an id, when no running editor holds it; -1 otherwise. A lock
-// file removed (as stale) between the open and the lock no longer guards
-// its id: the lock then counts only while its file is still the one opened.
-// Never through a symbolic link; a New id's lock file is one no file
-// claimed yet, made here.
-int take_lock(const fs::path& folder, const std::string& id, LockFile kind = LockFile::Any) {
-    const fs::path path = path_in(folder, id, ".lock");
-    const int flags = O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW |
-                      (kind == LockFile::New ? O_EXCL : 0);
-    const int fd = ::open(path.c_str(), flags, 0600);
-    if (fd < 0) return -1;
-    struct stat opened {
-    }, named{};
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &opened) == 0 &&
-        ::stat(path.c_str(), &named) == 0 && opened.st_ino == named.st_ino &&
-        opened.st_dev == named.st_dev)
-        return fd;
-    ::close(fd);
-    return -1;
-}
-
-// ---- the file's records --------------------------------------------------------------
-
-FIG_DETAIL note_slot(int16_t type, double x, double y) {
-    return {type, static_cast<float>(x), static_cast<float>(y)};
-}
+// ---- the note of the work -----------------------------------------------------------
 
 // The hash of the record at offset as the file itself holds it.
 std::optional<uint64_t> record_hash(FILE* file, int32_t offset) {
@@ -120,145 +65,25 @@ std::optional<std::pair<uint64_t, uint64_t>> identity(FILE* file) {
     return std::pair<uint64_t, uint64_t>{st.st_dev, st.st_ino};
 }
 
-void add_number(std::vector<FIG_DETAIL>& note, uint64_t value) {
-    for (int shift : {32, 0}) {
-        const auto half = static_cast<uint32_t>(value >> shift);
-        note.push_back(note_slot(NOTE_NUMBER, half >> 16, half & 0xFFFF));
-    }
-}
-
-std::vector<FIG_DETAIL> note_slots() {
+// What the note of the current figure holds: its place counts only with
+// the record it was taken from.
+RecoveryNote current_note() {
     const auto file = identity(figures_file);
     const RecoveryBase& base = recovery.base;
-    // The offset counts only with the record it was taken from.
     const bool placed = file && figure_offset >= 0 && base.offset == figure_offset &&
                         base.device == file->first && base.inode == file->second;
-    const int32_t offset = placed ? figure_offset : -1;
-    std::vector<FIG_DETAIL> note{note_slot(NOTE_OFFSET, offset / 65536, offset % 65536)};
-    if (figures_file_name[0] == 0) return note;
-    std::string name = figures_file_name;
-    if (file) {
-        add_number(note, file->first);
-        add_number(note, file->second);
-        add_number(note, placed ? base.hash : 0);
+    RecoveryNote note{placed ? figure_offset : -1, file, placed ? base.hash : 0, figures_file_name};
+    if (file && !note.file_name.empty()) {
         std::error_code error;
-        const fs::path absolute = fs::absolute(name, error);
-        if (!error && absolute.native().size() < FILE_NAME_SIZE) name = absolute.native();
+        const fs::path absolute = fs::absolute(note.file_name, error);
+        if (!error && absolute.native().size() < FILE_NAME_SIZE) note.file_name = absolute.native();
     }
-    for (const char c : name)
-        note.push_back(note_slot(NOTE_CHARACTER, static_cast<unsigned char>(c), 0.0));
     return note;
 }
 
-// The figure as a live record, then the note as a superseded one: the bytes
-// of the recovery file.
-std::vector<unsigned char> recovery_bytes() {
-    FIG_HEADER header = current_figure;
-    header.version = FIG_VERSION;
-    header.deleted = 0;
-    const std::vector<FIG_DETAIL> note = note_slots();
-    FIG_HEADER note_header{};
-    note_header.version = FIG_VERSION;
-    note_header.deleted = 1;
-    std::memcpy(note_header.name, NOTE_NAME, sizeof NOTE_NAME);
-    const auto count = static_cast<int16_t>(std::clamp<int>(detail_count, 0, MAX_DETAILS));
-    const auto note_count = static_cast<int16_t>(note.size());
-    const auto size =
-        static_cast<size_t>(figfile::record_size(count) + figfile::record_size(note_count));
-    // One byte more: a stream over memory ends what it wrote with a NUL.
-    std::vector<unsigned char> bytes(size + 1);
-    figfile::File file(fmemopen(bytes.data(), bytes.size(), "wb"));
-    const bool written =
-        file && figfile::write_record(file.get(), 0, header, {detail_array, size_t(count)}, count) &&
-        figfile::write_record(file.get(), figfile::record_size(count), note_header, note,
-                              note_count) &&
-        std::fflush(file.get()) == 0;
-    file.reset();
-    bytes.resize(size);
-    return written ? bytes : std::vector<unsigned char>{};
-}
-
-// What a whole, sound recovery file holds.
-struct Recovered {
-    FIG_HEADER header{};
-    std::array<FIG_DETAIL, MAX_DETAILS> details{};
-    int32_t offset = -1;
-    std::optional<RecoveryBase> base;  // absent in the note of an older editor
-    std::string file;
-};
-
-bool sound_figure(const FIG_HEADER& h) {
-    return h.version == FIG_VERSION && h.deleted == 0 && h.count >= 0 && h.count <= MAX_DETAILS &&
-           std::memchr(h.name, 0, sizeof h.name) != nullptr;
-}
-
-bool sound_note(const FIG_HEADER& h) {
-    return h.version == FIG_VERSION && h.deleted != 0 && h.count >= 1 &&
-           h.count <= 1 + NOTE_NUMBERS + FILE_NAME_SIZE &&
-           std::strncmp(h.name, NOTE_NAME, sizeof h.name) == 0;
-}
-
-// A whole number from low to high stored in a float; checked before it is
-// converted, so that no bytes of the file (NaN, infinities, huge values)
-// reach a conversion they do not fit.
-std::optional<int32_t> whole(float value, int32_t low, int32_t high) {
-    if (!(value >= static_cast<float>(low) && value <= static_cast<float>(high)) ||
-        value != std::floor(value))
-        return std::nullopt;
-    return static_cast<int32_t>(value);
-}
-
-std::optional<uint32_t> number_slot(const FIG_DETAIL& slot) {
-    const auto high = whole(slot.x, 0, 0xFFFF), low = whole(slot.y, 0, 0xFFFF);
-    if (slot.type != NOTE_NUMBER || !high || !low) return std::nullopt;
-    return static_cast<uint32_t>(*high) << 16 | static_cast<uint32_t>(*low);
-}
-
-// The note read back into the offset, the file's identity and its name.
-bool read_note(const std::vector<FIG_DETAIL>& note, Recovered& out) {
-    const FIG_DETAIL& first = note[0];
-    const auto high = whole(first.x, 0, 0x7FFF), low = whole(first.y, -1, 0xFFFF);
-    if (first.type != NOTE_OFFSET || !high || !low || (*high > 0 && *low < 0)) return false;
-    out.offset = *high * 65536 + *low;
-    size_t next = 1;
-    if (note.size() > 1 && note[1].type == NOTE_NUMBER) {
-        if (note.size() < 1 + NOTE_NUMBERS) return false;
-        std::array<uint64_t, NOTE_NUMBERS / 2> numbers{};
-        for (int i = 0; i < NOTE_NUMBERS; ++i) {
-            const auto half = number_slot(note[1 + i]);
-            if (!half) return false;
-            numbers[i / 2] = numbers[i / 2] << 32 | *half;
-        }
-        out.base = RecoveryBase{out.offset, numbers[0], numbers[1], numbers[2]};
-        next = 1 + NOTE_NUMBERS;
-    }
-    for (size_t i = next; i < note.size(); ++i) {
-        const auto code = whole(note[i].x, 1, 255);
-        if (note[i].type != NOTE_CHARACTER || !code) return false;
-        out.file.push_back(static_cast<char>(static_cast<unsigned char>(*code)));
-    }
-    return out.file.size() < FILE_NAME_SIZE && (next == 1 || !out.file.empty());
-}
-
-// The file walked as a figures file: exactly the two records, read whole;
-// anything else is damage, and nothing of it is loaded.
-bool read_records(const fs::path& path, Recovered& out) {
-    // Opened without blocking: a named pipe or a device in its place is damage.
-    const figfile::File file = figfile::open_regular(path.c_str(), figfile::Access::Read).file;
-    if (!file) return false;
-    figfile::Chain chain(file.get());
-    if (!chain.start() || chain.next() != figfile::Chain::Step::Record) return false;
-    out.header = chain.header();
-    const int16_t count = out.header.count;
-    if (!sound_figure(out.header) ||
-        chain.read_details({out.details.data(), size_t(count)}) != count)
-        return false;
-    if (chain.next() != figfile::Chain::Step::Record || !sound_note(chain.header())) return false;
-    std::vector<FIG_DETAIL> note(static_cast<size_t>(chain.header().count));
-    if (chain.read_details(note) != chain.header().count || !read_note(note, out)) return false;
-    struct stat st {};
-    return chain.next() == figfile::Chain::Step::End && ::fstat(::fileno(file.get()), &st) == 0 &&
-           st.st_size == chain.offset();
+std::vector<unsigned char> current_recovery_bytes() {
+    const auto count = static_cast<size_t>(std::clamp<int>(detail_count, 0, MAX_DETAILS));
+    return recovery_bytes(current_figure, {detail_array, count}, current_note());
 }
 
 // ---- taking the work back --------------------------------------------------------------
@@ -285,8 +110,7 @@ Unplaced check_place(const Recovered& r) {
 std::string shown_name(const std::string& file) {
     std::error_code error;
     const fs::path relative = fs::path(file).lexically_relative(fs::current_path(error));
-    if (error || !fs::path(file).is_absolute() || relative.empty() ||
-        *relative.begin() == "..")
+    if (error || !fs::path(file).is_absolute() || relative.empty() || *relative.begin() == "..")
         return file;
     return relative.string();
 }
@@ -331,8 +155,7 @@ void load_recovered(const Recovered& r) {
                       "Recovered unsaved figure %s of %s. It is not saved yet.", name,
                       file.c_str());
     told = text.data();
-    if (!recovery.held_argument.empty())
-        told += " " + recovery.held_argument + " was not opened.";
+    if (!recovery.held_argument.empty()) told += " " + recovery.held_argument + " was not opened.";
     std::snprintf(recovery.recovered.data(), recovery.recovered.size(), "%s", told.c_str());
 }
 
@@ -340,7 +163,7 @@ void load_recovered(const Recovered& r) {
 bool recover(const std::string& id) {
     const fs::path path = path_of(id, ".fig");
     Recovered r;
-    if (read_records(path, r)) {
+    if (read_recovery_file(path, r)) {
         load_recovered(r);
         return true;
     }
@@ -353,52 +176,6 @@ bool recover(const std::string& id) {
     return false;
 }
 
-// Ids of the recovery files in the folder, the newest first.
-std::vector<std::string> recovery_ids(const fs::path& folder) {
-    std::vector<std::pair<fs::file_time_type, std::string>> found;
-    std::error_code error;
-    for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
-        const fs::path name = entry.path().filename();
-        if (name.extension() != ".fig" || !name.string().starts_with("recovery-")) continue;
-        std::error_code time_error;
-        found.emplace_back(entry.last_write_time(time_error), name.stem().string());
-    }
-    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a > b; });
-    std::vector<std::string> ids;
-    for (const auto& f : found) ids.push_back(f.second);
-    return ids;
-}
-
-// Lock files of editors that ended with nothing to recover.
-void remove_stale_locks() {
-    std::error_code error;
-    for (const fs::directory_entry& entry : fs::directory_iterator(recovery.folder, error)) {
-        const fs::path name = entry.path().filename();
-        if (name.extension() != ".lock" || !name.string().starts_with("recovery-")) continue;
-        const std::string id = name.stem().string();
-        if (id == recovery.id || fs::exists(path_of(id, ".fig"))) continue;
-        const int fd = take_lock(recovery.folder, id);
-        if (fd < 0) continue;
-        ::unlink(path_of(id, ".lock").c_str());
-        ::close(fd);
-    }
-}
-
-// An id of this editor's own, locked.
-bool take_own_id() {
-    const std::string base = "recovery-" + std::to_string(::getpid());
-    for (int n = 0; n < 100; ++n) {
-        const std::string id = n == 0 ? base : base + "-" + std::to_string(n);
-        if (fs::exists(path_of(id, ".fig"))) continue;
-        const int fd = take_lock(recovery.folder, id, LockFile::New);
-        if (fd < 0) continue;
-        recovery.id = id;
-        recovery.lock_fd = fd;
-        return true;
-    }
-    return false;
-}
-
 void report_write_failure(const char* what) {
     if (recovery.write_failed) return;
     recovery.write_failed = true;
@@ -408,21 +185,13 @@ void report_write_failure(const char* what) {
 
 }  // namespace
 
-fs::path default_recovery_folder() {
-    const char* state = std::getenv("XDG_STATE_HOME");
-    if (state != nullptr && state[0] == '/') return fs::path(state) / "figed";
-    const char* home = std::getenv("HOME");
-    if (home != nullptr && home[0] != 0) return fs::path(home) / ".local" / "state" / "figed";
-    return {};
-}
-
 bool recovery_waiting(const fs::path& folder) {
     if (folder.empty()) return false;
     for (const std::string& id : recovery_ids(folder)) {
-        const int fd = take_lock(folder, id);
+        const int fd = take_recovery_lock(folder, id);
         if (fd < 0) continue;  // a running editor's
         Recovered r;
-        const bool sound = read_records(path_in(folder, id, ".fig"), r);
+        const bool sound = read_recovery_file(recovery_path(folder, id, ".fig"), r);
         ::close(fd);
         if (sound) return true;
     }
@@ -449,7 +218,7 @@ bool open_recovery(const fs::path& folder) {
     figfile::remove_leftovers(folder);
     bool recovered = false;
     for (const std::string& id : recovery_ids(folder)) {
-        const int fd = take_lock(recovery.folder, id);
+        const int fd = take_recovery_lock(recovery.folder, id);
         if (fd < 0) continue;  // a running editor's
         recovery.id = id;
         recovery.lock_fd = fd;
@@ -457,13 +226,14 @@ bool open_recovery(const fs::path& folder) {
         break;
     }
     recovery.held_argument.clear();
-    if (recovery.lock_fd < 0 && !take_own_id()) {
+    if (recovery.lock_fd < 0) recovery.lock_fd = take_own_recovery_id(recovery.folder, recovery.id);
+    if (recovery.lock_fd < 0) {
         c_error_format("No recovery file can be kept in %s.", folder.c_str());
         c_restore_gstate();
         recovery = RecoveryState{};
         return false;
     }
-    remove_stale_locks();
+    remove_stale_locks(recovery.folder, recovery.id);
     return recovered;
 }
 
@@ -485,7 +255,8 @@ namespace {
 BackgroundFile* writer() {
     if (recovery.lock_fd < 0) return nullptr;
     if (!recovery.writer)
-        recovery.writer = std::make_unique<BackgroundFile>(path_of(recovery.id, ".fig"), recovery.mode);
+        recovery.writer =
+            std::make_unique<BackgroundFile>(path_of(recovery.id, ".fig"), recovery.mode);
     return recovery.writer.get();
 }
 
@@ -506,7 +277,7 @@ void note_earlier_writes(BackgroundFile& file) {
 void write_recovery() {
     BackgroundFile* file = writer();
     if (file == nullptr) return;
-    std::vector<unsigned char> bytes = recovery_bytes();
+    std::vector<unsigned char> bytes = current_recovery_bytes();
     if (bytes.empty()) {
         report_write_failure("cannot make its records");
         return;

@@ -7,15 +7,9 @@
 #include <memory>
 #include <string>
 
+#include "recovery_note.h"
 #include "recovery_writer.h"
 #include "winlib.h"
-
-// Where the figure's work started: its record in its figures file, as it
-// was when the figure was loaded or saved.
-struct RecoveryBase {
-    int32_t offset = -1;
-    uint64_t device = 0, inode = 0, hash = 0;
-};
 
 // The recovery file this editor keeps, held in the editing session. Its
 // end has an order (the writer finishes, then the lock is given up), so it
@@ -29,7 +23,7 @@ struct RecoveryState {
     RecoveryBase base;
     BackgroundFile::Mode mode = BackgroundFile::Mode::Background;
     std::unique_ptr<BackgroundFile> writer;  // the writes of this editor's file
-    std::string held_argument;  // a file named at the start, not opened for a recovery
+    std::string held_argument;               // a file named at the start, not opened for a recovery
 };
 
 // Takes this editor's recovery file in the folder (created when missing).

@@ -16,6 +16,7 @@
 #include "device.h"
 #include "editor.h"
 #include "recovery.h"
+#include "recovery_folder.h"
 #include "scripted_host.h"
 
 namespace {

@@ -19,6 +19,7 @@
 
 #include "editor_support.h"
 #include "recovery.h"
+#include "recovery_folder.h"
 #include "session.h"
 
 namespace {
