@@ -244,11 +244,15 @@ namespace {
 // so that the editor never shows half a save. When it cannot be undone here
 // (the file may not be written), the file is not opened.
 bool settle_figures_file() {
-    if (figfile::settle_interrupted_change(figures_file_name) != figfile::Pending::CannotUndo)
-        return true;
-    std::snprintf(message_buffer, sizeof message_buffer,
-                  "File %s holds a save cut short that cannot be undone here: not opened.",
-                  file_name().c_str());
+    const figfile::Pending pending = figfile::settle_interrupted_change(figures_file_name);
+    if (pending == figfile::Pending::None || pending == figfile::Pending::Undone) return true;
+    if (pending == figfile::Pending::Refused)
+        std::snprintf(message_buffer, sizeof message_buffer, "File %s not opened: %s.",
+                      file_name().c_str(), figfile::side_file_problem(figures_file_name).c_str());
+    else
+        std::snprintf(message_buffer, sizeof message_buffer,
+                      "File %s holds a save cut short that cannot be undone here: not opened.",
+                      file_name().c_str());
     c_error(message_buffer);
     figures_file_name[0] = 0;
     return false;
@@ -336,6 +340,10 @@ void save_figure() {
     }
     if (figfile::unlinked(figures_file)) {
         report_not_saved("was deleted by another program");
+        return;
+    }
+    if (const std::string why = figfile::in_place_refusal(figures_file); !why.empty()) {
+        report_not_saved(why.c_str());
         return;
     }
     // One save at a time in the file, and none over another program's

@@ -61,7 +61,12 @@ bool read_current(figfile::Chain& chain, const std::string& path, Figure& out) {
 // A save or header write into the file that was cut short is undone before
 // anything reads it; false (reported) when that cannot be done here.
 bool settle(const std::string& path) {
-    if (figfile::settle_interrupted_change(path) != figfile::Pending::CannotUndo) return true;
+    const figfile::Pending pending = figfile::settle_interrupted_change(path);
+    if (pending == figfile::Pending::Refused) {
+        report(path, figfile::side_file_problem(path));
+        return false;
+    }
+    if (pending != figfile::Pending::CannotUndo) return true;
     report(path, "a save into it was cut short and cannot be undone here (it and " +
                      figfile::journal_path(path) + " must be writable)");
     return false;

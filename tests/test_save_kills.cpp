@@ -83,7 +83,7 @@ std::string self_path() { return fs::read_symlink("/proc/self/exe").string(); }
 int run_killed_at(int n, int added) {
     const std::string command =
         "ASAN_OPTIONS=detect_leaks=0 exec strace -qq -o /dev/null -e "
-        "inject=write,fsync,ftruncate,unlink:signal=KILL:when=" +
+        "inject=write,pwrite64,fsync,ftruncate,unlink:signal=KILL:when=" +
         std::to_string(n) + " '" + self_path() + "' --victim '" + fs::current_path().string() +
         "' " + std::to_string(added) + " >/dev/null 2>&1";
     const int raw = std::system(command.c_str());
@@ -125,7 +125,7 @@ TEST_F(SaveKillTest, KilledAtAnyWriteLeavesTheFigureBeforeOrAfterTheSave) {
             const std::vector<uint8_t> bytes = file_bytes();
             if (bytes != s.bytes.data && bytes != saved) ++mixed;
             if (live != 1 || (elements != s.elements && elements != s.elements + s.added)) ++lost;
-            EXPECT_FALSE(fs::exists("plan.fig-journal"));
+            EXPECT_FALSE(figfile::change_pending("plan.fig"));
             if (status == 0) {
                 EXPECT_EQ(bytes, saved) << "a save that ended well is there";
                 break;
