@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -49,13 +50,16 @@ struct Scenario {
 };
 
 std::vector<Scenario> scenarios() {
-    // Three records of 100 slots put FOO's record across 4 KiB (3108 to 4144).
+    // Three records of 100 slots put FOO's record across 4 KiB (3108 to
+    // 4144): its elements 89 to 98, the ones the save adds, lie at 4034 to
+    // 4134, new bytes on both sides of the page boundary (a hundredth
+    // element would fill the editor's array, which it tells in a message).
     Bytes in_place, moving;
     for (Bytes* b : {&in_place, &moving})
         for (const char* name : {"ONE", "TWO", "THREE"}) figure(*b, name, 100, 100);
-    figure(in_place, "FOO", 60, 100);
+    figure(in_place, "FOO", 89, 100);
     figure(figure(moving, "FOO", 5, 5), "TAIL", 3, 3);
-    return {{"in-place save across 4 KiB", in_place, 60, 10}, {"moving save", moving, 5, 2}};
+    return {{"in-place save across 4 KiB", in_place, 89, 10}, {"moving save", moving, 5, 2}};
 }
 
 // The editor that is killed: opens plan.fig in folder, loads FOO, adds
@@ -115,6 +119,14 @@ TEST_F(SaveKillTest, KilledAtAnyWriteLeavesTheFigureBeforeOrAfterTheSave) {
         ASSERT_EQ(run_killed_at(1000, s.added), 0);
         const std::vector<uint8_t> saved = file_bytes();
         ASSERT_NE(saved, s.bytes.data);
+        if (s.elements == 89) {
+            // The save's new bytes lie on both sides of 4096.
+            ASSERT_GE(saved.size(), 4134u);
+            EXPECT_FALSE(std::equal(saved.begin() + 4034, saved.begin() + 4096,
+                                    s.bytes.data.begin() + 4034));
+            EXPECT_FALSE(std::equal(saved.begin() + 4096, saved.begin() + 4134,
+                                    s.bytes.data.begin() + 4096));
+        }
         int kills = 0, mixed = 0, lost = 0;
         for (int n = 1; n < 200; ++n) {
             SCOPED_TRACE("killed at " + std::to_string(n));
