@@ -451,3 +451,29 @@ TEST_F(JournalFiles, TheChangeLockIsExclusiveAndSettlingWaitsForIt) {
     writer.wait();
     EXPECT_EQ(read_bytes("plan.fig"), new_bytes());
 }
+
+namespace {
+
+// Plants a link to a file that does not exist in the side file's place
+// just before the side file is made, as another program racing the change
+// could.
+class LinkPlantingCalls : public RecordingCalls {
+public:
+    int open(const char* path, int flags, mode_t mode) override {
+        if ((flags & O_CREAT) != 0) fs::create_symlink("planted.bin", path);
+        return RecordingCalls::open(path, flags, mode);
+    }
+};
+
+}  // namespace
+
+// The side file is made exclusively and never through a link: a link that
+// appears in its place makes the change fail, and nothing is made where
+// the link points.
+TEST_F(JournalFiles, TheSideFileIsNeverMadeThroughALink) {
+    put("plan.fig", old_bytes());
+    LinkPlantingCalls calls;
+    EXPECT_FALSE(change_through("plan.fig", calls));
+    EXPECT_FALSE(fs::exists("planted.bin"));
+    EXPECT_EQ(read_bytes("plan.fig"), old_bytes());
+}
