@@ -1,6 +1,7 @@
 // The figures file operations on a file of 10,000 figures, side by side with
 // a plain sequential read of the same file; the ratios are printed at the end.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <array>
@@ -145,6 +146,46 @@ void InPlaceSave(benchmark::State& state) {
     }
 }
 
+// A save's own cost against the disk's: fsyncs of a small file in the
+// same folder, as many as a save makes (the side file written, the record
+// written, the side file ended), one after another.
+constexpr int SAVE_SYNCS = 3;
+
+void SmallFileSyncs(benchmark::State& state) {
+    const std::string path = file_path + ".small";
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
+    std::array<char, 36> record{};
+    for (auto _ : state)
+        for (int i = 0; i < SAVE_SYNCS; ++i) {
+            record[0] = static_cast<char>(i);
+            if (pwrite(fd, record.data(), record.size(), 0) != 36 || fsync(fd) != 0)
+                state.SkipWithError("small file not synced");
+        }
+    ::close(fd);
+    unlink(path.c_str());
+}
+
+// One journaled change of a record, the side file kept and made invalid
+// (the default) against created and removed at every change: the same
+// guarantee, the folder synced only when the side file is made.
+void journaled_change(benchmark::State& state, figfile::Keeping keeping) {
+    load_middle_figure();
+    const std::vector<figfile::Patch> change{
+        {figure_offset, figfile::record_bytes(current_figure,
+                                              {detail_array, size_t(detail_count)}, ELEMENTS)}};
+    for (auto _ : state)
+        if (!figfile::write_change(figures_file, figures_file_name, change,
+                                   figfile::system_calls(), keeping))
+            state.SkipWithError("change failed");
+}
+
+void ChangeSideFileKept(benchmark::State& state) {
+    journaled_change(state, figfile::Keeping::Invalidated);
+}
+void ChangeSideFileRemoved(benchmark::State& state) {
+    journaled_change(state, figfile::Keeping::Removed);
+}
+
 // Prints each benchmark's time as a multiple of the sequential read.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
@@ -161,6 +202,17 @@ public:
                     FIGURES, file_size);
         for (const auto& [name, time] : times_)
             if (name != BASELINE) std::printf("  %-16s %8.2f\n", name.c_str(), time / base->second);
+        const auto ratio = [this](const char* over, const char* under) {
+            const auto a = times_.find(over), b = times_.find(under);
+            if (a != times_.end() && b != times_.end() && b->second > 0)
+                std::printf("  %-22s / %-22s %6.2f\n", over, under, a->second / b->second);
+        };
+        std::printf("\nA save against %d fsyncs of a small file on the same disk (goal: at most "
+                    "1.5), and the side file kept against removed:\n",
+                    SAVE_SYNCS);
+        ratio("InPlaceSave", "SmallFileSyncs");
+        ratio("ChangeSideFileKept", "SmallFileSyncs");
+        ratio("ChangeSideFileKept", "ChangeSideFileRemoved");
     }
 
 private:
@@ -176,6 +228,9 @@ BENCHMARK(SaveNewFigure)->Unit(benchmark::kMicrosecond);
 BENCHMARK(InPlaceWriteFlushed)->Unit(benchmark::kMicrosecond);
 BENCHMARK(InPlaceWriteSynced)->Unit(benchmark::kMicrosecond);
 BENCHMARK(InPlaceSave)->Unit(benchmark::kMicrosecond);
+BENCHMARK(SmallFileSyncs)->Unit(benchmark::kMicrosecond);
+BENCHMARK(ChangeSideFileKept)->Unit(benchmark::kMicrosecond);
+BENCHMARK(ChangeSideFileRemoved)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);

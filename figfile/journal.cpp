@@ -267,7 +267,8 @@ bool write_journal(JournalCalls& calls, const std::string& side, const Identity&
               (created || (::fstat(fd.get(), &st) == 0 &&
                            (static_cast<uint64_t>(st.st_size) == bytes.size() ||
                             calls.truncate(fd.get(), static_cast<int64_t>(bytes.size())) == 0))) &&
-              calls.sync(fd.get()) == 0;
+              // A new side file's mode and group must last as its bytes do.
+              (created ? calls.sync(fd.get()) : calls.sync_data(fd.get())) == 0;
     ok = fd.close() && ok;
     if (ok && (!created || sync_folder(calls, side))) return true;
     calls.unlink(side.c_str());
@@ -283,7 +284,7 @@ bool end_journal(JournalCalls& calls, const std::string& side, Keeping keeping) 
         if (fd.get() >= 0) {
             const char zeros[PREFIX] = {};
             const bool ok =
-                calls.write(fd.get(), 0, zeros, sizeof zeros) && calls.sync(fd.get()) == 0;
+                calls.write(fd.get(), 0, zeros, sizeof zeros) && calls.sync_data(fd.get()) == 0;
             if (fd.close() && ok) return true;
         }
     }
@@ -350,7 +351,7 @@ int64_t file_size(FILE* file) {
 bool sync_file(JournalCalls& calls, FILE* file) {
     if (std::fflush(file) != 0) return false;
     const int fd = fileno(file);
-    return fd < 0 || calls.sync(fd) == 0;
+    return fd < 0 || calls.sync_data(fd) == 0;
 }
 
 bool cut_to(JournalCalls& calls, FILE* file, const std::string& path, int64_t size) {

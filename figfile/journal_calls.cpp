@@ -18,6 +18,17 @@ int durable_sync(int fd) {
 #endif
 }
 
+int durable_sync_data(int fd) {
+#ifdef FIGED_FUZZ_NO_SYNC
+    (void)fd;
+    return 0;
+#else
+    // The data and what finds it (the size); not the times, which no
+    // reader after a crash needs.
+    return ::fdatasync(fd);
+#endif
+}
+
 int JournalCalls::open(const char* path, int flags, mode_t mode) {
     return ::open(path, flags, mode);
 }
@@ -39,6 +50,8 @@ bool JournalCalls::write_file(FILE* file, int64_t offset, const std::vector<char
            (bytes.empty() || std::fwrite(bytes.data(), bytes.size(), 1, file) == 1) &&
            std::fflush(file) == 0;
 }
+
+int JournalCalls::sync_data(int fd) { return durable_sync_data(fd); }
 
 int JournalCalls::sync(int fd) { return durable_sync(fd); }
 

@@ -99,6 +99,12 @@ public:
         step("sync " + name(fd));
         return done;
     }
+    int sync_data(int fd) override {
+        if (fail("sync data " + name(fd))) return -1;
+        const int done = JournalCalls::sync_data(fd);
+        step("sync data " + name(fd));
+        return done;
+    }
     int truncate(int fd, int64_t size) override {
         if (fail("truncate " + name(fd))) return -1;
         const int done = JournalCalls::truncate(fd, size);
@@ -193,17 +199,17 @@ TEST_F(JournalFiles, ChangeMakesItsCallsInTheOrderADurableChangeNeeds) {
          Keeping::Invalidated,
          false,
          {"create side", "write side", "sync side", "sync folder", "write file", "write file",
-          "sync file", "end side", "sync side"}},
+          "sync data file", "end side", "sync data side"}},
         {"next change, kept side file reused",
          Keeping::Invalidated,
          true,
-         {"write side", "sync side", "write file", "write file", "sync file", "end side",
-          "sync side"}},
+         {"write side", "sync data side", "write file", "write file", "sync data file", "end side",
+          "sync data side"}},
         {"side file removed",
          Keeping::Removed,
          true,
          {"unlink side", "create side", "write side", "sync side", "sync folder", "write file",
-          "write file", "sync file", "unlink side", "sync folder"}},
+          "write file", "sync data file", "unlink side", "sync folder"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -241,7 +247,7 @@ TEST_F(JournalFiles, AnyFailingCallLeavesTheOldBytesOrTheReportedChange) {
         prepare();
         RecordingCalls count;
         ASSERT_TRUE(change_through("plan.fig", count));
-        const int durable = count.call_number("sync file");
+        const int durable = count.call_number("sync data file");
         ASSERT_GT(durable, 0);
         for (int n = 0; n < count.calls(); ++n) {
             SCOPED_TRACE(std::string(kept_before ? "kept side file, " : "") + "call " +
@@ -274,17 +280,17 @@ TEST_F(JournalFiles, ACutShortChangeIsUndoneOnlyOnTheFileItBelongsTo) {
     };
     const Case cases[] = {
         {"nothing else happened", "write file", [] {}, Pending::Undone, old_bytes},
-        {"all written, nothing else happened", "sync file", [] {}, Pending::Undone, old_bytes},
+        {"all written, nothing else happened", "sync data file", [] {}, Pending::Undone, old_bytes},
         {"cut short before the file was written, then two figures appended where it would grow",
          "sync folder", append_tail, Pending::None, [] { return with_tail(old_bytes()); }},
-        {"cut short after the file was written, then something appended", "sync file", append_tail,
-         Pending::Undone,
+        {"cut short after the file was written, then something appended", "sync data file",
+         append_tail, Pending::Undone,
          [] {
              std::vector<char> bytes = new_bytes();
              std::copy_n(old_bytes().begin() + 4000, 200, bytes.begin() + 4000);
              return with_tail(bytes);
          }},
-        {"replaced by a copy of itself", "sync file",
+        {"replaced by a copy of itself", "sync data file",
          [] {
              fs::copy_file("plan.fig", "copy.fig");
              fs::rename("copy.fig", "plan.fig");
@@ -296,7 +302,7 @@ TEST_F(JournalFiles, ACutShortChangeIsUndoneOnlyOnTheFileItBelongsTo) {
              put("plan.fig", other);
          },
          Pending::None, [] { return std::vector<char>(9000, 'Q'); }},
-        {"cut shorter than before the change", "sync file",
+        {"cut shorter than before the change", "sync data file",
          [] { fs::resize_file("plan.fig", 4096); }, Pending::None,
          [] {
              std::vector<char> bytes = new_bytes();
@@ -476,4 +482,18 @@ TEST_F(JournalFiles, TheSideFileIsNeverMadeThroughALink) {
     EXPECT_FALSE(change_through("plan.fig", calls));
     EXPECT_FALSE(fs::exists("planted.bin"));
     EXPECT_EQ(read_bytes("plan.fig"), old_bytes());
+
+    // A link already there is refused by a writer as by a reader, and left.
+    put("big.bin", std::vector<char>(1 << 20, 'B'));
+    fs::remove("plan.fig-journal");
+    fs::create_symlink("big.bin", "plan.fig-journal");
+    figfile::File file(std::fopen("plan.fig", "r+b"));
+    EXPECT_EQ(figfile::undo_interrupted_change(file.get(), "plan.fig"), Pending::Refused);
+    RecordingCalls writer;
+    EXPECT_FALSE(change_through("plan.fig", writer));
+    EXPECT_EQ(writer.steps, Steps{});
+    EXPECT_EQ(read_bytes("big.bin"), std::vector<char>(1 << 20, 'B'));
+    EXPECT_TRUE(fs::is_symlink("plan.fig-journal"));
+    EXPECT_EQ(figfile::side_file_problem("plan.fig"),
+              "plan.fig-journal is a symbolic link, not a side file of a save");
 }
