@@ -511,7 +511,16 @@ ChangeLock::~ChangeLock() {
 }
 
 bool write_change(FILE* file, const std::string& path, std::span<const Patch> patches) {
-    return write_change(file, path, patches, system_calls());
+#ifdef __EMSCRIPTEN__
+    // The browser's storage has no disk to wait on, and its page lists
+    // every file it holds: the side file goes once the change is done.
+    constexpr Keeping keeping = Keeping::Removed;
+#else
+    // Kept: a change then makes no file and syncs no folder (measured in
+    // bench_figures_file, about half the time of one made and removed).
+    constexpr Keeping keeping = Keeping::Invalidated;
+#endif
+    return write_change(file, path, patches, system_calls(), keeping);
 }
 
 bool write_change(FILE* file, const std::string& path, std::span<const Patch> patches,

@@ -2,7 +2,8 @@
 // journal beside the file: what undoes the change is written to the side
 // file and synced, then the change is written in place and synced, and the
 // side file is made invalid last (its first bytes zeroed and synced; it is
-// kept for the next change, which then needs no folder sync). A program
+// kept for the next change, which then needs no folder sync; in the
+// browser, whose storage lists every file, it is removed instead). A program
 // that finds a valid side file (the change was cut short by a kill, a full
 // disk or a power cut) puts the old bytes back before it reads or writes.
 //
@@ -69,8 +70,8 @@ bool write_change(FILE* file, const std::string& path, std::span<const Patch> pa
 
 // What becomes of the side file once a change is on the disk.
 enum class Keeping {
-    Invalidated,  // kept, its first bytes zeroed and synced (the default)
-    Removed,      // removed, and the folder synced
+    Invalidated,  // kept, its first bytes zeroed and synced (the desktop's)
+    Removed,      // removed, and the folder synced (the browser's)
 };
 
 // write_change through the given calls, keeping the side file as told.

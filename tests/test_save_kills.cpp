@@ -87,7 +87,7 @@ std::string self_path() { return fs::read_symlink("/proc/self/exe").string(); }
 int run_killed_at(int n, int added) {
     const std::string command =
         "ASAN_OPTIONS=detect_leaks=0 exec strace -qq -o /dev/null -e "
-        "inject=write,pwrite64,fsync,ftruncate,unlink:signal=KILL:when=" +
+        "inject=write,pwrite64,fsync,fdatasync,ftruncate,unlink:signal=KILL:when=" +
         std::to_string(n) + " '" + self_path() + "' --victim '" + fs::current_path().string() +
         "' " + std::to_string(added) + " >/dev/null 2>&1";
     const int raw = std::system(command.c_str());
@@ -147,7 +147,7 @@ TEST_F(SaveKillTest, KilledAtAnyWriteLeavesTheFigureBeforeOrAfterTheSave) {
         }
         EXPECT_EQ(mixed, 0);
         EXPECT_EQ(lost, 0);
-        EXPECT_GE(kills, 3) << "killed at the side file, the record and the removal";
+        EXPECT_GE(kills, 3) << "killed at the side file, the record and the side file's end";
     }
 }
 

@@ -57,7 +57,7 @@ std::vector<std::string> listed_names(const std::string& path) {
 int run_killed_at(int n, const std::vector<std::string>& args) {
     std::string command =
         "ASAN_OPTIONS=detect_leaks=0 exec strace -qq -o /dev/null -e "
-        "inject=write,pwrite64,fsync,ftruncate,unlink:"
+        "inject=write,pwrite64,fsync,fdatasync,ftruncate,unlink:"
         "signal=KILL:when=" +
         std::to_string(n) + " " FIGTOOL_PATH;
     for (const std::string& a : args) command += " '" + a + "'";
