@@ -80,6 +80,11 @@ figfile::File open_figures_file(const std::string& path, bool for_writing) {
         report(path, opened.reason());
         return nullptr;
     }
+    if (const std::string why = figfile::in_place_refusal(opened.file.get());
+        for_writing && !why.empty()) {
+        report(path, "not changed: it " + why);
+        return nullptr;
+    }
     // Whole-file walks read in large blocks rather than the default 4 KB.
     std::setvbuf(opened.file.get(), nullptr, _IOFBF, 1 << 16);
     return std::move(opened.file);

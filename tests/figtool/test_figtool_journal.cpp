@@ -225,3 +225,49 @@ TEST_F(JournalTest, ReaderThatCannotUndoRefusesClearly) {
               "plan.fig-journal must be writable)\n");
     EXPECT_TRUE(figfile::change_pending("plan.fig"));
 }
+
+// Through a symbolic link, rename's side file lies beside the file the link
+// names: killed at any write, a reader of that file finds the old name or
+// the new one. A file of several hard links is not changed: rename and
+// remove say why and leave it as it is.
+TEST_F(JournalTest, ChangesThroughAnotherNameReachTheFileOrAreRefused) {
+    write_figures_file("real.fig", {{"A", elements(2)}, {"B", elements(3)}});
+    const std::vector<uint8_t> before = file_bytes("real.fig");
+    fs::create_symlink("real.fig", "plan.fig");
+    int kills = 0;
+    for (int n = 1; n < 200; ++n) {
+        SCOPED_TRACE("killed at write " + std::to_string(n));
+        put_bytes("real.fig", before);
+        const int status = run_killed_at(n, {"rename", "plan.fig", "B", "XY"});
+        EXPECT_FALSE(fs::exists("plan.fig-journal")) << "nothing beside the link";
+        const std::vector<std::string> names = listed_names("real.fig");
+        EXPECT_TRUE(names == (std::vector<std::string>{"A", "B"}) ||
+                    names == (std::vector<std::string>{"A", "XY"}))
+            << names.size();
+        EXPECT_FALSE(figfile::change_pending("real.fig"));
+        if (status == 0) {
+            EXPECT_EQ(names, (std::vector<std::string>{"A", "XY"}));
+            break;
+        }
+        ++kills;
+    }
+    EXPECT_GE(kills, 2);
+
+    fs::remove("plan.fig");
+    put_bytes("real.fig", before);
+    fs::create_hard_link("real.fig", "plan.fig");
+    const std::vector<std::vector<std::string>> commands = {
+        {"remove", "plan.fig", "B"},
+        {"rename", "plan.fig", "B", "C"},
+    };
+    for (const std::vector<std::string>& args : commands) {
+        SCOPED_TRACE(args[0]);
+        const Outcome run = run_figtool(args);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.err,
+                  "figtool: plan.fig: not changed: it has 2 hard links, and a change cut short "
+                  "could not be undone through the other names\n");
+        EXPECT_EQ(file_bytes("real.fig"), before);
+    }
+    EXPECT_EQ(listed_names("plan.fig"), (std::vector<std::string>{"A", "B"}));
+}
