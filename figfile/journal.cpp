@@ -212,9 +212,11 @@ Identity identity_of(FILE* file, const std::string& path) {
 }
 
 // Opens the side file for a new change: the one kept from the last change
-// when it is a regular file of this user's with one link (the folder needs
-// no sync then), else a new one, made exclusively and never through a link,
-// with the figures file's mode and group. created tells which.
+// when it is a regular file of one link, of this user's or the figures
+// file's owner (no one else may choose what a later undo writes), in the
+// figures file's mode and group (the folder needs no sync then); else a
+// new one, made exclusively and never through a link, with the figures
+// file's mode and group. created tells which.
 int open_side_file(JournalCalls& calls, const std::string& side, const Identity& file,
                    Keeping keeping, bool& created) {
     created = false;
@@ -225,8 +227,8 @@ int open_side_file(JournalCalls& calls, const std::string& side, const Identity&
     if (fd >= 0) {
         struct stat st {};
         if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1 &&
-            st.st_uid == ::geteuid() && (st.st_mode & 07777) == mode &&
-            (!file.known || st.st_gid == file.group))
+            (st.st_uid == ::geteuid() || (file.known && st.st_uid == file.owner)) &&
+            (st.st_mode & 07777) == mode && (!file.known || st.st_gid == file.group))
             return fd;
         calls.close(fd);
     }

@@ -373,6 +373,34 @@ TEST_F(JournalFiles, TheSideFileHasTheFilesModeAndGroup) {
     umask(mask);
 }
 
+// A kept side file is written again only when its owner is this user or
+// the figures file's: one of anyone else's is made anew.
+TEST_F(JournalFiles, AKeptSideFileOfAnotherOwnerIsMadeAnew) {
+    if (getuid() != 0) GTEST_SKIP() << "giving files to other users needs root";
+    struct Case {
+        uid_t file_owner, side_owner;
+        bool reused;
+    };
+    const Case cases[] = {{0, 0, true}, {0, 65534, false}, {65534, 65534, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.file_owner) + " " + std::to_string(c.side_owner));
+        fs::remove("plan.fig-journal");
+        put("plan.fig", old_bytes());
+        RecordingCalls first;
+        ASSERT_TRUE(change_through("plan.fig", first));
+        ASSERT_EQ(chown("plan.fig", c.file_owner, static_cast<gid_t>(-1)), 0);
+        ASSERT_EQ(chown("plan.fig-journal", c.side_owner, static_cast<gid_t>(-1)), 0);
+        put("plan.fig", old_bytes());
+        RecordingCalls calls;
+        EXPECT_TRUE(change_through("plan.fig", calls));
+        struct stat now {};
+        ASSERT_EQ(lstat("plan.fig-journal", &now), 0);
+        EXPECT_EQ(now.st_uid, c.reused ? c.side_owner : getuid());
+        EXPECT_EQ(std::count(calls.steps.begin(), calls.steps.end(), "create side"),
+                  c.reused ? 0 : 1);
+    }
+}
+
 // A side file this reader cannot read makes it refuse the file, never read
 // it as absent (as root, the reader is a child that gives up root).
 TEST_F(JournalFiles, AnUnreadableSideFileIsRefused) {
