@@ -3,6 +3,10 @@
 // The side file's layout, little-endian:
 //
 //   8 bytes   "FIGJRNL" and a format byte, 2
+//   8 bytes   a number drawn at random for this change: a kept side file
+//             written over in part (power lost midway; a disk keeps whole
+//             sectors, the first always) never reads as the earlier change
+//             it held, whose hash covers another number
 //   8 bytes   the device of the figures file (st_dev)
 //   8 bytes   its inode (st_ino)
 //   8 bytes   its size before the change
@@ -12,8 +16,8 @@
 //              the old bytes there (those inside the old size), the new bytes
 //   8 bytes   FNV-1a hash of every byte before it
 //
-// Format 1, left by earlier versions, is the same without the device, inode
-// and size after the change. A side file whose first 8 bytes are zero holds
+// Format 1, left by earlier versions, is the same without the number, the
+// device, inode and size after the change. A side file whose first 8 bytes are zero holds
 // no change (its change went through); a short one, or one whose hash or
 // counts do not hold, was never complete, so nothing had been written in
 // place yet: it is removed and the file is left as it is.
@@ -21,6 +25,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,6 +34,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 
@@ -55,6 +61,7 @@ struct Range {
 
 struct Journal {
     bool has_identity = false;  // format 1 side files have none
+    uint64_t nonce = 0;
     uint64_t device = 0;
     uint64_t inode = 0;
     int64_t old_size = 0;
@@ -78,6 +85,7 @@ uint64_t get(const std::vector<char>& in, size_t at, int bytes) {
 std::vector<char> encode(const Journal& journal) {
     std::vector<char> out(MAGIC, MAGIC + sizeof MAGIC);
     out.push_back(FORMAT);
+    put(out, journal.nonce, 8);
     put(out, journal.device, 8);
     put(out, journal.inode, 8);
     put(out, static_cast<uint64_t>(journal.old_size), 8);
@@ -106,15 +114,16 @@ bool decode(const std::vector<char>& in, Journal& out) {
     const char format = in[sizeof MAGIC];
     if (format != 1 && format != FORMAT) return false;
     out.has_identity = format == FORMAT;
-    const size_t fixed = out.has_identity ? 32 + 4 : 8 + 4;
+    const size_t fixed = out.has_identity ? 40 + 4 : 8 + 4;
     if (in.size() < PREFIX + fixed + 8) return false;
     const size_t body = in.size() - 8;
     if (get(in, body, 8) != hash_bytes(in.data(), body)) return false;
     size_t at = PREFIX;
     if (out.has_identity) {
-        out.device = get(in, at, 8);
-        out.inode = get(in, at + 8, 8);
-        at += 16;
+        out.nonce = get(in, at, 8);
+        out.device = get(in, at + 8, 8);
+        out.inode = get(in, at + 16, 8);
+        at += 24;
     }
     out.old_size = static_cast<int64_t>(get(in, at, 8));
     at += 8;
@@ -402,11 +411,22 @@ bool change_of_this_file(FILE* file, const std::string& path, const Journal& jou
     return true;
 }
 
+// A number for one change: from the system's random source, else the
+// time and the process.
+uint64_t random_number() {
+    uint64_t number = 0;
+    if (::getrandom(&number, sizeof number, GRND_NONBLOCK) == sizeof number) return number;
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return hash_bytes(&now, sizeof now, static_cast<uint64_t>(::getpid()));
+}
+
 // What undoes the patches: the bytes they cover inside the old size, the
 // file's identity and its sizes before and after.
 bool journal_for(FILE* file, const Identity& identity, std::span<const Patch> patches,
                  Journal& out) {
     out.has_identity = true;
+    out.nonce = random_number();
     out.device = identity.device;
     out.inode = identity.inode;
     out.old_size = file_size(file);

@@ -323,6 +323,30 @@ TEST_F(JournalFiles, ACutShortChangeIsUndoneOnlyOnTheFileItBelongsTo) {
     }
 }
 
+// A kept side file written over only in its first sector (the power lost
+// while the next change wrote it; a disk keeps whole sectors, and the
+// first holds the change's own number) never reads as the change it held
+// before, which went through: that one is never undone.
+TEST_F(JournalFiles, AKeptSideFileWrittenOverInPartIsNotTheChangeBefore) {
+    put("plan.fig", old_bytes());
+    RecordingCalls first;
+    ASSERT_TRUE(change_through("plan.fig", first));
+    const std::vector<char> kept = read_bytes("plan.fig-journal");
+    cut_short_after("plan.fig", "write side");
+    const std::vector<char> next = read_bytes("plan.fig-journal");
+    ASSERT_GE(next.size(), 512u);
+    for (const size_t reached : {16, 512}) {
+        SCOPED_TRACE("the next change's first " + std::to_string(reached) + " bytes");
+        ASSERT_LT(reached, kept.size());
+        std::vector<char> torn = kept;
+        std::copy_n(next.begin(), reached, torn.begin());
+        put("plan.fig", new_bytes());
+        put("plan.fig-journal", torn);
+        EXPECT_NE(figfile::settle_interrupted_change("plan.fig"), Pending::Undone);
+        EXPECT_EQ(read_bytes("plan.fig"), new_bytes());
+    }
+}
+
 // Through a symbolic link, the side file is the target's: a reader by the
 // target's name finds it. A file of several hard links is not changed in
 // place, so that no name can miss a side file of another.
