@@ -306,6 +306,16 @@ bool remove_journal(JournalCalls& calls, const std::string& side) {
     return (calls.unlink(side.c_str()) == 0 || errno == ENOENT) && sync_folder(calls, side);
 }
 
+#ifdef __EMSCRIPTEN__
+// The browser's storage has no disk to wait on, and its page lists every
+// file it holds: the side file goes once the change is done.
+constexpr Keeping KEEPING = Keeping::Removed;
+#else
+// Kept: a change then makes no file and syncs no folder (measured in
+// bench_figures_file, about half the time of one made and removed).
+constexpr Keeping KEEPING = Keeping::Invalidated;
+#endif
+
 enum class Found { None, Bytes, Refused };
 
 // An error of a look at the side file that means there is none (no such
@@ -324,10 +334,9 @@ Found read_journal_bytes(const std::string& side, std::vector<char>& out) {
     struct stat st {};
     bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
     if (ok && static_cast<uint64_t>(st.st_size) > LARGEST_JOURNAL) {
-        // Too large for a save's: read as a torn one.
-        out.clear();
+        // Too large for a save's: someone else's file, left as it is.
         ::close(fd);
-        return Found::Bytes;
+        return Found::Refused;
     }
     if (ok) {
         out.resize(static_cast<size_t>(st.st_size));
@@ -462,7 +471,7 @@ Pending undo_through(JournalCalls& calls, FILE* file, const std::string& path) {
         return Pending::None;
     }
     if (file == nullptr || read_only(file) || !put_back(calls, file, path, journal) ||
-        !end_journal(calls, side, Keeping::Invalidated))
+        !end_journal(calls, side, KEEPING))
         return Pending::CannotUndo;
     return Pending::Undone;
 }
@@ -499,6 +508,8 @@ std::string side_file_problem(const std::string& path) {
     if (S_ISLNK(st.st_mode)) return side + " is a symbolic link, not a side file of a save";
     if (const char* kind = special_kind(st.st_mode))
         return side + " is " + kind + ", not a side file of a save";
+    if (static_cast<uint64_t>(st.st_size) > LARGEST_JOURNAL)
+        return side + " is larger than any side file of a save";
     const int fd = ::open(side.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return side + " cannot be read (" + std::strerror(errno) + ")";
     ::close(fd);
@@ -533,16 +544,7 @@ ChangeLock::~ChangeLock() {
 }
 
 bool write_change(FILE* file, const std::string& path, std::span<const Patch> patches) {
-#ifdef __EMSCRIPTEN__
-    // The browser's storage has no disk to wait on, and its page lists
-    // every file it holds: the side file goes once the change is done.
-    constexpr Keeping keeping = Keeping::Removed;
-#else
-    // Kept: a change then makes no file and syncs no folder (measured in
-    // bench_figures_file, about half the time of one made and removed).
-    constexpr Keeping keeping = Keeping::Invalidated;
-#endif
-    return write_change(file, path, patches, system_calls(), keeping);
+    return write_change(file, path, patches, system_calls(), KEEPING);
 }
 
 bool write_change(FILE* file, const std::string& path, std::span<const Patch> patches,

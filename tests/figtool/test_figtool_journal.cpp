@@ -131,7 +131,8 @@ TEST_F(JournalTest, RenameWritesTheWholeNameField) {
 }
 
 // What stands in the side file's place and is not a side file (a folder, a
-// link to a big file or to nothing, a named pipe) makes every command
+// link to a big file or to nothing, a named pipe, a file larger than any
+// side file) makes every command
 // refuse the file with status 2 and a message naming it: nothing is read
 // as if it were absent, nothing written through the link, nothing changed.
 TEST_F(JournalTest, WhatIsNotASideFileMakesEveryCommandRefuseTheFile) {
@@ -141,17 +142,21 @@ TEST_F(JournalTest, WhatIsNotASideFileMakesEveryCommandRefuseTheFile) {
         const char* says;
     };
     const Planted planted[] = {
-        {"folder", [] { fs::create_directory("plan.fig-journal"); }, "is a folder"},
+        {"folder", [] { fs::create_directory("plan.fig-journal"); },
+         "is a folder, not a side file of a save"},
         {"link to a big file",
          [] {
              put_bytes("big.bin", std::vector<uint8_t>(1 << 20, 0x5a));
              fs::create_symlink("big.bin", "plan.fig-journal");
          },
-         "is a symbolic link"},
+         "is a symbolic link, not a side file of a save"},
         {"dangling link", [] { fs::create_symlink("made.bin", "plan.fig-journal"); },
-         "is a symbolic link"},
+         "is a symbolic link, not a side file of a save"},
         {"named pipe", [] { ASSERT_EQ(mkfifo("plan.fig-journal", 0644), 0); },
-         "is a named pipe"},
+         "is a named pipe, not a side file of a save"},
+        {"file of 17 MiB",
+         [] { put_bytes("plan.fig-journal", std::vector<uint8_t>(17 << 20, 0x5a)); },
+         "is larger than any side file of a save"},
     };
     const std::vector<std::vector<std::string>> commands = {
         {"remove", "plan.fig", "B"}, {"rename", "plan.fig", "B", "C"},
@@ -169,13 +174,15 @@ TEST_F(JournalTest, WhatIsNotASideFileMakesEveryCommandRefuseTheFile) {
             const Outcome run = run_figtool(args);
             EXPECT_EQ(run.status, 2);
             EXPECT_EQ(run.out, "");
-            EXPECT_EQ(run.err, "figtool: plan.fig: plan.fig-journal " + std::string(p.says) +
-                                   ", not a side file of a save\n");
+            EXPECT_EQ(run.err, "figtool: plan.fig: plan.fig-journal " + std::string(p.says) + "\n");
             EXPECT_EQ(file_bytes("plan.fig"), before);
         }
         EXPECT_FALSE(fs::exists("made.bin")) << "nothing made through a dangling link";
         if (fs::exists("big.bin")) {
             EXPECT_EQ(file_bytes("big.bin"), std::vector<uint8_t>(1 << 20, 0x5a));
+        }
+        if (fs::is_regular_file(fs::symlink_status("plan.fig-journal"))) {
+            EXPECT_EQ(fs::file_size("plan.fig-journal"), size_t{17} << 20) << "left as it was";
         }
     }
     fs::remove_all("plan.fig-journal");
