@@ -24,8 +24,9 @@
 // file may read it. One that is not a regular file, or that cannot be
 // read, makes readers refuse the figures file (Pending::Refused).
 //
-// Every function here expects the caller to hold the file's ChangeLock, so
-// that two programs never change (or undo) one file at once.
+// Every function here but settle_interrupted_change (which takes it)
+// expects the caller to hold the file's ChangeLock, so that two programs
+// never change (or undo) one file at once.
 #pragma once
 
 #include <cstdint>
