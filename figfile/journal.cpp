@@ -25,7 +25,6 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -424,7 +423,7 @@ bool change_of_this_file(FILE* file, const std::string& path, const Journal& jou
 // time and the process.
 uint64_t random_number() {
     uint64_t number = 0;
-    if (::getrandom(&number, sizeof number, GRND_NONBLOCK) == sizeof number) return number;
+    if (::getentropy(&number, sizeof number) == 0) return number;
     timespec now{};
     ::clock_gettime(CLOCK_REALTIME, &now);
     return hash_bytes(&now, sizeof now, static_cast<uint64_t>(::getpid()));
