@@ -47,6 +47,9 @@ struct Scenario {
     Bytes bytes;
     int elements;  // FOO's before the save
     int added;
+    // The name the figure is read by after the kill: plan.fig, or real.fig
+    // when the editor saved through plan.fig, a symbolic link to it.
+    const char* read_as = "plan.fig";
 };
 
 std::vector<Scenario> scenarios() {
@@ -59,7 +62,10 @@ std::vector<Scenario> scenarios() {
         for (const char* name : {"ONE", "TWO", "THREE"}) figure(*b, name, 100, 100);
     figure(in_place, "FOO", 89, 100);
     figure(figure(moving, "FOO", 5, 5), "TAIL", 3, 3);
-    return {{"in-place save across 4 KiB", in_place, 89, 10}, {"moving save", moving, 5, 2}};
+    return {{"in-place save across 4 KiB", in_place, 89, 10},
+            {"moving save", moving, 5, 2},
+            {"in-place save through a symbolic link, read by the file's name", in_place, 89, 10,
+             "real.fig"}};
 }
 
 // The editor that is killed: opens plan.fig in folder, loads FOO, adds
@@ -97,8 +103,8 @@ int run_killed_at(int n, int added) {
 class SaveKillTest : public test_support::FilesTest {
 protected:
     // FOO's elements and live copies as the editor finds them after opening.
-    int foo_after_open(size_t& live) {
-        std::snprintf(figures_file_name, sizeof figures_file_name, "plan.fig");
+    int foo_after_open(size_t& live, const char* name) {
+        std::snprintf(figures_file_name, sizeof figures_file_name, "%s", name);
         EXPECT_EQ(open_figures_file(0), 0);
         live = figfile::live_copies(figures_file, "FOO").size();
         const int32_t at = load_figure("FOO");
@@ -115,6 +121,13 @@ protected:
 TEST_F(SaveKillTest, KilledAtAnyWriteLeavesTheFigureBeforeOrAfterTheSave) {
     for (const Scenario& s : scenarios()) {
         SCOPED_TRACE(s.label);
+        fs::remove("plan.fig");
+        fs::remove("plan.fig-journal");
+        fs::remove("real.fig-journal");
+        if (std::strcmp(s.read_as, "plan.fig") != 0) {
+            std::ofstream(s.read_as).flush();
+            fs::create_symlink(s.read_as, "plan.fig");
+        }
         put_bytes(s.bytes.data);
         ASSERT_EQ(run_killed_at(1000, s.added), 0);
         const std::vector<uint8_t> saved = file_bytes();
@@ -133,11 +146,14 @@ TEST_F(SaveKillTest, KilledAtAnyWriteLeavesTheFigureBeforeOrAfterTheSave) {
             put_bytes(s.bytes.data);
             const int status = run_killed_at(n, s.added);
             size_t live = 0;
-            const int elements = foo_after_open(live);
-            const std::vector<uint8_t> bytes = file_bytes();
+            const int elements = foo_after_open(live, s.read_as);
+            const std::vector<uint8_t> bytes = file_bytes(s.read_as);
             if (bytes != s.bytes.data && bytes != saved) ++mixed;
             if (live != 1 || (elements != s.elements && elements != s.elements + s.added)) ++lost;
-            EXPECT_FALSE(figfile::change_pending("plan.fig"));
+            EXPECT_FALSE(figfile::change_pending(s.read_as));
+            if (std::strcmp(s.read_as, "plan.fig") != 0) {
+                EXPECT_FALSE(fs::exists("plan.fig-journal")) << "no side file beside the link";
+            }
             if (status == 0) {
                 EXPECT_EQ(bytes, saved) << "a save that ended well is there";
                 break;
