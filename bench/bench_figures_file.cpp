@@ -114,7 +114,7 @@ void SaveNewFigure(benchmark::State& state) {
 // An in-place save of a loaded figure, side by side: the record written and
 // flushed (no sync), written and synced (no side file), and the editor's
 // save (the side file written and synced, the record written and synced,
-// the side file removed and the folder synced; the chain walked once for
+// the kept side file's first bytes zeroed and synced; the chain walked once for
 // copies of the figure left live).
 void load_middle_figure() {
     char name[FIG_NAME_SIZE];
@@ -171,11 +171,11 @@ void SmallFileSyncs(benchmark::State& state) {
 void journaled_change(benchmark::State& state, figfile::Keeping keeping) {
     load_middle_figure();
     const std::vector<figfile::Patch> change{
-        {figure_offset, figfile::record_bytes(current_figure,
-                                              {detail_array, size_t(detail_count)}, ELEMENTS)}};
+        {figure_offset,
+         figfile::record_bytes(current_figure, {detail_array, size_t(detail_count)}, ELEMENTS)}};
     for (auto _ : state)
-        if (!figfile::write_change(figures_file, figures_file_name, change,
-                                   figfile::system_calls(), keeping))
+        if (!figfile::write_change(figures_file, figures_file_name, change, figfile::system_calls(),
+                                   keeping))
             state.SkipWithError("change failed");
 }
 
@@ -207,9 +207,10 @@ public:
             if (a != times_.end() && b != times_.end() && b->second > 0)
                 std::printf("  %-22s / %-22s %6.2f\n", over, under, a->second / b->second);
         };
-        std::printf("\nA save against %d fsyncs of a small file on the same disk (goal: at most "
-                    "1.5), and the side file kept against removed:\n",
-                    SAVE_SYNCS);
+        std::printf(
+            "\nA save against %d fsyncs of a small file on the same disk (goal: at most "
+            "1.5), and the side file kept against removed:\n",
+            SAVE_SYNCS);
         ratio("InPlaceSave", "SmallFileSyncs");
         ratio("ChangeSideFileKept", "SmallFileSyncs");
         ratio("ChangeSideFileKept", "ChangeSideFileRemoved");
