@@ -297,11 +297,15 @@ namespace {
 // so that the editor never shows half a save. When it cannot be undone here
 // (the file may not be written), the file is not opened.
 bool settle_figures_file() {
-    if (figfile::settle_interrupted_change(figures_file_name) != figfile::Pending::CannotUndo)
-        return true;
-    std::snprintf(message_buffer, sizeof message_buffer,
-                  "File %s holds a save cut short that cannot be undone here: not opened.",
-                  file_name().c_str());
+    const figfile::Pending pending = figfile::settle_interrupted_change(figures_file_name);
+    if (pending == figfile::Pending::None || pending == figfile::Pending::Undone) return true;
+    if (pending == figfile::Pending::Refused)
+        std::snprintf(message_buffer, sizeof message_buffer, "File %s not opened: %s.",
+                      file_name().c_str(), figfile::side_file_problem(figures_file_name).c_str());
+    else
+        std::snprintf(message_buffer, sizeof message_buffer,
+                      "File %s holds a save cut short that cannot be undone here: not opened.",
+                      file_name().c_str());
     c_error(message_buffer);
     figures_file_name[0] = 0;
     return false;
@@ -419,13 +423,20 @@ bool save_locked(figfile::Change& gate, Deferred& said) {
             said.push_back(not_saved_text("was deleted by another program"));
             return false;
         case figfile::Entry::Unsettled:
-        case figfile::Entry::Failed:
             said.push_back(io_error_text());
+            return false;
+        case figfile::Entry::Failed:
+            said.push_back(gate.error().empty() ? io_error_text()
+                                                : not_saved_text(gate.error().c_str()));
             return false;
     }
     if (gate.reopened()) {
         adopt_reopened(gate.take_reopened(), said);
         if (!said.empty()) return false;
+    }
+    if (const std::string why = figfile::in_place_refusal(figures_file); !why.empty()) {
+        said.push_back(not_saved_text(why.c_str()));
+        return false;
     }
     bool saved = false;
     if (figure_offset >= 0) {

@@ -2,6 +2,7 @@
 // a plain sequential read of the same file; the ratios are printed at the end.
 #include <benchmark/benchmark.h>
 #include <sys/stat.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <array>
@@ -114,11 +115,11 @@ void SaveNewFigure(benchmark::State& state) {
 // An in-place save of a loaded figure, side by side: the record written and
 // flushed (no sync), written and synced (no side file), and the editor's
 // save (the side file written and synced, the record written and synced,
-// the side file removed and the folder synced). The other live copies of
-// the figure's name are known from the load while the file's size and
-// change time stay as the editor left them; InPlaceSaveFileChanged touches
-// the file's times before each save (untimed), so that each save walks the
-// whole chain for them, as every save did before.
+// the kept side file's first bytes zeroed and synced). The other live
+// copies of the figure's name are known from the load while the file's size
+// and change time stay as the editor left them; InPlaceSaveFileChanged
+// touches the file's times before each save (untimed), so that each save
+// walks the whole chain for them, as every save did before.
 void load_middle_figure() {
     char name[FIG_NAME_SIZE];
     std::snprintf(name, sizeof name, "F%05d", FIGURES / 2);
@@ -161,6 +162,46 @@ void InPlaceSaveFileChanged(benchmark::State& state) {
     }
 }
 
+// A save's own cost against the disk's: fsyncs of a small file in the
+// same folder, as many as a save makes (the side file written, the record
+// written, the side file ended), one after another.
+constexpr int SAVE_SYNCS = 3;
+
+void SmallFileSyncs(benchmark::State& state) {
+    const std::string path = file_path + ".small";
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
+    std::array<char, 36> record{};
+    for (auto _ : state)
+        for (int i = 0; i < SAVE_SYNCS; ++i) {
+            record[0] = static_cast<char>(i);
+            if (pwrite(fd, record.data(), record.size(), 0) != 36 || fsync(fd) != 0)
+                state.SkipWithError("small file not synced");
+        }
+    ::close(fd);
+    unlink(path.c_str());
+}
+
+// One journaled change of a record, the side file kept and made invalid
+// (the default) against created and removed at every change: the same
+// guarantee, the folder synced only when the side file is made.
+void journaled_change(benchmark::State& state, figfile::Keeping keeping) {
+    load_middle_figure();
+    const std::vector<figfile::Patch> change{
+        {figure_offset,
+         figfile::record_bytes(current_figure, {detail_array, size_t(detail_count)}, ELEMENTS)}};
+    for (auto _ : state)
+        if (!figfile::write_change(figures_file, figures_file_name, change, figfile::system_calls(),
+                                   keeping))
+            state.SkipWithError("change failed");
+}
+
+void ChangeSideFileKept(benchmark::State& state) {
+    journaled_change(state, figfile::Keeping::Invalidated);
+}
+void ChangeSideFileRemoved(benchmark::State& state) {
+    journaled_change(state, figfile::Keeping::Removed);
+}
+
 // Prints each benchmark's time as a multiple of the sequential read.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
@@ -189,6 +230,18 @@ public:
                 "whole file: time %.2f, processor time %.2f\n",
                 known->second / walked->second,
                 cpu_times_["InPlaceSave"] / cpu_times_["InPlaceSaveFileChanged"]);
+        const auto ratio = [this](const char* over, const char* under) {
+            const auto a = times_.find(over), b = times_.find(under);
+            if (a != times_.end() && b != times_.end() && b->second > 0)
+                std::printf("  %-22s / %-22s %6.2f\n", over, under, a->second / b->second);
+        };
+        std::printf(
+            "\nA save against %d fsyncs of a small file on the same disk (goal: at most "
+            "1.5), and the side file kept against removed:\n",
+            SAVE_SYNCS);
+        ratio("InPlaceSave", "SmallFileSyncs");
+        ratio("ChangeSideFileKept", "SmallFileSyncs");
+        ratio("ChangeSideFileKept", "ChangeSideFileRemoved");
     }
 
 private:
@@ -206,6 +259,9 @@ BENCHMARK(InPlaceWriteFlushed)->Unit(benchmark::kMicrosecond);
 BENCHMARK(InPlaceWriteSynced)->Unit(benchmark::kMicrosecond);
 BENCHMARK(InPlaceSave)->Unit(benchmark::kMicrosecond);
 BENCHMARK(InPlaceSaveFileChanged)->Unit(benchmark::kMicrosecond);
+BENCHMARK(SmallFileSyncs)->Unit(benchmark::kMicrosecond);
+BENCHMARK(ChangeSideFileKept)->Unit(benchmark::kMicrosecond);
+BENCHMARK(ChangeSideFileRemoved)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);

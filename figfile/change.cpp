@@ -128,6 +128,12 @@ Entry Change::settle_locked(FILE* file, int fd) {
         leave();
         return Entry::Unsettled;
     }
+    if (pending == Pending::Refused) {
+        // Something that is no side file lies in its place: never read as none.
+        error_ = side_file_problem(path_);
+        leave();
+        return Entry::Failed;
+    }
     return Entry::Open;
 }
 

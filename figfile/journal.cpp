@@ -1,4 +1,26 @@
 // The rollback journal beside a figures file.
+//
+// The side file's layout, little-endian:
+//
+//   8 bytes   "FIGJRNL" and a format byte, 2
+//   8 bytes   a number drawn at random for this change: a kept side file
+//             written over in part (power lost midway; a disk keeps whole
+//             sectors, the first always) never reads as the earlier change
+//             it held, whose hash covers another number
+//   8 bytes   the device of the figures file (st_dev)
+//   8 bytes   its inode (st_ino)
+//   8 bytes   its size before the change
+//   8 bytes   its size after the change
+//   4 bytes   the number of ranges
+//   per range: 8 bytes offset, 4 bytes old length, 4 bytes new length,
+//              the old bytes there (those inside the old size), the new bytes
+//   8 bytes   FNV-1a hash of every byte before it
+//
+// Format 1, left by earlier versions, is the same without the number, the
+// device, inode and size after the change. A side file whose first 8 bytes are zero holds
+// no change (its change went through); a short one, or one whose hash or
+// counts do not hold, was never complete, so nothing had been written in
+// place yet: it is removed and the file is left as it is.
 #include "journal.h"
 
 #include <fcntl.h>
@@ -6,9 +28,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
+#include <memory>
 
 #include "figfile.h"
 #include "open_file.h"
@@ -17,7 +44,9 @@ namespace figfile {
 
 namespace {
 
-constexpr char MAGIC[8] = {'F', 'I', 'G', 'J', 'R', 'N', 'L', 1};
+constexpr char MAGIC[7] = {'F', 'I', 'G', 'J', 'R', 'N', 'L'};
+constexpr char FORMAT = 2;
+constexpr size_t PREFIX = 8;  // the magic and the format byte
 // A side file larger than this was not written by a save (a record is at
 // most 36 + 10 x 32767 bytes, and a change touches a few records).
 constexpr size_t LARGEST_JOURNAL = size_t{1} << 24;
@@ -30,7 +59,12 @@ struct Range {
 };
 
 struct Journal {
+    bool has_identity = false;  // format 1 side files have none
+    uint64_t nonce = 0;
+    uint64_t device = 0;
+    uint64_t inode = 0;
     int64_t old_size = 0;
+    int64_t new_size = 0;
     std::vector<Range> ranges;
 };
 
@@ -49,7 +83,12 @@ uint64_t get(const std::vector<char>& in, size_t at, int bytes) {
 
 std::vector<char> encode(const Journal& journal) {
     std::vector<char> out(MAGIC, MAGIC + sizeof MAGIC);
+    out.push_back(FORMAT);
+    put(out, journal.nonce, 8);
+    put(out, journal.device, 8);
+    put(out, journal.inode, 8);
     put(out, static_cast<uint64_t>(journal.old_size), 8);
+    put(out, static_cast<uint64_t>(journal.new_size), 8);
     put(out, journal.ranges.size(), 4);
     for (const Range& r : journal.ranges) {
         put(out, static_cast<uint64_t>(r.offset), 8);
@@ -62,15 +101,38 @@ std::vector<char> encode(const Journal& journal) {
     return out;
 }
 
+// True for a side file whose change went through (its first bytes zeroed).
+bool invalidated(const std::vector<char>& in) {
+    return in.size() >= PREFIX &&
+           std::all_of(in.begin(), in.begin() + PREFIX, [](char c) { return c == 0; });
+}
+
 // False for anything but a whole side file.
 bool decode(const std::vector<char>& in, Journal& out) {
-    if (in.size() < sizeof MAGIC + 8 + 4 + 8 || std::memcmp(in.data(), MAGIC, sizeof MAGIC) != 0)
-        return false;
+    if (in.size() < PREFIX || std::memcmp(in.data(), MAGIC, sizeof MAGIC) != 0) return false;
+    const char format = in[sizeof MAGIC];
+    if (format != 1 && format != FORMAT) return false;
+    out.has_identity = format == FORMAT;
+    const size_t fixed = out.has_identity ? 40 + 4 : 8 + 4;
+    if (in.size() < PREFIX + fixed + 8) return false;
     const size_t body = in.size() - 8;
     if (get(in, body, 8) != hash_bytes(in.data(), body)) return false;
-    out.old_size = static_cast<int64_t>(get(in, 8, 8));
-    const uint64_t count = get(in, 16, 4);
-    size_t at = 20;
+    size_t at = PREFIX;
+    if (out.has_identity) {
+        out.nonce = get(in, at, 8);
+        out.device = get(in, at + 8, 8);
+        out.inode = get(in, at + 16, 8);
+        at += 24;
+    }
+    out.old_size = static_cast<int64_t>(get(in, at, 8));
+    at += 8;
+    if (out.has_identity) {
+        out.new_size = static_cast<int64_t>(get(in, at, 8));
+        at += 8;
+    }
+    const uint64_t count = get(in, at, 4);
+    at += 4;
+    int64_t end = out.old_size;
     for (uint64_t i = 0; i < count; ++i) {
         if (body - at < 16) return false;
         Range r;
@@ -87,61 +149,194 @@ bool decode(const std::vector<char>& in, Journal& out) {
         r.old_bytes.assign(from, split);
         r.new_bytes.assign(split, split + static_cast<ptrdiff_t>(new_length));
         at += old_length + new_length;
+        end = std::max(end, r.offset + static_cast<int64_t>(new_length));
         out.ranges.push_back(std::move(r));
     }
-    return at == body && out.old_size >= 0 && out.old_size <= INT32_MAX;
+    if (!out.has_identity) out.new_size = end;
+    return at == body && out.old_size >= 0 && out.old_size <= INT32_MAX && out.new_size >= end &&
+           out.new_size <= INT64_C(1) << 40;
 }
 
-// ---- descriptors --------------------------------------------------------------------------
+// ---- the side file ----------------------------------------------------------------------
 
-bool write_all(int fd, const char* data, size_t size) {
-    while (size > 0) {
-        const ssize_t put = ::write(fd, data, size);
-        if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) return false;
-        data += put;
-        size -= static_cast<size_t>(put);
+// A descriptor closed through the calls when it goes.
+class Descriptor {
+public:
+    Descriptor(JournalCalls& calls, int fd) : calls_(calls), fd_(fd) {}
+    ~Descriptor() {
+        if (fd_ >= 0) calls_.close(fd_);
     }
-    return true;
-}
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return fd_; }
+    bool close() {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd < 0 || calls_.close(fd) == 0;
+    }
+
+private:
+    JournalCalls& calls_;
+    int fd_;
+};
 
 // Syncs the folder that holds path, so that a file made or removed there
 // stays made or removed. A folder that cannot be synced (some file systems
 // refuse) counts as synced.
-bool sync_folder(const std::string& path) {
+bool sync_folder(JournalCalls& calls, const std::string& path) {
     const std::filesystem::path parent = std::filesystem::path(path).parent_path();
     const std::filesystem::path folder = parent.empty() ? std::filesystem::path(".") : parent;
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return false;
-    const bool synced = ::fsync(fd) == 0 || errno == EINVAL || errno == ENOTSUP;
-    ::close(fd);
-    return synced;
+    Descriptor fd(calls, calls.open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0));
+    if (fd.get() < 0) return false;
+    return calls.sync(fd.get()) == 0 || errno == EINVAL || errno == ENOTSUP;
 }
 
-bool write_journal(const std::string& path, const Journal& journal) {
+// What the figures file is: the side file records it and takes its mode
+// and group.
+struct Identity {
+    bool known = false;
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    mode_t mode = 0;
+    uid_t owner = 0;
+    gid_t group = 0;
+    nlink_t links = 1;
+};
+
+// The stream's file, or for a stream without a descriptor the file at path.
+Identity identity_of(FILE* file, const std::string& path) {
+    Identity out;
+    struct stat st {};
+    const int fd = file == nullptr ? -1 : fileno(file);
+    if (fd >= 0 ? ::fstat(fd, &st) != 0 : ::stat(path.c_str(), &st) != 0) return out;
+    out.known = true;
+    out.device = st.st_dev;
+    out.inode = st.st_ino;
+    out.mode = st.st_mode & 0666;
+    out.owner = st.st_uid;
+    out.group = st.st_gid;
+    out.links = st.st_nlink;
+    return out;
+}
+
+// Opens the side file for a new change: the one kept from the last change
+// when it is a regular file of one link, of this user's or the figures
+// file's owner (no one else may choose what a later undo writes), in the
+// figures file's mode and group (the folder needs no sync then); else a
+// new one, made exclusively and never through a link, with the figures
+// file's mode and group. created tells which.
+int open_side_file(JournalCalls& calls, const std::string& side, const Identity& file,
+                   Keeping keeping, bool& created) {
+    created = false;
+    const mode_t mode = file.known ? file.mode : 0644;
+    const int fd = keeping == Keeping::Invalidated
+                       ? calls.open(side.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0)
+                       : -1;
+    if (fd >= 0) {
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1 &&
+            (st.st_uid == ::geteuid() || (file.known && st.st_uid == file.owner)) &&
+            (st.st_mode & 07777) == mode && (!file.known || st.st_gid == file.group))
+            return fd;
+        calls.close(fd);
+    }
+    // One not kept as it is (another user's, another mode, or one kept by
+    // an earlier change) is made again: the callers have seen that the name
+    // holds a regular file or nothing.
+    struct stat named {};
+    if (::lstat(side.c_str(), &named) == 0 && S_ISREG(named.st_mode) &&
+        calls.unlink(side.c_str()) != 0)
+        return -1;
+    const int made =
+        calls.open(side.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (made < 0) return -1;
+    created = true;
+    // The group first (a member may give a file its group; anyone else's
+    // side file keeps theirs), then the mode the umask narrowed.
+    struct stat st {};
+    if (file.known && ::fstat(made, &st) == 0 && st.st_gid != file.group)
+        (void)::fchown(made, static_cast<uid_t>(-1), file.group);
+    if (::fchmod(made, mode) != 0) {
+        calls.close(made);
+        calls.unlink(side.c_str());
+        return -1;
+    }
+    return made;
+}
+
+// Writes the journal to the side file and syncs it (and the folder, for a
+// new side file): once this returns true, the change may be written.
+bool write_journal(JournalCalls& calls, const std::string& side, const Identity& file,
+                   const Journal& journal, Keeping keeping) {
     const std::vector<char> bytes = encode(journal);
-    const std::string side = journal_path(path);
-    const int fd = ::open(side.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
-    bool ok = write_all(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    if (ok && sync_folder(side)) return true;
-    ::unlink(side.c_str());
+    bool created = false;
+    Descriptor fd(calls, open_side_file(calls, side, file, keeping, created));
+    if (fd.get() < 0) return false;
+    struct stat st {};
+    bool ok = calls.write(fd.get(), 0, bytes.data(), bytes.size()) &&
+              (created || (::fstat(fd.get(), &st) == 0 &&
+                           (static_cast<uint64_t>(st.st_size) == bytes.size() ||
+                            calls.truncate(fd.get(), static_cast<int64_t>(bytes.size())) == 0))) &&
+              // A new side file's mode and group must last as its bytes do.
+              (created ? calls.sync(fd.get()) : calls.sync_data(fd.get())) == 0;
+    ok = fd.close() && ok;
+    if (ok && (!created || sync_folder(calls, side))) return true;
+    calls.unlink(side.c_str());
     return false;
 }
 
-bool remove_journal(const std::string& path) {
-    const std::string side = journal_path(path);
-    return (::unlink(side.c_str()) == 0 || errno == ENOENT) && sync_folder(side);
+// Ends the side file's change: its first bytes zeroed and synced, or the
+// file removed and the folder synced.
+bool end_journal(JournalCalls& calls, const std::string& side, Keeping keeping) {
+    if (keeping == Keeping::Invalidated) {
+        Descriptor fd(calls,
+                      calls.open(side.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0));
+        if (fd.get() >= 0) {
+            const char zeros[PREFIX] = {};
+            const bool ok =
+                calls.write(fd.get(), 0, zeros, sizeof zeros) && calls.sync_data(fd.get()) == 0;
+            if (fd.close() && ok) return true;
+        }
+    }
+    return (calls.unlink(side.c_str()) == 0 || errno == ENOENT) && sync_folder(calls, side);
 }
 
-// The whole side file, or false when there is none (or it cannot be read).
-bool read_journal_bytes(const std::string& path, std::vector<char>& out) {
-    const int fd = ::open(journal_path(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return false;
+bool remove_journal(JournalCalls& calls, const std::string& side) {
+    return (calls.unlink(side.c_str()) == 0 || errno == ENOENT) && sync_folder(calls, side);
+}
+
+#ifdef __EMSCRIPTEN__
+// The browser's storage has no disk to wait on, and its page lists every
+// file it holds: the side file goes once the change is done.
+constexpr Keeping KEEPING = Keeping::Removed;
+#else
+// Kept: a change then makes no file and syncs no folder (measured in
+// bench_figures_file, about half the time of one made and removed).
+constexpr Keeping KEEPING = Keeping::Invalidated;
+#endif
+
+enum class Found { None, Bytes, Refused };
+
+// An error of a look at the side file that means there is none (no such
+// file, or no such folder for either file).
+bool absent(int error) { return error == ENOENT || error == ENOTDIR; }
+
+// The whole side file: None when there is none, Refused when it is not a
+// regular file or cannot be read (never opened through a link, never
+// waited on).
+Found read_journal_bytes(const std::string& side, std::vector<char>& out) {
+    struct stat named {};
+    if (::lstat(side.c_str(), &named) != 0) return absent(errno) ? Found::None : Found::Refused;
+    if (!S_ISREG(named.st_mode)) return Found::Refused;
+    const int fd = ::open(side.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return absent(errno) ? Found::None : Found::Refused;
     struct stat st {};
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-              static_cast<uint64_t>(st.st_size) <= LARGEST_JOURNAL;
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (ok && static_cast<uint64_t>(st.st_size) > LARGEST_JOURNAL) {
+        // Too large for a save's: someone else's file, left as it is.
+        ::close(fd);
+        return Found::Refused;
+    }
     if (ok) {
         out.resize(static_cast<size_t>(st.st_size));
         size_t done = 0;
@@ -149,13 +344,14 @@ bool read_journal_bytes(const std::string& path, std::vector<char>& out) {
             const ssize_t got =
                 ::pread(fd, out.data() + done, out.size() - done, static_cast<off_t>(done));
             if (got < 0 && errno == EINTR) continue;
+            if (got < 0) ok = false;
             if (got <= 0) break;  // shorter than it was: torn, decode refuses it
             done += static_cast<size_t>(got);
         }
         out.resize(done);
     }
     ::close(fd);
-    return ok;
+    return ok ? Found::Bytes : Found::Refused;
 }
 
 // ---- the figures file through its stream ---------------------------------------------------
@@ -171,42 +367,44 @@ int64_t file_size(FILE* file) {
 }
 
 // Syncs the stream's file (a stream without a descriptor has nothing to sync).
-bool sync_file(FILE* file) {
+bool sync_file(JournalCalls& calls, FILE* file) {
     if (std::fflush(file) != 0) return false;
     const int fd = fileno(file);
-    return fd < 0 || ::fsync(fd) == 0;
+    return fd < 0 || calls.sync_data(fd) == 0;
 }
 
-bool cut_to(FILE* file, const std::string& path, int64_t size) {
-    const int64_t now = file_size(file);
-    if (now < 0) return false;
-    if (now <= size) return true;
+bool cut_to(JournalCalls& calls, FILE* file, const std::string& path, int64_t size) {
     const int fd = fileno(file);
-    return fd >= 0 ? ::ftruncate(fd, size) == 0 : ::truncate(path.c_str(), size) == 0;
+    return fd >= 0 ? calls.truncate(fd, size) == 0 : ::truncate(path.c_str(), size) == 0;
 }
 
-bool write_at(FILE* file, int64_t offset, const std::vector<char>& bytes) {
-    return seek(file, offset) &&
-           (bytes.empty() || std::fwrite(bytes.data(), bytes.size(), 1, file) == 1);
-}
-
-// Puts the old bytes back and the size. Every step is tried, so that as much
-// as can be is back. Bytes of the change the stream may still hold are
-// written over here (or cut off with the size), so they need no dropping.
-bool put_back(FILE* file, const std::string& path, const Journal& journal) {
+// Puts the old bytes back, and the old size when nothing lies past the
+// change's own end: bytes another program appended since are kept (and so
+// are the change's own bytes before them, which cutting would lose with
+// them). Every step is tried, so that as much as can be is back. Bytes of
+// the change the stream may still hold are written over here (or cut off
+// with the size), so they need no dropping.
+bool put_back(JournalCalls& calls, FILE* file, const std::string& path, const Journal& journal) {
     bool ok = true;
-    for (const Range& r : journal.ranges) ok = write_at(file, r.offset, r.old_bytes) && ok;
-    ok = std::fflush(file) == 0 && ok;
-    ok = cut_to(file, path, journal.old_size) && ok;
-    return sync_file(file) && ok;
+    for (const Range& r : journal.ranges) ok = calls.write_file(file, r.offset, r.old_bytes) && ok;
+    const int64_t size = file_size(file);
+    ok = size >= 0 && ok;
+    if (size > journal.old_size && size <= journal.new_size)
+        ok = cut_to(calls, file, path, journal.old_size) && ok;
+    return sync_file(calls, file) && ok;
 }
 
-// True when the file holds what the journal's change can have left: its old
-// size at least, and in each range, byte by byte, the old byte or the new
-// one (past the old size, the new byte or a hole). Anything else means the
-// side file belongs to another file's content (the file was replaced since),
-// and putting its bytes back would damage it.
-bool change_of_this_file(FILE* file, const Journal& journal) {
+// True when the file is the one the journal was written for and holds what
+// its change can have left: its old size at least, and in each range, byte
+// by byte, the old byte or the new one (past the old size, the new byte or
+// a hole). Anything else means the side file belongs to another file, or
+// to content the file no longer has, and putting its bytes back would
+// damage it.
+bool change_of_this_file(FILE* file, const std::string& path, const Journal& journal) {
+    if (journal.has_identity) {
+        const Identity now = identity_of(file, path);
+        if (now.known && (now.device != journal.device || now.inode != journal.inode)) return false;
+    }
     const int64_t size = file_size(file);
     if (size < journal.old_size) return false;
     for (const Range& r : journal.ranges) {
@@ -221,14 +419,32 @@ bool change_of_this_file(FILE* file, const Journal& journal) {
     return true;
 }
 
-// What undoes the patches: the bytes they cover inside the old size.
-bool journal_for(FILE* file, std::span<const Patch> patches, Journal& out) {
+// A number for one change: from the system's random source, else the
+// time and the process.
+uint64_t random_number() {
+    uint64_t number = 0;
+    if (::getentropy(&number, sizeof number) == 0) return number;
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return hash_bytes(&now, sizeof now, static_cast<uint64_t>(::getpid()));
+}
+
+// What undoes the patches: the bytes they cover inside the old size, the
+// file's identity and its sizes before and after.
+bool journal_for(FILE* file, const Identity& identity, std::span<const Patch> patches,
+                 Journal& out) {
+    out.has_identity = true;
+    out.nonce = random_number();
+    out.device = identity.device;
+    out.inode = identity.inode;
     out.old_size = file_size(file);
     if (out.old_size < 0) return false;
+    out.new_size = out.old_size;
     for (const Patch& p : patches) {
-        if (p.offset < 0) return false;
-        const int64_t end =
-            std::min<int64_t>(p.offset + static_cast<int64_t>(p.bytes.size()), out.old_size);
+        if (p.offset < 0 || p.offset > INT32_MAX) return false;
+        const int64_t patch_end = p.offset + static_cast<int64_t>(p.bytes.size());
+        out.new_size = std::max(out.new_size, patch_end);
+        const int64_t end = std::min<int64_t>(patch_end, out.old_size);
         Range r;
         r.offset = p.offset;
         r.new_bytes = p.bytes;
@@ -241,6 +457,24 @@ bool journal_for(FILE* file, std::span<const Patch> patches, Journal& out) {
     return true;
 }
 
+Pending undo_through(JournalCalls& calls, FILE* file, const std::string& path) {
+    const std::string side = journal_path(path);
+    std::vector<char> bytes;
+    const Found found = read_journal_bytes(side, bytes);
+    if (found == Found::None) return Pending::None;
+    if (found == Found::Refused) return Pending::Refused;
+    if (invalidated(bytes)) return Pending::None;
+    Journal journal;
+    if (!decode(bytes, journal) || (file != nullptr && !change_of_this_file(file, path, journal))) {
+        remove_journal(calls, side);
+        return Pending::None;
+    }
+    if (file == nullptr || read_only(file) || !put_back(calls, file, path, journal) ||
+        !end_journal(calls, side, KEEPING))
+        return Pending::CannotUndo;
+    return Pending::Undone;
+}
+
 }  // namespace
 
 uint64_t hash_bytes(const void* data, size_t size, uint64_t hash) {
@@ -249,7 +483,51 @@ uint64_t hash_bytes(const void* data, size_t size, uint64_t hash) {
     return hash;
 }
 
-std::string journal_path(const std::string& path) { return path + "-journal"; }
+std::string journal_path(const std::string& path) {
+    // Only a link as the last part changes the folder or the name; a folder
+    // reached through a link is the same folder.
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        const std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr),
+                                                               &std::free);
+        if (real) return std::string(real.get()) + "-journal";
+        // A dangling link: the file it would make.
+        std::error_code error;
+        const std::filesystem::path target = std::filesystem::weakly_canonical(path, error);
+        if (!error) return target.string() + "-journal";
+    }
+    return path + "-journal";
+}
+
+std::string side_file_problem(const std::string& path) {
+    const std::string side = journal_path(path);
+    struct stat st {};
+    if (::lstat(side.c_str(), &st) != 0)
+        return side + " cannot be looked at (" + std::strerror(errno) + ")";
+    if (S_ISLNK(st.st_mode)) return side + " is a symbolic link, not a side file of a save";
+    if (const char* kind = special_kind(st.st_mode))
+        return side + " is " + kind + ", not a side file of a save";
+    if (static_cast<uint64_t>(st.st_size) > LARGEST_JOURNAL)
+        return side + " is larger than any side file of a save";
+    const int fd = ::open(side.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return side + " cannot be read (" + std::strerror(errno) + ")";
+    ::close(fd);
+    return side + " cannot be read";
+}
+
+bool change_pending(const std::string& path) {
+    std::vector<char> bytes;
+    Journal journal;
+    return read_journal_bytes(journal_path(path), bytes) == Found::Bytes && !invalidated(bytes) &&
+           decode(bytes, journal);
+}
+
+std::string in_place_refusal(FILE* file) {
+    const Identity identity = identity_of(file, {});
+    if (!identity.known || identity.links <= 1) return {};
+    return "has " + std::to_string(identity.links) +
+           " hard links, and a change cut short could not be undone through the other names";
+}
 
 ChangeLock::ChangeLock(FILE* file) {
     const int fd = file == nullptr ? -1 : fileno(file);
@@ -265,42 +543,47 @@ ChangeLock::~ChangeLock() {
 }
 
 bool write_change(FILE* file, const std::string& path, std::span<const Patch> patches) {
+    return write_change(file, path, patches, system_calls(), KEEPING);
+}
+
+bool write_change(FILE* file, const std::string& path, std::span<const Patch> patches,
+                  JournalCalls& calls, Keeping keeping) {
     if (file == nullptr || std::fflush(file) != 0) return false;
+    const Identity identity = identity_of(file, path);
+    if (identity.links > 1) {
+        errno = EMLINK;
+        return false;
+    }
     // A change left half done (its undo failed) is undone before another
     // side file could take its place.
-    if (undo_interrupted_change(file, path) == Pending::CannotUndo) return false;
+    const Pending pending = undo_through(calls, file, path);
+    if (pending == Pending::CannotUndo || pending == Pending::Refused) return false;
+    const std::string side = journal_path(path);
     Journal journal;
-    if (!journal_for(file, patches, journal) || !write_journal(path, journal)) return false;
+    if (!journal_for(file, identity, patches, journal) ||
+        !write_journal(calls, side, identity, journal, keeping))
+        return false;
     bool written = true;
     for (const Patch& p : patches) {
-        written = write_at(file, p.offset, p.bytes);
+        written = calls.write_file(file, p.offset, p.bytes);
         if (!written) break;
     }
-    if (written && sync_file(file)) return remove_journal(path);
-    if (put_back(file, path, journal)) remove_journal(path);
+    if (written && sync_file(calls, file)) return end_journal(calls, side, keeping);
+    if (put_back(calls, file, path, journal)) end_journal(calls, side, keeping);
     return false;
 }
 
 Pending undo_interrupted_change(FILE* file, const std::string& path) {
-    std::vector<char> bytes;
-    if (!read_journal_bytes(path, bytes)) return Pending::None;
-    Journal journal;
-    if (!decode(bytes, journal) || (file != nullptr && !change_of_this_file(file, journal))) {
-        remove_journal(path);
-        return Pending::None;
-    }
-    if (file == nullptr || read_only(file) || !put_back(file, path, journal) ||
-        !remove_journal(path))
-        return Pending::CannotUndo;
-    return Pending::Undone;
+    return undo_through(system_calls(), file, path);
 }
 
 Pending settle_interrupted_change(const std::string& path) {
     struct stat st {};
     // Neither the side file nor the figures file is opened unless it is a
     // regular file: a named pipe in either place would block.
-    if (::lstat(journal_path(path).c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-        return Pending::None;
+    if (::lstat(journal_path(path).c_str(), &st) != 0)
+        return absent(errno) ? Pending::None : Pending::Refused;
+    if (!S_ISREG(st.st_mode)) return Pending::Refused;
     File file = open_regular(path.c_str(), Access::ReadWrite).file;
     if (!file) file = open_regular(path.c_str(), Access::Read).file;
     if (!file) return Pending::None;  // the caller's own open tells why
@@ -309,7 +592,8 @@ Pending settle_interrupted_change(const std::string& path) {
         const ChangeLock lock(file.get());
         pending = undo_interrupted_change(file.get(), path);
     }
-    return std::fclose(file.release()) == 0 ? pending : Pending::CannotUndo;
+    return std::fclose(file.release()) == 0 || pending == Pending::Refused ? pending
+                                                                           : Pending::CannotUndo;
 }
 
 }  // namespace figfile

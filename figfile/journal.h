@@ -1,26 +1,32 @@
 // A change to a figures file made whole or not at all, with a rollback
 // journal beside the file: what undoes the change is written to the side
 // file and synced, then the change is written in place and synced, and the
-// side file is removed last. A program that finds the side file (the change
-// was cut short by a kill, a full disk or a power cut) puts the old bytes
-// back before it reads or writes anything.
+// side file is made invalid last (its first bytes zeroed and synced; it is
+// kept for the next change, which then needs no folder sync; in the
+// browser, whose storage lists every file, it is removed instead). A program
+// that finds a valid side file (the change was cut short by a kill, a full
+// disk or a power cut) puts the old bytes back before it reads or writes.
 //
-// The side file is the figures file's path with "-journal" after it
-// (plan.fig-journal). Its layout, little-endian:
+// The side file belongs to the file, not to a name: it is named after the
+// file a symbolic link leads to (real.fig-journal for a link plan.fig to
+// real.fig), it holds the file's device and inode, and a file of several
+// hard links is not changed in place at all (a reader through another name
+// would never find its side file). Its layout is described in journal.cpp,
+// where it is written.
 //
-//   8 bytes   "FIGJRNL" and a format byte, 1
-//   8 bytes   the size of the figures file before the change
-//   4 bytes   the number of ranges
-//   per range: 8 bytes offset, 4 bytes length, then the old bytes there
-//   8 bytes   FNV-1a hash of every byte before it
+// An interrupted change is undone only when the side file is whole, the
+// file is still the one it was written for, and every journaled byte holds
+// its old value or its new one; the file is cut back only by the bytes the
+// change itself added, never when it has grown past the change's end since.
 //
-// Bytes past the old size are not journaled: undoing cuts the file back to
-// its old size. A side file that is short, or whose hash or counts do not
-// hold, was never complete, so nothing had been written in place yet: it is
-// removed and the file is left as it is.
+// The side file is created exclusively, never through a link, with the
+// figures file's own mode and group, so that whoever may read the figures
+// file may read it. One that is not a regular file, or that cannot be
+// read, makes readers refuse the figures file (Pending::Refused).
 //
-// Every function here expects the caller to hold the file's ChangeLock, so
-// that two programs never change (or undo) one file at once.
+// Every function here but settle_interrupted_change (which takes it)
+// expects the caller to hold the file's ChangeLock, so that two programs
+// never change (or undo) one file at once.
 #pragma once
 
 #include <cstdint>
@@ -28,6 +34,8 @@
 #include <span>
 #include <string>
 #include <vector>
+
+#include "journal_calls.h"
 
 namespace figfile {
 
@@ -37,9 +45,12 @@ struct Patch {
     std::vector<char> bytes;
 };
 
+// The side file of the file at path: beside the file a symbolic link at
+// path leads to, with "-journal" after its name.
 std::string journal_path(const std::string& path);
 
-// An exclusive lock (flock) on the stream's file for as long as it lives;
+// An exclusive lock (flock: never shared, a reader that settles the file
+// takes it too) on the stream's file for as long as it lives;
 // nothing for a stream without a descriptor.
 class ChangeLock {
 public:
@@ -58,19 +69,44 @@ private:
 // side file stays for the next opener to put them back).
 bool write_change(FILE* file, const std::string& path, std::span<const Patch> patches);
 
+// What becomes of the side file once a change is on the disk.
+enum class Keeping {
+    Invalidated,  // kept, its first bytes zeroed and synced (the desktop's)
+    Removed,      // removed, and the folder synced (the browser's)
+};
+
+// write_change through the given calls, keeping the side file as told.
+bool write_change(FILE* file, const std::string& path, std::span<const Patch> patches,
+                  JournalCalls& calls, Keeping keeping = Keeping::Invalidated);
+
+// Why the stream's file may not be changed in place ("has 2 hard links,
+// ..."), or an empty string when it may.
+std::string in_place_refusal(FILE* file);
+
 enum class Pending {
     None,        // no side file, or one never completed (removed when possible)
     Undone,      // an interrupted change was undone
     CannotUndo,  // a complete side file whose change could not be undone here
+    Refused,     // a side file that is not a regular file, or cannot be read
 };
+
+// Why the side file of the file at path makes readers refuse the file
+// ("plan.fig-journal is a symbolic link, not a side file of a save"), for
+// Pending::Refused.
+std::string side_file_problem(const std::string& path);
 
 // Undoes an interrupted change of the file at path through its stream (one
 // that may be written).
 Pending undo_interrupted_change(FILE* file, const std::string& path);
 
+// True when the side file of the file at path holds a whole change not
+// yet ended (one cut short); false for none, an ended or a torn one.
+bool change_pending(const std::string& path);
+
 // For a program about to open the file at path: undoes an interrupted
 // change through a stream of its own, taking the lock. CannotUndo when the
-// file may not be written here (a reader must not show the mixed bytes).
+// file may not be written here, Refused for a side file that is not one
+// (a reader must not show the mixed bytes in either case).
 Pending settle_interrupted_change(const std::string& path);
 
 // FNV-1a, 64 bits.

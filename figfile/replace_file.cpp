@@ -10,6 +10,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "journal_calls.h"
 #include "open_file.h"
 
 namespace figfile {
@@ -31,7 +32,7 @@ mode_t new_file_mode() {
 void sync_folder(const fs::path& folder) {
     const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
-    ::fsync(fd);
+    durable_sync(fd);
     ::close(fd);
 }
 
@@ -149,7 +150,7 @@ bool ReplaceFile::commit(std::optional<mode_t> mode, Sync sync) {
         return fail("cannot keep the file's owner and group", errno);
     const mode_t wanted = existed_ ? mode_ : mode.value_or(new_file_mode());
     if (::fchmod(fd, wanted) != 0) return fail("cannot keep the file's mode", errno);
-    if (sync == Sync::Yes && ::fsync(fd) != 0) return fail("cannot sync", errno);
+    if (sync == Sync::Yes && durable_sync(fd) != 0) return fail("cannot sync", errno);
     const int closed = std::fclose(stream_);
     stream_ = nullptr;
     if (closed != 0) return fail("write error", errno);

@@ -41,7 +41,12 @@ void report_unsettled(const std::string& path) {
 }
 
 bool settle(const std::string& path) {
-    if (figfile::settle_interrupted_change(path) != figfile::Pending::CannotUndo) return true;
+    const figfile::Pending pending = figfile::settle_interrupted_change(path);
+    if (pending == figfile::Pending::Refused) {
+        report(path, figfile::side_file_problem(path));
+        return false;
+    }
+    if (pending != figfile::Pending::CannotUndo) return true;
     report_unsettled(path);
     return false;
 }
@@ -54,6 +59,11 @@ figfile::File open_figures_file(const std::string& path, bool for_writing) {
         path.c_str(), for_writing ? figfile::Access::ReadWrite : figfile::Access::Read);
     if (!opened.file) {
         report(path, opened.reason());
+        return nullptr;
+    }
+    if (const std::string why = figfile::in_place_refusal(opened.file.get());
+        for_writing && !why.empty()) {
+        report(path, "not changed: it " + why);
         return nullptr;
     }
     // Whole-file walks read in large blocks rather than the default 4 KB.
@@ -112,6 +122,11 @@ int enter_change(figfile::Change& change, figfile::Access access) {
     const std::string& path = change.path();
     switch (change.open(access)) {
         case figfile::Entry::Open:
+            if (const std::string why = figfile::in_place_refusal(change.file());
+                access == figfile::Access::ReadWrite && !why.empty()) {
+                report(path, "not changed: it " + why);
+                return EXIT_TROUBLE;
+            }
             // Whole-file walks read in large blocks rather than the default 4 KB.
             std::setvbuf(change.file(), nullptr, _IOFBF, 1 << 16);
             return EXIT_OK;

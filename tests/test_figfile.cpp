@@ -208,7 +208,7 @@ TEST(Figfile, PlacedRecordIsLiveAndWholeWithEmptySpareSlots) {
     const std::array<figfile::Patch, 1> change{
         figfile::Patch{0, figfile::record_bytes(header, elements, 4)}};
     ASSERT_TRUE(figfile::write_change(file.get(), "new.fig", change));
-    EXPECT_FALSE(std::filesystem::exists("new.fig-journal")) << "removed once the change is whole";
+    EXPECT_FALSE(figfile::change_pending("new.fig")) << "ended once the change is whole";
 
     Bytes expected = Bytes().header("ROOF", 4).detail(DETAIL_MOVE, 0.1f, 0.2f);
     expected.detail(DETAIL_DRAW, 0.3f, 0.4f).detail(DETAIL_EMPTY).detail(DETAIL_EMPTY);

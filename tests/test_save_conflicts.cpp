@@ -298,7 +298,7 @@ TEST(Journal, OnlyAWholeSideFileOfThisFileIsApplied) {
     const std::vector<FIG_DETAIL> elements{{DETAIL_MOVE, 9.0f, 9.0f}, {DETAIL_DRAW, 8.0f, 8.0f}};
     const std::vector<char> new_record = figfile::record_bytes(header, elements, 3);
     leave_journal(before, new_record);
-    ASSERT_TRUE(fs::exists("plan.fig-journal"));
+    ASSERT_TRUE(figfile::change_pending("plan.fig"));
     const std::vector<uint8_t> journal = file_bytes("plan.fig-journal");
 
     // Half of the new record reached the file before the end.
@@ -307,7 +307,7 @@ TEST(Journal, OnlyAWholeSideFileOfThisFileIsApplied) {
     put_bytes(mixed);
     EXPECT_EQ(figfile::settle_interrupted_change("plan.fig"), figfile::Pending::Undone);
     EXPECT_EQ(file_bytes(), before);
-    EXPECT_FALSE(fs::exists("plan.fig-journal"));
+    EXPECT_FALSE(figfile::change_pending("plan.fig"));
 
     for (size_t cut = 0; cut < journal.size(); ++cut) {
         SCOPED_TRACE("cut at " + std::to_string(cut));
@@ -316,7 +316,7 @@ TEST(Journal, OnlyAWholeSideFileOfThisFileIsApplied) {
                   "plan.fig-journal");
         EXPECT_EQ(figfile::settle_interrupted_change("plan.fig"), figfile::Pending::None);
         EXPECT_EQ(file_bytes(), mixed) << "a torn side file is never applied";
-        EXPECT_FALSE(fs::exists("plan.fig-journal"));
+        EXPECT_FALSE(figfile::change_pending("plan.fig"));
     }
     for (size_t at = 0; at < journal.size(); at += 7) {
         SCOPED_TRACE("byte changed at " + std::to_string(at));
@@ -346,7 +346,7 @@ TEST(Journal, OnlyAWholeSideFileOfThisFileIsApplied) {
                   figfile::Pending::CannotUndo);
     }
     EXPECT_EQ(file_bytes(), mixed);
-    EXPECT_TRUE(fs::exists("plan.fig-journal"));
+    EXPECT_TRUE(figfile::change_pending("plan.fig"));
 }
 
 // The editor's open undoes a change cut short before it reads the file.
@@ -410,7 +410,7 @@ TEST_F(SaveConflictTest, EditorRefusesAFileWhoseCutShortSaveCannotBeUndone) {
                        "opened."});
     EXPECT_EQ(figures_file, nullptr);
     EXPECT_EQ(file_bytes(), mixed);
-    EXPECT_TRUE(fs::exists("plan.fig-journal"));
+    EXPECT_TRUE(figfile::change_pending("plan.fig"));
 }
 
 // ---- one gate for every writer ---------------------------------------------------------------

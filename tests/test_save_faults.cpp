@@ -183,10 +183,10 @@ TEST_F(SaveFaultTest, EveryFaultLeavesTheOldRecordsOrTheNewOnes) {
                 if (kind != Kind::StopAfter) {
                     // Undone at once, in the same process.
                     EXPECT_EQ(file_bytes("plan.fig"), done ? changed : s.bytes.data);
-                    EXPECT_FALSE(fs::exists("plan.fig-journal"));
+                    EXPECT_FALSE(figfile::change_pending("plan.fig"));
                 }
                 const std::vector<std::string> live = live_after_open();
-                EXPECT_FALSE(fs::exists("plan.fig-journal")) << "the opener undid the change";
+                EXPECT_FALSE(figfile::change_pending("plan.fig")) << "the opener undid the change";
                 EXPECT_EQ(file_bytes("plan.fig"), done ? changed : s.bytes.data);
                 EXPECT_EQ(live, done ? live_changed : live_before);
                 close_figures_file();

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -46,16 +47,25 @@ struct Scenario {
     Bytes bytes;
     int elements;  // FOO's before the save
     int added;
+    // The name the figure is read by after the kill: plan.fig, or real.fig
+    // when the editor saved through plan.fig, a symbolic link to it.
+    const char* read_as = "plan.fig";
 };
 
 std::vector<Scenario> scenarios() {
-    // Three records of 100 slots put FOO's record across 4 KiB (3108 to 4144).
+    // Three records of 100 slots put FOO's record across 4 KiB (3108 to
+    // 4144): its elements 89 to 98, the ones the save adds, lie at 4034 to
+    // 4134, new bytes on both sides of the page boundary (a hundredth
+    // element would fill the editor's array, which it tells in a message).
     Bytes in_place, moving;
     for (Bytes* b : {&in_place, &moving})
         for (const char* name : {"ONE", "TWO", "THREE"}) figure(*b, name, 100, 100);
-    figure(in_place, "FOO", 60, 100);
+    figure(in_place, "FOO", 89, 100);
     figure(figure(moving, "FOO", 5, 5), "TAIL", 3, 3);
-    return {{"in-place save across 4 KiB", in_place, 60, 10}, {"moving save", moving, 5, 2}};
+    return {{"in-place save across 4 KiB", in_place, 89, 10},
+            {"moving save", moving, 5, 2},
+            {"in-place save through a symbolic link, read by the file's name", in_place, 89, 10,
+             "real.fig"}};
 }
 
 // The editor that is killed: opens plan.fig in folder, loads FOO, adds
@@ -83,7 +93,7 @@ std::string self_path() { return fs::read_symlink("/proc/self/exe").string(); }
 int run_killed_at(int n, int added) {
     const std::string command =
         "ASAN_OPTIONS=detect_leaks=0 exec strace -qq -o /dev/null -e "
-        "inject=write,fsync,ftruncate,unlink:signal=KILL:when=" +
+        "inject=write,pwrite64,fsync,fdatasync,ftruncate,unlink:signal=KILL:when=" +
         std::to_string(n) + " '" + self_path() + "' --victim '" + fs::current_path().string() +
         "' " + std::to_string(added) + " >/dev/null 2>&1";
     const int raw = std::system(command.c_str());
@@ -93,8 +103,8 @@ int run_killed_at(int n, int added) {
 class SaveKillTest : public test_support::FilesTest {
 protected:
     // FOO's elements and live copies as the editor finds them after opening.
-    int foo_after_open(size_t& live) {
-        std::snprintf(figures_file_name, sizeof figures_file_name, "plan.fig");
+    int foo_after_open(size_t& live, const char* name) {
+        std::snprintf(figures_file_name, sizeof figures_file_name, "%s", name);
         EXPECT_EQ(open_figures_file(0), 0);
         live = figfile::find_copies(figures_file, "FOO", figfile::Case::Ignored).offsets.size();
         const int32_t at = load_figure("FOO");
@@ -111,21 +121,39 @@ protected:
 TEST_F(SaveKillTest, KilledAtAnyWriteLeavesTheFigureBeforeOrAfterTheSave) {
     for (const Scenario& s : scenarios()) {
         SCOPED_TRACE(s.label);
+        fs::remove("plan.fig");
+        fs::remove("plan.fig-journal");
+        fs::remove("real.fig-journal");
+        if (std::strcmp(s.read_as, "plan.fig") != 0) {
+            std::ofstream(s.read_as).flush();
+            fs::create_symlink(s.read_as, "plan.fig");
+        }
         put_bytes(s.bytes.data);
         ASSERT_EQ(run_killed_at(1000, s.added), 0);
         const std::vector<uint8_t> saved = file_bytes();
         ASSERT_NE(saved, s.bytes.data);
+        if (s.elements == 89) {
+            // The save's new bytes lie on both sides of 4096.
+            ASSERT_GE(saved.size(), 4134u);
+            EXPECT_FALSE(std::equal(saved.begin() + 4034, saved.begin() + 4096,
+                                    s.bytes.data.begin() + 4034));
+            EXPECT_FALSE(std::equal(saved.begin() + 4096, saved.begin() + 4134,
+                                    s.bytes.data.begin() + 4096));
+        }
         int kills = 0, mixed = 0, lost = 0;
         for (int n = 1; n < 200; ++n) {
             SCOPED_TRACE("killed at " + std::to_string(n));
             put_bytes(s.bytes.data);
             const int status = run_killed_at(n, s.added);
             size_t live = 0;
-            const int elements = foo_after_open(live);
-            const std::vector<uint8_t> bytes = file_bytes();
+            const int elements = foo_after_open(live, s.read_as);
+            const std::vector<uint8_t> bytes = file_bytes(s.read_as);
             if (bytes != s.bytes.data && bytes != saved) ++mixed;
             if (live != 1 || (elements != s.elements && elements != s.elements + s.added)) ++lost;
-            EXPECT_FALSE(fs::exists("plan.fig-journal"));
+            EXPECT_FALSE(figfile::change_pending(s.read_as));
+            if (std::strcmp(s.read_as, "plan.fig") != 0) {
+                EXPECT_FALSE(fs::exists("plan.fig-journal")) << "no side file beside the link";
+            }
             if (status == 0) {
                 EXPECT_EQ(bytes, saved) << "a save that ended well is there";
                 break;
@@ -135,7 +163,7 @@ TEST_F(SaveKillTest, KilledAtAnyWriteLeavesTheFigureBeforeOrAfterTheSave) {
         }
         EXPECT_EQ(mixed, 0);
         EXPECT_EQ(lost, 0);
-        EXPECT_GE(kills, 3) << "killed at the side file, the record and the removal";
+        EXPECT_GE(kills, 3) << "killed at the side file, the record and the side file's end";
     }
 }
 

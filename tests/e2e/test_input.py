@@ -152,7 +152,9 @@ def test_escape_at_the_name_prompt_saves_nothing(server, figed):
         with open(path, "rb") as stored:
             name = stored.read(36)[7:24].rstrip(b"\0")
         check(name == b"AB", f"the figure was stored as {name!r}")
-        check(os.listdir(editor.cwd) == ["F.fig"], f"folder holds {os.listdir(editor.cwd)}")
+        # The save's side file stays beside the file, marked as holding nothing.
+        check(sorted(os.listdir(editor.cwd)) == ["F.fig", "F.fig-journal"],
+              f"folder holds {os.listdir(editor.cwd)}")
     finally:
         editor.kill()
 

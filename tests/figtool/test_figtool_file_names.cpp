@@ -133,11 +133,14 @@ TEST_F(FileNamesTest, EveryCommandOpensTheFileFound) {
                   command.changes);
         std::set<std::string> expected{"PLAN.fig"};
         if (name == "export") expected.insert("f.svg");
+        // A change in place keeps its side file, marked as holding nothing.
+        if (name == "remove" || name == "rename") expected.insert("PLAN.fig-journal");
         EXPECT_EQ(files_here(), expected);
         fs::remove_all("plan");
         fs::remove("f.svg");
 
         fs::remove("PLAN.fig");
+        fs::remove("PLAN.fig-journal");
         const Outcome none = run_figtool(args);
         EXPECT_EQ(none.status, 2);
         EXPECT_EQ(none.err, "figtool: plan.fig: No such file or directory\n");

@@ -2,6 +2,7 @@
 // any write, the next figtool run finds the old name or the new one; a
 // change that cannot be made leaves the file as it was and says so.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -56,26 +57,13 @@ std::vector<std::string> listed_names(const std::string& path) {
 int run_killed_at(int n, const std::vector<std::string>& args) {
     std::string command =
         "ASAN_OPTIONS=detect_leaks=0 exec strace -qq -o /dev/null -e "
-        "inject=write,fsync,ftruncate,unlink:"
+        "inject=write,pwrite64,fsync,fdatasync,ftruncate,unlink:"
         "signal=KILL:when=" +
         std::to_string(n) + " " FIGTOOL_PATH;
     for (const std::string& a : args) command += " '" + a + "'";
     command += " >/dev/null 2>&1";
     const int raw = std::system(("sh -c \"" + command + "\"").c_str());
     return WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
-}
-
-// True when the side file of plan.fig is whole: a copy of both is undone.
-bool whole_journal() {
-    std::error_code error;
-    fs::copy_file("plan.fig", "probe.fig", fs::copy_options::overwrite_existing, error);
-    fs::copy_file("plan.fig-journal", "probe.fig-journal", fs::copy_options::overwrite_existing,
-                  error);
-    const bool whole = !error && figfile::settle_interrupted_change("probe.fig") ==
-                                     figfile::Pending::Undone;
-    fs::remove("probe.fig");
-    fs::remove("probe.fig-journal");
-    return whole;
 }
 
 // A rename of B to XY killed right after its side file was written: the
@@ -86,7 +74,7 @@ bool rename_cut_short() {
         put_bytes("plan.fig", before);
         fs::remove("plan.fig-journal");
         if (run_killed_at(n, {"rename", "plan.fig", "B", "XY"}) != 128 + SIGKILL) return false;
-        if (fs::exists("plan.fig-journal") && whole_journal()) return true;
+        if (figfile::change_pending("plan.fig")) return true;
     }
     return false;
 }
@@ -117,7 +105,7 @@ TEST_F(JournalTest, RenameKilledAtAnyWriteLeavesTheOldNameOrTheNew) {
         EXPECT_NE(old_name, new_name) << "exactly one of the names";
         EXPECT_EQ(names.size(), 68u);
         EXPECT_EQ(file_bytes("plan.fig"), new_name ? renamed : before);
-        EXPECT_FALSE(fs::exists("plan.fig-journal"));
+        EXPECT_FALSE(figfile::change_pending("plan.fig"));
         const Outcome check = run_figtool({"check", "plan.fig"});
         EXPECT_EQ(check.status, 0) << check.out;
         if (status == 0) {
@@ -142,24 +130,63 @@ TEST_F(JournalTest, RenameWritesTheWholeNameField) {
               (std::vector<uint8_t>{'A', 'B', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
 }
 
-// When the side file cannot be written (a folder stands in its place),
-// remove and rename change nothing and say so with status 2.
-TEST_F(JournalTest, ChangeThatCannotBeJournaledChangesNothing) {
+// What stands in the side file's place and is not a side file (a folder, a
+// link to a big file or to nothing, a named pipe, a file larger than any
+// side file) makes every command
+// refuse the file with status 2 and a message naming it: nothing is read
+// as if it were absent, nothing written through the link, nothing changed.
+TEST_F(JournalTest, WhatIsNotASideFileMakesEveryCommandRefuseTheFile) {
+    struct Planted {
+        const char* label;
+        void (*plant)();
+        const char* says;
+    };
+    const Planted planted[] = {
+        {"folder", [] { fs::create_directory("plan.fig-journal"); },
+         "is a folder, not a side file of a save"},
+        {"link to a big file",
+         [] {
+             put_bytes("big.bin", std::vector<uint8_t>(1 << 20, 0x5a));
+             fs::create_symlink("big.bin", "plan.fig-journal");
+         },
+         "is a symbolic link, not a side file of a save"},
+        {"dangling link", [] { fs::create_symlink("made.bin", "plan.fig-journal"); },
+         "is a symbolic link, not a side file of a save"},
+        {"named pipe", [] { ASSERT_EQ(mkfifo("plan.fig-journal", 0644), 0); },
+         "is a named pipe, not a side file of a save"},
+        {"file of 17 MiB",
+         [] { put_bytes("plan.fig-journal", std::vector<uint8_t>(17 << 20, 0x5a)); },
+         "is larger than any side file of a save"},
+    };
+    const std::vector<std::vector<std::string>> commands = {
+        {"remove", "plan.fig", "B"}, {"rename", "plan.fig", "B", "C"},
+        {"list", "plan.fig"},        {"show", "plan.fig", "B"},
+        {"check", "plan.fig"},
+    };
     write_figures_file("plan.fig", {{"A", elements(2)}, {"B", elements(3)}});
     const std::vector<uint8_t> before = file_bytes("plan.fig");
-    fs::create_directory("plan.fig-journal");
-    const std::vector<std::vector<std::string>> commands = {
-        {"remove", "plan.fig", "B"},
-        {"rename", "plan.fig", "B", "C"},
-    };
-    for (const std::vector<std::string>& args : commands) {
-        SCOPED_TRACE(args[0]);
-        const Outcome run = run_figtool(args);
-        EXPECT_EQ(run.status, 2);
-        EXPECT_EQ(run.err, "figtool: plan.fig: offset 56: write error\n");
-        EXPECT_EQ(file_bytes("plan.fig"), before);
-        EXPECT_EQ(listed_names("plan.fig"), (std::vector<std::string>{"A", "B"}));
+    for (const Planted& p : planted) {
+        SCOPED_TRACE(p.label);
+        fs::remove_all("plan.fig-journal");
+        p.plant();
+        for (const std::vector<std::string>& args : commands) {
+            SCOPED_TRACE(args[0]);
+            const Outcome run = run_figtool(args);
+            EXPECT_EQ(run.status, 2);
+            EXPECT_EQ(run.out, "");
+            EXPECT_EQ(run.err, "figtool: plan.fig: plan.fig-journal " + std::string(p.says) + "\n");
+            EXPECT_EQ(file_bytes("plan.fig"), before);
+        }
+        EXPECT_FALSE(fs::exists("made.bin")) << "nothing made through a dangling link";
+        if (fs::exists("big.bin")) {
+            EXPECT_EQ(file_bytes("big.bin"), std::vector<uint8_t>(1 << 20, 0x5a));
+        }
+        if (fs::is_regular_file(fs::symlink_status("plan.fig-journal"))) {
+            EXPECT_EQ(fs::file_size("plan.fig-journal"), size_t{17} << 20) << "left as it was";
+        }
     }
+    fs::remove_all("plan.fig-journal");
+    EXPECT_EQ(listed_names("plan.fig"), (std::vector<std::string>{"A", "B"}));
 }
 
 // Every command opens the file by first undoing a change cut short: a
@@ -186,7 +213,7 @@ TEST_F(JournalTest, EveryCommandUndoesAChangeCutShortFirst) {
         put_bytes("plan.fig-journal", journal);
         const Outcome run = run_figtool(args);
         EXPECT_EQ(run.status, 0) << run.err;
-        EXPECT_FALSE(fs::exists("plan.fig-journal"));
+        EXPECT_FALSE(figfile::change_pending("plan.fig"));
         if (args[0] == "list" || args[0] == "show" || args[0] == "check") {
             EXPECT_EQ(file_bytes("plan.fig"), before);
         }
@@ -207,5 +234,51 @@ TEST_F(JournalTest, ReaderThatCannotUndoRefusesClearly) {
     EXPECT_EQ(run.err,
               "figtool: plan.fig: a save into it was cut short and cannot be undone here (it and "
               "plan.fig-journal must be writable)\n");
-    EXPECT_TRUE(fs::exists("plan.fig-journal"));
+    EXPECT_TRUE(figfile::change_pending("plan.fig"));
+}
+
+// Through a symbolic link, rename's side file lies beside the file the link
+// names: killed at any write, a reader of that file finds the old name or
+// the new one. A file of several hard links is not changed: rename and
+// remove say why and leave it as it is.
+TEST_F(JournalTest, ChangesThroughAnotherNameReachTheFileOrAreRefused) {
+    write_figures_file("real.fig", {{"A", elements(2)}, {"B", elements(3)}});
+    const std::vector<uint8_t> before = file_bytes("real.fig");
+    fs::create_symlink("real.fig", "plan.fig");
+    int kills = 0;
+    for (int n = 1; n < 200; ++n) {
+        SCOPED_TRACE("killed at write " + std::to_string(n));
+        put_bytes("real.fig", before);
+        const int status = run_killed_at(n, {"rename", "plan.fig", "B", "XY"});
+        EXPECT_FALSE(fs::exists("plan.fig-journal")) << "nothing beside the link";
+        const std::vector<std::string> names = listed_names("real.fig");
+        EXPECT_TRUE(names == (std::vector<std::string>{"A", "B"}) ||
+                    names == (std::vector<std::string>{"A", "XY"}))
+            << names.size();
+        EXPECT_FALSE(figfile::change_pending("real.fig"));
+        if (status == 0) {
+            EXPECT_EQ(names, (std::vector<std::string>{"A", "XY"}));
+            break;
+        }
+        ++kills;
+    }
+    EXPECT_GE(kills, 2);
+
+    fs::remove("plan.fig");
+    put_bytes("real.fig", before);
+    fs::create_hard_link("real.fig", "plan.fig");
+    const std::vector<std::vector<std::string>> commands = {
+        {"remove", "plan.fig", "B"},
+        {"rename", "plan.fig", "B", "C"},
+    };
+    for (const std::vector<std::string>& args : commands) {
+        SCOPED_TRACE(args[0]);
+        const Outcome run = run_figtool(args);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.err,
+                  "figtool: plan.fig: not changed: it has 2 hard links, and a change cut short "
+                  "could not be undone through the other names\n");
+        EXPECT_EQ(file_bytes("real.fig"), before);
+    }
+    EXPECT_EQ(listed_names("plan.fig"), (std::vector<std::string>{"A", "B"}));
 }

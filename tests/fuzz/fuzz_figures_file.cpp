@@ -50,10 +50,13 @@ private:
 };
 
 struct Session {
-    char path[24] = "/tmp/fuzzfigXXXXXX";
+    // In memory where the system offers it: each input rewrites the file
+    // and a save writes its side file, which a disk would only slow down.
+    char path[32] = "/dev/shm/fuzzfigXXXXXX";
     AnsweringHost* host = nullptr;
 
     Session() {
+        if (access("/dev/shm", W_OK) != 0) std::snprintf(path, sizeof path, "/tmp/fuzzfigXXXXXX");
         const int fd = mkstemp(path);
         if (fd < 0) abort();
         close(fd);
@@ -65,7 +68,10 @@ struct Session {
         c_open_screen();
         mouse_reset();
     }
-    ~Session() { unlink(path); }
+    ~Session() {
+        unlink(path);
+        unlink(figfile::journal_path(path).c_str());
+    }
 };
 
 void check_state() {

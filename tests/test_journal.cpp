@@ -1,0 +1,551 @@
+// The rollback journal beside a file: the order of its system calls (what
+// must be on the disk before what), every one of them failing, a change cut
+// short followed by what other programs do to the file, the side file's
+// name, mode and group, and the lock between processes.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "editor_support.h"
+#include "figfile.h"
+#include "journal.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Steps = std::vector<std::string>;
+using figfile::Keeping;
+using figfile::Patch;
+using figfile::Pending;
+
+std::vector<char> read_bytes(const std::string& name) {
+    std::ifstream in(name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void put(const std::string& name, const std::vector<char>& bytes) {
+    std::ofstream(name, std::ios::binary | std::ios::trunc)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// 8 KiB of a pattern, and a change that crosses 4 KiB with new bytes on
+// both sides and grows the file by 100 bytes.
+std::vector<char> old_bytes() {
+    std::vector<char> bytes(8192);
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>('a' + i % 23);
+    return bytes;
+}
+
+std::vector<Patch> change() {
+    return {{4000, std::vector<char>(200, 'X')}, {8192, std::vector<char>(100, 'Y')}};
+}
+
+std::vector<char> new_bytes() {
+    std::vector<char> bytes = old_bytes();
+    std::fill(bytes.begin() + 4000, bytes.begin() + 4200, 'X');
+    bytes.insert(bytes.end(), 100, 'Y');
+    return bytes;
+}
+
+// Records each call a change makes, by what it touches, and fails the one
+// numbered fail_at (counted from 0); ends the process at the step named
+// end_at, as a kill there would.
+class RecordingCalls : public figfile::JournalCalls {
+public:
+    Steps steps;
+    int fail_at = -1;
+    std::string end_at;
+
+    int open(const char* path, int flags, mode_t mode) override {
+        const std::string what = fs::is_directory(path)                         ? "folder"
+                                 : std::string_view(path).ends_with("-journal") ? "side"
+                                                                                : "file";
+        if (fail("open " + what)) return -1;
+        const int fd = JournalCalls::open(path, flags, mode);
+        if (fd >= 0) names_[fd] = what;
+        if ((flags & O_CREAT) != 0) step("create " + what);
+        return fd;
+    }
+    bool write(int fd, int64_t offset, const char* data, size_t size) override {
+        const bool ends = offset == 0 && size == 8 &&
+                          std::all_of(data, data + size, [](char c) { return c == 0; });
+        if (fail((ends ? "end " : "write ") + name(fd))) return false;
+        const bool done = JournalCalls::write(fd, offset, data, size);
+        step((ends ? "end " : "write ") + name(fd));
+        return done;
+    }
+    bool write_file(FILE* file, int64_t offset, const std::vector<char>& bytes) override {
+        if (fail("write file")) return false;
+        const bool done = JournalCalls::write_file(file, offset, bytes);
+        step("write file");
+        return done;
+    }
+    int sync(int fd) override {
+        if (fail("sync " + name(fd))) return -1;
+        const int done = JournalCalls::sync(fd);
+        step("sync " + name(fd));
+        return done;
+    }
+    int sync_data(int fd) override {
+        if (fail("sync data " + name(fd))) return -1;
+        const int done = JournalCalls::sync_data(fd);
+        step("sync data " + name(fd));
+        return done;
+    }
+    int truncate(int fd, int64_t size) override {
+        if (fail("truncate " + name(fd))) return -1;
+        const int done = JournalCalls::truncate(fd, size);
+        step("truncate " + name(fd));
+        return done;
+    }
+    int unlink(const char* path) override {
+        if (fail("unlink side")) return -1;
+        const int done = JournalCalls::unlink(path);
+        step("unlink side");
+        return done;
+    }
+    int close(int fd) override {
+        names_.erase(fd);
+        return JournalCalls::close(fd);
+    }
+    int calls() const { return static_cast<int>(made_.size()); }
+    // The number of the first call named what, or -1.
+    int call_number(const std::string& what) const {
+        const auto found = std::find(made_.begin(), made_.end(), what);
+        return found == made_.end() ? -1 : static_cast<int>(found - made_.begin());
+    }
+
+private:
+    bool fail(const std::string& what) {
+        made_.push_back(what);
+        if (calls() - 1 != fail_at) return false;
+        errno = EIO;
+        return true;
+    }
+    std::string name(int fd) const {
+        const auto found = names_.find(fd);
+        return found == names_.end() ? "file" : found->second;
+    }
+    void step(const std::string& what) {
+        steps.push_back(what);
+        if (what == end_at) _exit(0);
+    }
+    Steps made_;
+    std::map<int, std::string> names_;
+};
+
+bool change_through(const std::string& path, RecordingCalls& calls,
+                    Keeping keeping = Keeping::Invalidated) {
+    figfile::File file(std::fopen(path.c_str(), "r+b"));
+    if (!file) return false;
+    const figfile::ChangeLock lock(file.get());
+    const std::vector<Patch> patches = change();
+    return figfile::write_change(file.get(), path, patches, calls, keeping);
+}
+
+// The change of path ended (as by a kill) right after the step named.
+void cut_short_after(const std::string& path, const std::string& step) {
+    const pid_t child = fork();
+    if (child == 0) {
+        RecordingCalls calls;
+        calls.end_at = step;
+        change_through(path, calls);
+        _exit(1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "ended at " << step;
+}
+
+std::vector<char> with_tail(std::vector<char> bytes) {
+    bytes.insert(bytes.end(), {'F', 'I', 'G', 'S'});
+    return bytes;
+}
+
+void append_tail() { std::ofstream("plan.fig", std::ios::binary | std::ios::app).write("FIGS", 4); }
+
+class JournalFiles : public ::testing::Test {
+protected:
+    const test_support::TempDir dir_{"journal_calls"};
+};
+
+}  // namespace
+
+// A durable change: the side file on the disk (and, when new, its name in
+// the folder) before any byte is written in place; the file synced before
+// the side file is ended; ending it synced before the change is done.
+TEST_F(JournalFiles, ChangeMakesItsCallsInTheOrderADurableChangeNeeds) {
+    struct Case {
+        const char* label;
+        Keeping keeping;
+        bool side_file_kept_before;
+        Steps steps;
+    };
+    const Case cases[] = {
+        {"first change, side file kept",
+         Keeping::Invalidated,
+         false,
+         {"create side", "write side", "sync side", "sync folder", "write file", "write file",
+          "sync data file", "end side", "sync data side"}},
+        {"next change, kept side file reused",
+         Keeping::Invalidated,
+         true,
+         {"write side", "sync data side", "write file", "write file", "sync data file", "end side",
+          "sync data side"}},
+        {"side file removed",
+         Keeping::Removed,
+         true,
+         {"unlink side", "create side", "write side", "sync side", "sync folder", "write file",
+          "write file", "sync data file", "unlink side", "sync folder"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        fs::remove("plan.fig-journal");
+        put("plan.fig", old_bytes());
+        if (c.side_file_kept_before) {
+            RecordingCalls first;
+            ASSERT_TRUE(change_through("plan.fig", first));
+            put("plan.fig", old_bytes());
+        }
+        RecordingCalls calls;
+        EXPECT_TRUE(change_through("plan.fig", calls, c.keeping));
+        EXPECT_EQ(calls.steps, c.steps);
+        EXPECT_EQ(read_bytes("plan.fig"), new_bytes());
+        EXPECT_FALSE(figfile::change_pending("plan.fig"));
+    }
+}
+
+// Whichever call fails, the change reports it unless it was made good (a
+// kept side file that cannot be reopened is made again; one that cannot be
+// ended is removed), and the file, once the next opener has settled it,
+// holds the change exactly when it reported success and the old bytes
+// otherwise. Every failure up to the file's own sync is reported.
+TEST_F(JournalFiles, AnyFailingCallLeavesTheOldBytesOrTheReportedChange) {
+    for (const bool kept_before : {false, true}) {
+        const auto prepare = [kept_before] {
+            fs::remove("plan.fig-journal");
+            put("plan.fig", old_bytes());
+            if (kept_before) {
+                RecordingCalls first;
+                ASSERT_TRUE(change_through("plan.fig", first));
+                put("plan.fig", old_bytes());
+            }
+        };
+        prepare();
+        RecordingCalls count;
+        ASSERT_TRUE(change_through("plan.fig", count));
+        const int durable = count.call_number("sync data file");
+        ASSERT_GT(durable, 0);
+        for (int n = 0; n < count.calls(); ++n) {
+            SCOPED_TRACE(std::string(kept_before ? "kept side file, " : "") + "call " +
+                         std::to_string(n) + " fails");
+            prepare();
+            RecordingCalls calls;
+            calls.fail_at = n;
+            const bool done = change_through("plan.fig", calls);
+            if (n > 0 && n <= durable) {
+                EXPECT_FALSE(done);
+            }
+            const Pending settled = figfile::settle_interrupted_change("plan.fig");
+            EXPECT_NE(settled, Pending::CannotUndo);
+            EXPECT_EQ(read_bytes("plan.fig"), done ? new_bytes() : old_bytes());
+            EXPECT_FALSE(figfile::change_pending("plan.fig"));
+        }
+    }
+}
+
+// A change cut short, then another program's doing: the side file is
+// applied only to the file it was written for, while every journaled byte
+// holds its old or new value, and only the bytes the change added are cut.
+TEST_F(JournalFiles, ACutShortChangeIsUndoneOnlyOnTheFileItBelongsTo) {
+    struct Case {
+        const char* label;
+        const char* cut_after;  // the change's last step
+        void (*then)();         // what another program does next
+        Pending pending;
+        std::vector<char> (*expected)();
+    };
+    const Case cases[] = {
+        {"nothing else happened", "write file", [] {}, Pending::Undone, old_bytes},
+        {"all written, nothing else happened", "sync data file", [] {}, Pending::Undone, old_bytes},
+        {"cut short before the file was written, then two figures appended where it would grow",
+         "sync folder", append_tail, Pending::None, [] { return with_tail(old_bytes()); }},
+        {"cut short after the file was written, then something appended", "sync data file",
+         append_tail, Pending::Undone,
+         [] {
+             std::vector<char> bytes = new_bytes();
+             std::copy_n(old_bytes().begin() + 4000, 200, bytes.begin() + 4000);
+             return with_tail(bytes);
+         }},
+        {"replaced by a copy of itself", "sync data file",
+         [] {
+             fs::copy_file("plan.fig", "copy.fig");
+             fs::rename("copy.fig", "plan.fig");
+         },
+         Pending::None, new_bytes},
+        {"a longer version copied over it", "sync folder",
+         [] {
+             std::vector<char> other(9000, 'Q');
+             put("plan.fig", other);
+         },
+         Pending::None, [] { return std::vector<char>(9000, 'Q'); }},
+        {"cut shorter than before the change", "sync data file",
+         [] { fs::resize_file("plan.fig", 4096); }, Pending::None,
+         [] {
+             std::vector<char> bytes = new_bytes();
+             bytes.resize(4096);
+             return bytes;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        fs::remove("plan.fig-journal");
+        put("plan.fig", old_bytes());
+        cut_short_after("plan.fig", c.cut_after);
+        ASSERT_TRUE(figfile::change_pending("plan.fig"));
+        c.then();
+        EXPECT_EQ(figfile::settle_interrupted_change("plan.fig"), c.pending);
+        EXPECT_EQ(read_bytes("plan.fig"), c.expected());
+        EXPECT_FALSE(figfile::change_pending("plan.fig"));
+    }
+}
+
+// A kept side file written over only in its first sector (the power lost
+// while the next change wrote it; a disk keeps whole sectors, and the
+// first holds the change's own number) never reads as the change it held
+// before, which went through: that one is never undone.
+TEST_F(JournalFiles, AKeptSideFileWrittenOverInPartIsNotTheChangeBefore) {
+    put("plan.fig", old_bytes());
+    RecordingCalls first;
+    ASSERT_TRUE(change_through("plan.fig", first));
+    const std::vector<char> kept = read_bytes("plan.fig-journal");
+    cut_short_after("plan.fig", "write side");
+    const std::vector<char> next = read_bytes("plan.fig-journal");
+    ASSERT_GE(next.size(), 512u);
+    for (const size_t reached : {16, 512}) {
+        SCOPED_TRACE("the next change's first " + std::to_string(reached) + " bytes");
+        ASSERT_LT(reached, kept.size());
+        std::vector<char> torn = kept;
+        std::copy_n(next.begin(), reached, torn.begin());
+        put("plan.fig", new_bytes());
+        put("plan.fig-journal", torn);
+        EXPECT_NE(figfile::settle_interrupted_change("plan.fig"), Pending::Undone);
+        EXPECT_EQ(read_bytes("plan.fig"), new_bytes());
+    }
+}
+
+// Through a symbolic link, the side file is the target's: a reader by the
+// target's name finds it. A file of several hard links is not changed in
+// place, so that no name can miss a side file of another.
+TEST_F(JournalFiles, TheSideFileBelongsToTheFileNotToAName) {
+    put("real.fig", old_bytes());
+    fs::create_symlink("real.fig", "link.fig");
+    EXPECT_TRUE(fs::equivalent(fs::path(figfile::journal_path("link.fig")).parent_path(), "."));
+    EXPECT_EQ(fs::path(figfile::journal_path("link.fig")).filename(), "real.fig-journal");
+    cut_short_after("link.fig", "write file");
+    EXPECT_FALSE(fs::exists("link.fig-journal"));
+    EXPECT_TRUE(figfile::change_pending("real.fig"));
+    EXPECT_EQ(figfile::settle_interrupted_change("real.fig"), Pending::Undone);
+    EXPECT_EQ(read_bytes("real.fig"), old_bytes());
+
+    fs::remove("real.fig-journal");
+    fs::create_hard_link("real.fig", "other.fig");
+    RecordingCalls calls;
+    EXPECT_FALSE(change_through("other.fig", calls));
+    EXPECT_EQ(calls.steps, Steps{});
+    EXPECT_EQ(read_bytes("real.fig"), old_bytes());
+    figfile::File file(std::fopen("other.fig", "r+b"));
+    EXPECT_EQ(figfile::in_place_refusal(file.get()),
+              "has 2 hard links, and a change cut short could not be undone through the other "
+              "names");
+    fs::remove("other.fig");
+    figfile::File single(std::fopen("real.fig", "r+b"));
+    EXPECT_EQ(figfile::in_place_refusal(single.get()), "");
+}
+
+// The side file takes the figures file's own mode and group whatever the
+// writer's umask, so that whoever may read the file may read it; a kept
+// side file of another mode is made again.
+TEST_F(JournalFiles, TheSideFileHasTheFilesModeAndGroup) {
+    put("plan.fig", old_bytes());
+    const gid_t group = getuid() == 0 ? 100 : getgid();
+    ASSERT_EQ(chown("plan.fig", static_cast<uid_t>(-1), group), 0);
+    const mode_t mask = umask(077);
+    for (const mode_t mode : {0664, 0640, 0666}) {
+        SCOPED_TRACE(std::to_string(mode));
+        ASSERT_EQ(chmod("plan.fig", mode), 0);
+        RecordingCalls calls;
+        EXPECT_TRUE(change_through("plan.fig", calls));
+        struct stat st {};
+        ASSERT_EQ(lstat("plan.fig-journal", &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, mode);
+        EXPECT_EQ(st.st_gid, group);
+    }
+    umask(mask);
+}
+
+// A kept side file is written again only when its owner is this user or
+// the figures file's: one of anyone else's is made anew.
+TEST_F(JournalFiles, AKeptSideFileOfAnotherOwnerIsMadeAnew) {
+    if (getuid() != 0) GTEST_SKIP() << "giving files to other users needs root";
+    struct Case {
+        uid_t file_owner, side_owner;
+        bool reused;
+    };
+    const Case cases[] = {{0, 0, true}, {0, 65534, false}, {65534, 65534, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.file_owner) + " " + std::to_string(c.side_owner));
+        fs::remove("plan.fig-journal");
+        put("plan.fig", old_bytes());
+        RecordingCalls first;
+        ASSERT_TRUE(change_through("plan.fig", first));
+        ASSERT_EQ(chown("plan.fig", c.file_owner, static_cast<gid_t>(-1)), 0);
+        ASSERT_EQ(chown("plan.fig-journal", c.side_owner, static_cast<gid_t>(-1)), 0);
+        put("plan.fig", old_bytes());
+        RecordingCalls calls;
+        EXPECT_TRUE(change_through("plan.fig", calls));
+        struct stat now {};
+        ASSERT_EQ(lstat("plan.fig-journal", &now), 0);
+        EXPECT_EQ(now.st_uid, c.reused ? c.side_owner : getuid());
+        EXPECT_EQ(std::count(calls.steps.begin(), calls.steps.end(), "create side"),
+                  c.reused ? 0 : 1);
+    }
+}
+
+// A side file this reader cannot read makes it refuse the file, never read
+// it as absent (as root, the reader is a child that gives up root).
+TEST_F(JournalFiles, AnUnreadableSideFileIsRefused) {
+    put("plan.fig", old_bytes());
+    ASSERT_EQ(chmod("plan.fig", 0644), 0);
+    cut_short_after("plan.fig", "write file");
+    ASSERT_EQ(chmod("plan.fig-journal", 0600), 0);
+    ASSERT_EQ(chmod(".", 0755), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        if (getuid() != 0 && chmod("plan.fig-journal", 0) != 0) _exit(101);
+        if (getuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(100);
+        _exit(static_cast<int>(figfile::settle_interrupted_change("plan.fig")));
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), static_cast<int>(Pending::Refused));
+    EXPECT_TRUE(figfile::change_pending("plan.fig"));
+}
+
+namespace {
+
+// A child that takes the change lock on plan.fig, says so through a pipe,
+// runs then (under the lock) and gives the lock up as it ends.
+class LockHolder {
+public:
+    explicit LockHolder(void (*then)(FILE*)) {
+        int ends[2];
+        if (pipe(ends) != 0) return;
+        child_ = fork();
+        if (child_ == 0) {
+            ::close(ends[0]);
+            figfile::File file(std::fopen("plan.fig", "r+b"));
+            const figfile::ChangeLock lock(file.get());
+            if (::write(ends[1], "L", 1) != 1) _exit(2);
+            then(file.get());
+            _exit(0);
+        }
+        ::close(ends[1]);
+        char held = 0;
+        locked_ = ::read(ends[0], &held, 1) == 1;
+        ::close(ends[0]);
+    }
+    ~LockHolder() { wait(); }
+    bool locked() const { return locked_; }
+    void wait() {
+        if (child_ > 0) waitpid(child_, nullptr, 0);
+        child_ = -1;
+    }
+
+private:
+    pid_t child_ = -1;
+    bool locked_ = false;
+};
+
+}  // namespace
+
+// The change lock is exclusive: while one program holds it, no other may
+// take it even shared; a reader that settles the file waits for it, and
+// then finds the writer's change whole instead of undoing it under it.
+TEST_F(JournalFiles, TheChangeLockIsExclusiveAndSettlingWaitsForIt) {
+    put("plan.fig", old_bytes());
+    {
+        LockHolder holder([](FILE*) { usleep(300'000); });
+        ASSERT_TRUE(holder.locked());
+        const int fd = ::open("plan.fig", O_RDONLY);
+        EXPECT_NE(flock(fd, LOCK_SH | LOCK_NB), 0) << "a shared lock beside the change lock";
+        EXPECT_EQ(errno, EWOULDBLOCK);
+        ::close(fd);
+    }
+    cut_short_after("plan.fig", "write file");
+    LockHolder writer([](FILE* file) {
+        usleep(300'000);
+        // The writer settles the change cut short and makes its own.
+        if (figfile::undo_interrupted_change(file, "plan.fig") != Pending::Undone) _exit(3);
+        const std::vector<Patch> patches = change();
+        if (!figfile::write_change(file, "plan.fig", patches)) _exit(4);
+    });
+    ASSERT_TRUE(writer.locked());
+    EXPECT_EQ(figfile::settle_interrupted_change("plan.fig"), Pending::None);
+    writer.wait();
+    EXPECT_EQ(read_bytes("plan.fig"), new_bytes());
+}
+
+namespace {
+
+// Plants a link to a file that does not exist in the side file's place
+// just before the side file is made, as another program racing the change
+// could.
+class LinkPlantingCalls : public RecordingCalls {
+public:
+    int open(const char* path, int flags, mode_t mode) override {
+        if ((flags & O_CREAT) != 0) fs::create_symlink("planted.bin", path);
+        return RecordingCalls::open(path, flags, mode);
+    }
+};
+
+}  // namespace
+
+// The side file is made exclusively and never through a link: a link that
+// appears in its place makes the change fail, and nothing is made where
+// the link points.
+TEST_F(JournalFiles, TheSideFileIsNeverMadeThroughALink) {
+    put("plan.fig", old_bytes());
+    LinkPlantingCalls calls;
+    EXPECT_FALSE(change_through("plan.fig", calls));
+    EXPECT_FALSE(fs::exists("planted.bin"));
+    EXPECT_EQ(read_bytes("plan.fig"), old_bytes());
+
+    // A link already there is refused by a writer as by a reader, and left.
+    put("big.bin", std::vector<char>(1 << 20, 'B'));
+    fs::remove("plan.fig-journal");
+    fs::create_symlink("big.bin", "plan.fig-journal");
+    figfile::File file(std::fopen("plan.fig", "r+b"));
+    EXPECT_EQ(figfile::undo_interrupted_change(file.get(), "plan.fig"), Pending::Refused);
+    RecordingCalls writer;
+    EXPECT_FALSE(change_through("plan.fig", writer));
+    EXPECT_EQ(writer.steps, Steps{});
+    EXPECT_EQ(read_bytes("big.bin"), std::vector<char>(1 << 20, 'B'));
+    EXPECT_TRUE(fs::is_symlink("plan.fig-journal"));
+    EXPECT_EQ(figfile::side_file_problem("plan.fig"),
+              "plan.fig-journal is a symbolic link, not a side file of a save");
+}
