@@ -302,6 +302,10 @@ bool settle_figures_file() {
     if (pending == figfile::Pending::Refused)
         std::snprintf(message_buffer, sizeof message_buffer, "File %s not opened: %s.",
                       file_name().c_str(), figfile::side_file_problem(figures_file_name).c_str());
+    else if (pending == figfile::Pending::Busy)
+        std::snprintf(message_buffer, sizeof message_buffer,
+                      "File %s is being changed by another program: not opened.",
+                      file_name().c_str());
     else
         std::snprintf(message_buffer, sizeof message_buffer,
                       "File %s holds a save cut short that cannot be undone here: not opened.",

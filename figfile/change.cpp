@@ -40,23 +40,6 @@ std::optional<Identity> identity_at(const std::string& path) {
     return identity_of_status(st);
 }
 
-bool lock_within(int fd, std::chrono::milliseconds wait) {
-    const Clock::time_point deadline = Clock::now() + wait;
-    std::chrono::milliseconds pause{2};
-    for (;;) {
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
-        if (errno == EINTR) continue;
-        if (errno != EWOULDBLOCK) return false;
-        const Clock::time_point now = Clock::now();
-        if (now >= deadline) {
-            errno = EWOULDBLOCK;
-            return false;
-        }
-        std::this_thread::sleep_for(std::min<Clock::duration>(pause, deadline - now));
-        pause = std::min(pause * 2, std::chrono::milliseconds{50});
-    }
-}
-
 Entry Change::open(Access access) {
     leave();
     access_ = access;

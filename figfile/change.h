@@ -30,9 +30,6 @@ std::optional<Identity> identity_of(FILE* file);
 // The file the path names now, links followed.
 std::optional<Identity> identity_at(const std::string& path);
 
-// How long a writer waits for another program's change to end.
-constexpr std::chrono::milliseconds LOCK_WAIT{10000};
-
 enum class Entry {
     Open,       // locked; the path names the file; nothing cut short is left
     Busy,       // another program held the lock for all of the wait
@@ -85,8 +82,5 @@ private:
     bool reopened_ = false;
     std::string error_;
 };
-
-// Takes flock's exclusive lock on fd, trying until the wait has passed.
-bool lock_within(int fd, std::chrono::milliseconds wait);
 
 }  // namespace figfile

@@ -29,6 +29,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <thread>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -577,21 +578,47 @@ Pending undo_interrupted_change(FILE* file, const std::string& path) {
     return undo_through(system_calls(), file, path);
 }
 
-Pending settle_interrupted_change(const std::string& path) {
+using Clock = std::chrono::steady_clock;
+
+bool lock_within(int fd, std::chrono::milliseconds wait) {
+    const Clock::time_point deadline = Clock::now() + wait;
+    std::chrono::milliseconds pause{2};
+    for (;;) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+        if (errno == EINTR) continue;
+        if (errno != EWOULDBLOCK) return false;
+        const Clock::time_point now = Clock::now();
+        if (now >= deadline) {
+            errno = EWOULDBLOCK;
+            return false;
+        }
+        std::this_thread::sleep_for(std::min<Clock::duration>(pause, deadline - now));
+        pause = std::min(pause * 2, std::chrono::milliseconds{50});
+    }
+}
+
+Pending settle_interrupted_change(const std::string& path, std::chrono::milliseconds wait) {
     struct stat st {};
     // Neither the side file nor the figures file is opened unless it is a
     // regular file: a named pipe in either place would block.
     if (::lstat(journal_path(path).c_str(), &st) != 0)
         return absent(errno) ? Pending::None : Pending::Refused;
     if (!S_ISREG(st.st_mode)) return Pending::Refused;
+    {
+        // A side file kept between changes, marked as holding none, needs
+        // no lock; anything else is looked at under it.
+        std::vector<char> bytes;
+        const Found found = read_journal_bytes(journal_path(path), bytes);
+        if (found == Found::Refused) return Pending::Refused;
+        if (found == Found::None || invalidated(bytes)) return Pending::None;
+    }
     File file = open_regular(path.c_str(), Access::ReadWrite).file;
     if (!file) file = open_regular(path.c_str(), Access::Read).file;
     if (!file) return Pending::None;  // the caller's own open tells why
-    Pending pending;
-    {
-        const ChangeLock lock(file.get());
-        pending = undo_interrupted_change(file.get(), path);
-    }
+    if (!lock_within(fileno(file.get()), wait))
+        return errno == EWOULDBLOCK ? Pending::Busy : Pending::CannotUndo;
+    const Pending pending = undo_interrupted_change(file.get(), path);
+    ::flock(fileno(file.get()), LOCK_UN);
     return std::fclose(file.release()) == 0 || pending == Pending::Refused ? pending
                                                                            : Pending::CannotUndo;
 }

@@ -29,6 +29,7 @@
 // never change (or undo) one file at once.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <span>
@@ -88,6 +89,7 @@ enum class Pending {
     Undone,      // an interrupted change was undone
     CannotUndo,  // a complete side file whose change could not be undone here
     Refused,     // a side file that is not a regular file, or cannot be read
+    Busy,        // another program held the change lock for all of the wait
 };
 
 // Why the side file of the file at path makes readers refuse the file
@@ -103,11 +105,22 @@ Pending undo_interrupted_change(FILE* file, const std::string& path);
 // yet ended (one cut short); false for none, an ended or a torn one.
 bool change_pending(const std::string& path);
 
+// How long a program waits for another program's change to end.
+constexpr std::chrono::milliseconds LOCK_WAIT{10000};
+
+// Takes flock's exclusive lock on fd, trying until the wait has passed;
+// false with errno EWOULDBLOCK when it was held all that time.
+bool lock_within(int fd, std::chrono::milliseconds wait);
+
 // For a program about to open the file at path: undoes an interrupted
-// change through a stream of its own, taking the lock. CannotUndo when the
-// file may not be written here, Refused for a side file that is not one
-// (a reader must not show the mixed bytes in either case).
-Pending settle_interrupted_change(const std::string& path);
+// change through a stream of its own, taking the lock for at most wait.
+// No lock is taken when the side file holds no change (a reader does not
+// wait for writers that have nothing to undo). CannotUndo when the file may
+// not be written here, Refused for a side file that is not one (a reader
+// must not show the mixed bytes in either case), Busy when another program
+// held the lock for all of the wait.
+Pending settle_interrupted_change(const std::string& path,
+                                  std::chrono::milliseconds wait = LOCK_WAIT);
 
 // FNV-1a, 64 bits.
 uint64_t hash_bytes(const void* data, size_t size, uint64_t hash = 0xcbf29ce484222325ULL);

@@ -174,8 +174,9 @@ private:
 
 int run_check(const CheckOptions& o) {
     const std::string path = figures_file_path(o.file);
-    figfile::File file = open_figures_file(path, false);
-    if (!file) return EXIT_TROUBLE;
+    int opened = EXIT_OK;
+    figfile::File file = open_figures_file(path, opened);
+    if (!file) return opened;
     Checker checker(path);
     if (!checker.walk(file.get())) {
         report(path, "cannot read the file");

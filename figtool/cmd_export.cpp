@@ -253,8 +253,9 @@ int run_export(const ExportOptions& o) {
         style.background = colour_option(o.background, "--background");
         if (!style.background) return EXIT_TROUBLE;
     }
-    figfile::File file = open_figures_file(path, false);
-    if (!file) return EXIT_TROUBLE;
+    int opened = EXIT_OK;
+    figfile::File file = open_figures_file(path, opened);
+    if (!file) return opened;
     if (!o.all.empty()) return export_all(exporter, file.get(), *format);
     Figure figure;
     const int status = read_named_figure(file.get(), path, o.name, figure);

@@ -48,8 +48,9 @@ void print_json(const std::string& path, const std::vector<Figure>& figures) {
 
 int run_list(const ListOptions& o) {
     const std::string path = figures_file_path(o.file);
-    figfile::File file = open_figures_file(path, false);
-    if (!file) return EXIT_TROUBLE;
+    int opened = EXIT_OK;
+    figfile::File file = open_figures_file(path, opened);
+    if (!file) return opened;
     if (!o.json) return print_table(file.get(), path);
     std::vector<Figure> figures;
     const int status = read_live_figures(file.get(), path, figures);

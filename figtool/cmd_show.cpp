@@ -19,8 +19,9 @@ struct ShowOptions {
 
 int run_show(const ShowOptions& o) {
     const std::string path = figures_file_path(o.file);
-    figfile::File file = open_figures_file(path, false);
-    if (!file) return EXIT_TROUBLE;
+    int opened = EXIT_OK;
+    figfile::File file = open_figures_file(path, opened);
+    if (!file) return opened;
     Figure f;
     const int status = read_named_figure(file.get(), path, o.name, f);
     if (status != EXIT_OK) return status;

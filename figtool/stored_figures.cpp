@@ -40,30 +40,36 @@ void report_unsettled(const std::string& path) {
                      figfile::journal_path(path) + " must be writable)");
 }
 
-bool settle(const std::string& path) {
+// EXIT_OK once nothing cut short is left to undo; otherwise reported, and
+// EXIT_PROBLEMS when another program is changing the file.
+int settle(const std::string& path) {
     const figfile::Pending pending = figfile::settle_interrupted_change(path);
-    if (pending == figfile::Pending::Refused) {
-        report(path, figfile::side_file_problem(path));
-        return false;
+    switch (pending) {
+        case figfile::Pending::None:
+        case figfile::Pending::Undone:
+            return EXIT_OK;
+        case figfile::Pending::Refused:
+            report(path, figfile::side_file_problem(path));
+            return EXIT_TROUBLE;
+        case figfile::Pending::Busy:
+            report(path, "another program is changing the file (try again when it is done)");
+            return EXIT_PROBLEMS;
+        case figfile::Pending::CannotUndo:
+            break;
     }
-    if (pending != figfile::Pending::CannotUndo) return true;
     report_unsettled(path);
-    return false;
+    return EXIT_TROUBLE;
 }
 
 }  // namespace
 
-figfile::File open_figures_file(const std::string& path, bool for_writing) {
-    if (!settle(path)) return nullptr;
-    figfile::Opened opened = figfile::open_regular(
-        path.c_str(), for_writing ? figfile::Access::ReadWrite : figfile::Access::Read);
+figfile::File open_figures_file(const std::string& path, int& status) {
+    status = settle(path);
+    if (status != EXIT_OK) return nullptr;
+    figfile::Opened opened = figfile::open_regular(path.c_str(), figfile::Access::Read);
     if (!opened.file) {
         report(path, opened.reason());
-        return nullptr;
-    }
-    if (const std::string why = figfile::in_place_refusal(opened.file.get());
-        for_writing && !why.empty()) {
-        report(path, "not changed: it " + why);
+        status = EXIT_TROUBLE;
         return nullptr;
     }
     // Whole-file walks read in large blocks rather than the default 4 KB.

@@ -14,8 +14,10 @@
 
 namespace figtool {
 
-// Opens the file for reading, or for reading and writing; reports failure.
-figfile::File open_figures_file(const std::string& path, bool for_writing);
+// Opens the file for reading once no change cut short is left in it; on
+// failure reports it and gives status (EXIT_PROBLEMS when another program
+// kept the file's change lock for all of the wait, else EXIT_TROUBLE).
+figfile::File open_figures_file(const std::string& path, int& status);
 
 // The first live figure of that name, letters A to Z taken without case.
 // EXIT_OK, EXIT_PROBLEMS when there is none, EXIT_TROUBLE when the file

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -508,6 +509,30 @@ TEST_F(JournalFiles, TheChangeLockIsExclusiveAndSettlingWaitsForIt) {
     EXPECT_EQ(figfile::settle_interrupted_change("plan.fig"), Pending::None);
     writer.wait();
     EXPECT_EQ(read_bytes("plan.fig"), new_bytes());
+}
+
+// A reader that settles the file takes no lock for a side file that holds
+// no change (so it never waits for a writer with nothing to undo), and
+// waits for the lock no longer than it is told when one is pending.
+TEST_F(JournalFiles, SettlingWaitsOnlyForAPendingChangeAndOnlySoLong) {
+    using namespace std::chrono_literals;
+    put("plan.fig", old_bytes());
+    RecordingCalls calls;
+    ASSERT_TRUE(change_through("plan.fig", calls));  // the side file kept, holding none
+    {
+        LockHolder holder([](FILE*) { usleep(1'000'000); });
+        ASSERT_TRUE(holder.locked());
+        EXPECT_EQ(figfile::settle_interrupted_change("plan.fig", 200ms), Pending::None);
+    }
+    put("plan.fig", old_bytes());
+    cut_short_after("plan.fig", "write file");
+    {
+        LockHolder holder([](FILE*) { usleep(1'000'000); });
+        ASSERT_TRUE(holder.locked());
+        EXPECT_EQ(figfile::settle_interrupted_change("plan.fig", 200ms), Pending::Busy);
+    }
+    EXPECT_EQ(figfile::settle_interrupted_change("plan.fig", 200ms), Pending::Undone);
+    EXPECT_EQ(read_bytes("plan.fig"), old_bytes());
 }
 
 namespace {
