@@ -13,30 +13,18 @@ import zlib
 BACKGROUND = (0x20, 0x20, 0x20, 0xFF)  # the page's and the manifest's background
 
 
-def read_png(path):
-    """An 8-bit RGBA PNG without interlacing: (width, height, rows of bytes)."""
-    data = open(path, "rb").read()
-    if data[:8] != b"\x89PNG\r\n\x1a\n":
-        sys.exit(f"{path}: not a PNG")
-    at, idat, width, height = 8, b"", 0, 0
-    while at < len(data):
-        length, kind = struct.unpack(">I4s", data[at:at + 8])
-        body = data[at + 8:at + 8 + length]
-        if kind == b"IHDR":
-            width, height, depth, colour, _, _, interlace = struct.unpack(">IIBBBBB", body)
-            if depth != 8 or colour != 6 or interlace:
-                sys.exit(f"{path}: not an 8-bit RGBA PNG without interlacing")
-        elif kind == b"IDAT":
-            idat += body
-        at += 12 + length
-    raw, stride, rows = zlib.decompress(idat), width * 4, []
-    previous = bytearray(stride)
+CHANNELS = {0: 1, 2: 3, 3: 1, 4: 2, 6: 4}  # grey, RGB, palette, grey+alpha, RGBA
+
+
+def unfiltered(raw, height, stride, bpp):
+    """The scanlines of a non-interlaced image with their filters undone."""
+    rows, previous = [], bytearray(stride)
     for y in range(height):
         start = y * (stride + 1)
         kind, line = raw[start], bytearray(raw[start + 1:start + 1 + stride])
         for i in range(stride):
-            left = line[i - 4] if i >= 4 else 0
-            up, corner = previous[i], previous[i - 4] if i >= 4 else 0
+            left = line[i - bpp] if i >= bpp else 0
+            up, corner = previous[i], previous[i - bpp] if i >= bpp else 0
             if kind == 1:
                 line[i] = (line[i] + left) & 0xFF
             elif kind == 2:
@@ -50,6 +38,59 @@ def read_png(path):
                                       else corner)) & 0xFF
         rows.append(bytes(line))
         previous = line
+    return rows
+
+
+def samples(line, width, depth, channels):
+    """The row's samples, each scaled to 8 bits unless it indexes a palette."""
+    if depth == 8:
+        return list(line[:width * channels])
+    per_byte, mask = 8 // depth, (1 << depth) - 1
+    return [(line[k // per_byte] >> (8 - depth * (k % per_byte + 1))) & mask
+            for k in range(width * channels)]
+
+
+def read_png(path):
+    """A non-interlaced PNG of 8 bits or fewer a sample, in any colour type,
+    as (width, height, rows of 8-bit RGBA bytes)."""
+    data = open(path, "rb").read()
+    if data[:8] != b"\x89PNG\r\n\x1a\n":
+        sys.exit(f"{path}: not a PNG")
+    at, idat, width, height, depth, colour = 8, b"", 0, 0, 8, 6
+    palette, alphas = [], b""
+    while at < len(data):
+        length, kind = struct.unpack(">I4s", data[at:at + 8])
+        body = data[at + 8:at + 8 + length]
+        if kind == b"IHDR":
+            width, height, depth, colour, _, _, interlace = struct.unpack(">IIBBBBB", body)
+            if depth > 8 or colour not in CHANNELS or interlace:
+                sys.exit(f"{path}: not a PNG of at most 8 bits a sample without interlacing")
+        elif kind == b"PLTE":
+            palette = [tuple(body[k:k + 3]) for k in range(0, len(body), 3)]
+        elif kind == b"tRNS":
+            alphas = body
+        elif kind == b"IDAT":
+            idat += body
+        at += 12 + length
+    channels = CHANNELS[colour]
+    stride, bpp = (width * channels * depth + 7) // 8, max(1, channels * depth // 8)
+    scale = 255 // ((1 << depth) - 1)
+    rows = []
+    for line in unfiltered(zlib.decompress(idat), height, stride, bpp):
+        values, out = samples(line, width, depth, channels), bytearray()
+        for x in range(width):
+            v = values[x * channels:(x + 1) * channels]
+            if colour == 3:
+                out += bytes(palette[v[0]]) + bytes([alphas[v[0]] if v[0] < len(alphas) else 255])
+            elif colour == 0:
+                out += bytes([v[0] * scale] * 3 + [255])
+            elif colour == 4:
+                out += bytes([v[0]] * 3 + [v[1]])
+            elif colour == 2:
+                out += bytes(v + [255])
+            else:
+                out += bytes(v)
+        rows.append(bytes(out))
     return width, height, rows
 
 
