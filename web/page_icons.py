@@ -51,9 +51,14 @@ def samples(line, width, depth, channels):
 
 
 def read_png(path):
+    """The PNG at path as decode_png gives it, without the alpha flag."""
+    width, height, rows, _ = decode_png(open(path, "rb").read(), path)
+    return width, height, rows
+
+
+def decode_png(data, path="the image"):
     """A non-interlaced PNG of 8 bits or fewer a sample, in any colour type,
-    as (width, height, rows of 8-bit RGBA bytes)."""
-    data = open(path, "rb").read()
+    as (width, height, rows of 8-bit RGBA bytes, whether it carries alpha)."""
     if data[:8] != b"\x89PNG\r\n\x1a\n":
         sys.exit(f"{path}: not a PNG")
     at, idat, width, height, depth, colour = 8, b"", 0, 0, 8, 6
@@ -77,6 +82,12 @@ def read_png(path):
     scale = 255 // ((1 << depth) - 1)
     rows = []
     for line in unfiltered(zlib.decompress(idat), height, stride, bpp):
+        if depth == 8 and colour in (2, 6):  # as they come, or with opaque alpha added
+            out = bytearray(line) if colour == 6 else bytearray(b"\xff" * (width * 4))
+            if colour == 2:
+                out[0::4], out[1::4], out[2::4] = line[0::3], line[1::3], line[2::3]
+            rows.append(bytes(out))
+            continue
         values, out = samples(line, width, depth, channels), bytearray()
         for x in range(width):
             v = values[x * channels:(x + 1) * channels]
@@ -91,7 +102,7 @@ def read_png(path):
             else:
                 out += bytes(v)
         rows.append(bytes(out))
-    return width, height, rows
+    return width, height, rows, colour in (4, 6) or (colour == 3 and len(alphas) > 0)
 
 
 def write_png(path, width, height, rows):

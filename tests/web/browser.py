@@ -10,19 +10,19 @@ import base64
 import json
 import os
 import shutil
-import struct
 import subprocess
 import sys
 import tempfile
 import time
-import zlib
 
 import websocket
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "scripts"))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "web"))
 import e2e_support as e2e  # noqa: E402
+import page_icons  # noqa: E402
 import serve_web  # noqa: E402
 from e2e_support import check  # noqa: E402
 
@@ -205,52 +205,20 @@ class RgbaImage:
 
 
 def decode_png(data, keep_alpha=False):
-    """An 8-bit RGB or RGBA PNG as an e2e_support.Image (RGB rows), or with
-    keep_alpha an RgbaImage of an RGBA one."""
+    """A PNG (8 bits or fewer a sample, any colour type, as the page's icon
+    maker reads it) as an e2e_support.Image (RGB rows), or with keep_alpha
+    an RgbaImage of one that carries alpha."""
     check(data[:8] == b"\x89PNG\r\n\x1a\n", "not a PNG")
-    at, idat, width, height, channels = 8, b"", 0, 0, 0
-    while at < len(data):
-        length, kind = struct.unpack(">I4s", data[at:at + 8])
-        body = data[at + 8:at + 8 + length]
-        if kind == b"IHDR":
-            width, height, depth, colour = struct.unpack(">IIBB", body[:10])
-            check(depth == 8 and colour in (2, 6), f"PNG of depth {depth}, colour type {colour}")
-            channels = 3 if colour == 2 else 4
-        elif kind == b"IDAT":
-            idat += body
-        at += 12 + length
-    raw = zlib.decompress(idat)
-    stride = width * channels
-    previous = bytearray(stride)
-    rows = []
-    for y in range(height):
-        start = y * (stride + 1)
-        kind, line = raw[start], bytearray(raw[start + 1:start + 1 + stride])
-        for i in range(stride):
-            left = line[i - channels] if i >= channels else 0
-            up = previous[i]
-            corner = previous[i - channels] if i >= channels else 0
-            if kind == 1:
-                line[i] = (line[i] + left) & 0xFF
-            elif kind == 2:
-                line[i] = (line[i] + up) & 0xFF
-            elif kind == 3:
-                line[i] = (line[i] + (left + up) // 2) & 0xFF
-            elif kind == 4:
-                p = left + up - corner
-                pa, pb, pc = abs(p - left), abs(p - up), abs(p - corner)
-                best = left if pa <= pb and pa <= pc else up if pb <= pc else corner
-                line[i] = (line[i] + best) & 0xFF
-        previous = line
-        if channels == 4 and not keep_alpha:
-            rgb = bytearray(width * 3)
-            rgb[0::3], rgb[1::3], rgb[2::3] = line[0::4], line[1::4], line[2::4]
-            line = rgb
-        rows.append(bytes(line))
+    width, height, rows, alpha = page_icons.decode_png(data)
     if keep_alpha:
-        check(channels == 4, "the PNG has no alpha channel")
+        check(alpha, "the PNG has no alpha channel")
         return RgbaImage(width, height, rows)
-    return e2e.Image(width, height, rows)
+    rgb_rows = []
+    for line in rows:
+        rgb = bytearray(width * 3)
+        rgb[0::3], rgb[1::3], rgb[2::3] = line[0::4], line[1::4], line[2::4]
+        rgb_rows.append(bytes(rgb))
+    return e2e.Image(width, height, rgb_rows)
 
 
 # Special keys by their xdotool names, as e2e_support's Editor.key takes them.
