@@ -106,27 +106,40 @@ void translate(std::span<FIG_DETAIL> records, double dx, double dy) {
     }
 }
 
-std::vector<WorldPoint> snap_points(std::span<const FIG_DETAIL> records, const Element& e) {
+std::vector<SnapPoint> snap_anchors(std::span<const FIG_DETAIL> records, const Element& e) {
     const auto r = records.subspan(static_cast<size_t>(e.first), static_cast<size_t>(e.count));
+    const auto stored = [&e, &r](size_t i) {
+        return SnapPoint{point_of(r[i]), static_cast<int16_t>(e.first + static_cast<int>(i))};
+    };
     switch (e.kind) {
         case ElementKind::polyline: {
-            std::vector<WorldPoint> points;
-            for (const FIG_DETAIL& d : r) points.push_back(point_of(d));
+            std::vector<SnapPoint> points;
+            for (size_t i = 0; i < r.size(); ++i) points.push_back(stored(i));
             return points;
         }
         case ElementKind::circle:
-            return {point_of(r[0])};
+            return {stored(0)};
         case ElementKind::arc: {
             const WorldPoint centre = point_of(r[0]);
             const double radius = (static_cast<double>(r[2].x) - r[1].x) / 2.0;
-            return {centre, arc_end(centre, radius, point_of(r[3])),
-                    arc_end(centre, radius, point_of(r[4]))};
+            return {stored(0),
+                    {arc_end(centre, radius, point_of(r[3])), -1},
+                    {arc_end(centre, radius, point_of(r[4])), -1}};
         }
         case ElementKind::ellipse:
-            return {{(static_cast<double>(r[0].x) + r[1].x) / 2.0,
-                     (static_cast<double>(r[0].y) + r[1].y) / 2.0}};
+            return {{{(static_cast<double>(r[0].x) + r[1].x) / 2.0,
+                      (static_cast<double>(r[0].y) + r[1].y) / 2.0},
+                     -1},
+                    stored(0),
+                    stored(1)};
     }
     return {};
+}
+
+std::vector<WorldPoint> snap_points(std::span<const FIG_DETAIL> records, const Element& e) {
+    std::vector<WorldPoint> points;
+    for (const SnapPoint& p : snap_anchors(records, e)) points.push_back(p.at);
+    return points;
 }
 
 WorldPoint snap_to_grid(WorldPoint p, double step) {

@@ -45,8 +45,16 @@ std::vector<FIG_DETAIL> records_of(std::span<const FIG_DETAIL> records,
 void translate(std::span<FIG_DETAIL> records, double dx, double dy);
 
 // The points an element can be snapped to: a polyline's vertices, a
-// circle's centre, an arc's centre and its two ends, an ellipse's centre.
+// circle's centre, an arc's centre and its two ends, an ellipse's centre
+// and its two stored corners.
 std::vector<WorldPoint> snap_points(std::span<const FIG_DETAIL> records, const Element& e);
+// The same points, each with the index of the record that stores it, or
+// -1 for a point computed from several (an arc's end, an ellipse's centre).
+struct SnapPoint {
+    WorldPoint at;
+    int16_t record = -1;
+};
+std::vector<SnapPoint> snap_anchors(std::span<const FIG_DETAIL> records, const Element& e);
 
 // The grid point nearest to p, the grid's points at whole multiples of step.
 WorldPoint snap_to_grid(WorldPoint p, double step);

@@ -15,6 +15,7 @@
 
 #include "editor_support.h"
 #include "element_view.h"
+#include "session.h"
 
 namespace {
 
@@ -360,21 +361,21 @@ TEST_F(ElementEditTest, UndoRedoOrEscapeWhileADragIsHeldCancelsTheDrag) {
         bool nudged_after;   // the figure holds the nudge once the key acted
         bool moves_on;       // the pointer moves on before the release
     };
-    for (const Case c : {Case{"Ctrl+Z", dev::KEY_UNDO, false, false, true},
-                         Case{"Ctrl+Z, released at once", dev::KEY_UNDO, false, false, false},
-                         Case{"Ctrl+Y", dev::KEY_REDO, true, true, true},
-                         Case{"Escape", 27, false, true, true}}) {
+    for (const Case c :
+         {Case{"Ctrl+Z", dev::KEY_UNDO, false, false, true},
+          Case{"Ctrl+Z, released at once", dev::KEY_UNDO, false, false, false},
+          Case{"Ctrl+Y", dev::KEY_REDO, true, true, true}, Case{"Escape", 27, false, true, true}}) {
         SCOPED_TRACE(c.name);
         detail_count = 0;
+        editing_session.element_edit.selected.clear();  // undo and redo keep it
         show(start);
         const Pixel top = top_of_column();
         click(top);
         ext(77);  // Right: one pixel, the step the keys take back and bring back
         if (c.undone_before) keys({Step::key(dev::KEY_UNDO)});
         run_menu_bar();
-        const Records nudged_records =
-            join_records({rec(DETAIL_MOVE, 1.0 / gwindows[1].x_scale, 0.0), KINDS[2].records[1]},
-                         OTHER);
+        const Records nudged_records = join_records(
+            {rec(DETAIL_MOVE, 1.0 / gwindows[1].x_scale, 0.0), KINDS[2].records[1]}, OTHER);
         ASSERT_TRUE(same(records(), c.undone_before ? start : nudged_records))
             << describe(records());
         const Pixel grab{static_cast<int16_t>(top.x + (c.undone_before ? 0 : 1)), top.y};
@@ -471,14 +472,26 @@ protected:
     void end_command() {
         host->add({Step::idle(), Step::move(600, 420), Step::press(), Step::release()});
     }
-    static bool on_grid(double v, double step) {
-        const double k = v / step;
-        return std::abs(k - std::round(k)) < 1e-3;
+    // The device point of a stored point lies on a dot: a whole number of
+    // steps (in pixels) from the dot nearest to world (0, 0).
+    static bool on_dot(double wx, double wy, int step) {
+        const GWINDOW& g = gwindows[1];
+        const auto device = [&g](double x, double y) {
+            return std::pair{g.dev_left + (x - g.min_x) * g.x_scale,
+                             g.dev_top + (g.max_y - y) * g.y_scale};
+        };
+        const auto [ox, oy] = device(0.0, 0.0);
+        const auto [dx, dy] = device(wx, wy);
+        const auto whole = [step](double v) {
+            const double k = v / step;
+            return std::abs(k - std::round(k)) < 1e-4;
+        };
+        return whole(dx - std::round(ox)) && whole(dy - std::round(oy));
     }
 };
 
 TEST_F(SnapTest, WithTheGridOnEveryInsertCommandLandsOnGridPoints) {
-    const double step = 20.0 / gwindows[1].x_scale;  // the grid starts 20 pixels apart
+    const int step = 20;  // the grid starts 20 pixels apart
     keys({Step::key('g')});
     run_menu_bar();
     for (int row : {1, 2, 3, 4, 5}) {
@@ -499,7 +512,7 @@ TEST_F(SnapTest, WithTheGridOnEveryInsertCommandLandsOnGridPoints) {
             if (d.type == DETAIL_CIRCLE || d.type == DETAIL_ARC_CORNER1 ||
                 d.type == DETAIL_ARC_CORNER2)
                 continue;
-            EXPECT_TRUE(on_grid(d.x, step) && on_grid(d.y, step))
+            EXPECT_TRUE(on_dot(d.x, d.y, step))
                 << i << ": " << +d.type << " " << +d.x << " " << +d.y;
         }
     }

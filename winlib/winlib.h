@@ -129,11 +129,19 @@ extern int16_t menu_left_was_down;
 // waits for the pointer and while a picker waits for the press that begins
 // a pick, with the place of the wait. It may draw and show messages: the
 // library puts its drawing state back after it (wait_hook.cpp). Set by the
-// application.
+// application. It returns true while it holds the pointer (a drag of its
+// own): the menu bar's wait then sees neither the moves nor the buttons,
+// so nothing opens or runs under the drag, not even at its release.
 enum class WaitPlace { menu_bar, pick };
-using WaitHook = void (*)(WaitPlace);
+using WaitHook = bool (*)(WaitPlace);
 extern WaitHook wait_hook;
-void c_run_wait_hook(WaitPlace place);
+bool c_run_wait_hook(WaitPlace place);
+
+// Moves a device point to the pixel where a pick there lands (the
+// application's snaps): the pickers draw their cross-hair and corner mark
+// there. The points they return stay the pointer's. Set by the application.
+using PickSnap = void (*)(int16_t* x, int16_t* y);
+extern PickSnap pick_snap;
 
 // Formats into error_text, cut to its size, and reports it through c_error.
 void c_error_format(const char* format, ...) __attribute__((format(printf, 1, 2)));
