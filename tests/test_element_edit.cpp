@@ -573,3 +573,301 @@ TEST_F(SnapTest, TheGridIsDrawnAsDotsAndGoesWithG) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---- a press owns the pointer: click, threshold, the menu bar, the release ----------------
+
+class PressTest : public ElementEditTest {
+protected:
+    // A press at p, the pointer through each point, the release at the last.
+    void press_path(Pixel p, std::initializer_list<Pixel> path) {
+        host->add({Step::move(p.x, p.y), Step::idle(), Step::press(), Step::idle()});
+        for (const Pixel& q : path) host->add({Step::move(q.x, q.y), Step::idle()});
+        host->add({Step::release(), Step::idle()});
+    }
+    // The figure shown anew as a loaded one: nothing selected, nothing to
+    // undo, nothing unsaved.
+    void start_with(const Records& r) {
+        detail_count = 0;
+        editing_session.element_edit.selected.clear();
+        editing_session.element_edit.clicked = false;
+        show(r);
+        note_figure_saved();
+    }
+    static Pixel shifted(Pixel p, int dx, int dy) {
+        return {static_cast<int16_t>(p.x + dx), static_cast<int16_t>(p.y + dy)};
+    }
+    static WorldPoint world(Pixel p) { return world_of_device(p.x, p.y); }
+};
+
+TEST_F(PressTest, APressMovesTheElementOnlyOnceThePointerIsPastTheThreshold) {
+    const Records circle = join_records(KINDS[2].records, OTHER);
+    struct Case {
+        int dx, dy;
+        bool moves;
+    };
+    for (const Case c : {Case{0, 0, false}, Case{2, 1, false}, Case{-3, 3, false}, Case{4, 0, true},
+                         Case{0, -5, true}, Case{5, 2, true}}) {
+        SCOPED_TRACE(testing::Message() << c.dx << "," << c.dy);
+        start_with(circle);
+        const Pixel top = top_of_column();
+        const Pixel to = shifted(top, c.dx, c.dy);
+        press_path(top, {to});
+        run_menu_bar();
+        if (!c.moves) {
+            EXPECT_EQ(test_support::pixel(top.x, top.y), pick_color) << "chosen by the press";
+            EXPECT_TRUE(same(records(), circle)) << describe(records());
+            EXPECT_FALSE(figure_has_unsaved_changes()) << "a click is no edit";
+            EXPECT_FALSE(undo_step()) << "and no undo step";
+            continue;
+        }
+        // Past the threshold the element follows the pointer from the press.
+        const WorldPoint a = world(top), b = world(to);
+        Records wanted = circle;
+        wanted[0].x = static_cast<float>(wanted[0].x + (b.x - a.x));
+        wanted[0].y = static_cast<float>(wanted[0].y + (b.y - a.y));
+        EXPECT_TRUE(same(records(), wanted)) << describe(records());
+        EXPECT_TRUE(figure_has_unsaved_changes());
+        EXPECT_TRUE(undo_step());
+    }
+}
+
+TEST_F(PressTest, ADragThatEndsWhereItBeganAddsNoUndoStep) {
+    const Records circle = join_records(KINDS[2].records, OTHER);
+    start_with(circle);
+    const Pixel top = top_of_column();
+    press_path(top, {shifted(top, 20, 0), shifted(top, 20, 15), top});
+    run_menu_bar();
+    EXPECT_TRUE(same(records(), circle)) << describe(records());
+    EXPECT_FALSE(figure_has_unsaved_changes());
+    EXPECT_FALSE(undo_step());
+    EXPECT_EQ(test_support::pixel(top.x, top.y), pick_color) << "still chosen";
+}
+
+// Dragged onto a button of the menu bar and down where its drop-down
+// would open, released on an entry's place: the drop-down never opens, the
+// entry never runs (EXIT's Confirm would end the process). A release on the
+// figure there moves the element there; one on the menu bar moves nothing.
+TEST_F(PressTest, ADragOntoTheMenuBarOpensNothingAndRunsNothing) {
+    const Records circle = join_records(KINDS[2].records, OTHER);
+    struct Case {
+        const char* name;
+        Pixel button, release;
+        bool moves;
+    };
+    for (const Case c : {Case{"CHANGE, redraw", cell(13, 1), cell(13, 4), true},
+                         Case{"EXIT, Confirm", cell(71, 1), cell(71, 2), true},
+                         Case{"INSERT, released on it", cell(3, 1), cell(3, 1), false}}) {
+        SCOPED_TRACE(c.name);
+        start_with(circle);
+        const Pixel top = top_of_column();
+        int drop_down_shown = 0;
+        host->on_poll = [&] { drop_down_shown += twindows[DROP_DOWN_WINDOW].hidden != 1; };
+        press_path(top, {shifted(top, 10, -10), c.button, c.release});
+        // Then a click on empty space, which the menu bar answers.
+        host->add({Step::move(600, 420), Step::idle(), Step::press(), Step::idle(), Step::release(),
+                   Step::idle()});
+        run_menu_bar();
+        host->on_poll = nullptr;
+        EXPECT_EQ(drop_down_shown, 0);
+        Records wanted = circle;
+        if (c.moves) {
+            const WorldPoint a = world(top), b = world(c.release);
+            wanted[0].x = static_cast<float>(wanted[0].x + (b.x - a.x));
+            wanted[0].y = static_cast<float>(wanted[0].y + (b.y - a.y));
+        }
+        EXPECT_TRUE(same(records(), wanted)) << describe(records());
+        EXPECT_EQ(undo_step(), c.moves) << "a step only for a move";
+    }
+}
+
+// The choice for a release outside the figure window: the move is
+// cancelled, the element drawn where it was.
+TEST_F(PressTest, AReleaseOutsideTheFigureWindowMovesNothing) {
+    const Records circle = join_records(KINDS[2].records, OTHER);
+    start_with(circle);
+    const Pixel top = top_of_column();
+    const GWINDOW& g = gwindows[1];
+    const Pixel below{top.x, static_cast<int16_t>(g.dev_bottom + 3)};
+    press_path(top, {shifted(top, 0, 40), below});
+    run_menu_bar();
+    EXPECT_TRUE(same(records(), circle)) << describe(records());
+    EXPECT_FALSE(undo_step());
+    EXPECT_EQ(test_support::pixel(top.x, top.y + 40), 0) << "nothing left where it went";
+    EXPECT_NE(test_support::pixel(top.x, top.y), 0);
+}
+
+// ---- snaps land the element exactly --------------------------------------------------------
+
+// An element of each kind grabbed near one of its snap points (the anchor:
+// the snap point nearest the press), the record storing it, and the grab.
+struct LandingCase {
+    const char* name;
+    Records records;
+    int16_t anchor;   // index of the anchor's record
+    WorldPoint grab;  // a point of the drawn element near the anchor
+};
+
+const LandingCase LANDINGS[] = {
+    {"rectangle_corner", KINDS[0].records, 1, {0.19, 0.1}},
+    {"line_end", KINDS[1].records, 1, {0.195, 0.1195}},
+    {"circle_centre", KINDS[2].records, 0, {0.0, 0.12}},
+    {"arc_centre", KINDS[3].records, 0, {0.0, 0.12}},
+    {"ellipse_corner", KINDS[4].records, 0, {-0.2, 0.0}},
+};
+
+class LandingTest : public PressTest, public ::testing::WithParamInterface<LandingCase> {
+protected:
+    // The records with the element moved so that its anchor lands on t: the
+    // anchor's record holds t itself.
+    static Records landed(const LandingCase& c, WorldPoint t) {
+        Records out = c.records;
+        const double dx = t.x - out[static_cast<size_t>(c.anchor)].x,
+                     dy = t.y - out[static_cast<size_t>(c.anchor)].y;
+        translate(out, dx, dy);
+        out[static_cast<size_t>(c.anchor)].x = static_cast<float>(t.x);
+        out[static_cast<size_t>(c.anchor)].y = static_cast<float>(t.y);
+        return out;
+    }
+    // The drawn pixel of the element nearest the grab point.
+    Pixel grab_pixel() {
+        const Pixel near = test_support::device_of(GetParam().grab.x, GetParam().grab.y);
+        const Records r = records();
+        for (int reach = 0; reach <= 3; ++reach)
+            for (int dy = -reach; dy <= reach; ++dy)
+                for (int dx = -reach; dx <= reach; ++dx)
+                    if (test_support::pixel(near.x + dx, near.y + dy) == LINE_COLOUR)
+                        return shifted(near, dx, dy);
+        ADD_FAILURE() << "nothing drawn near the grab";
+        return near;
+    }
+    // Drags the element from the grab by the pixels from its anchor to the
+    // point t, plus a miss; returns nothing, the figure holds the result.
+    void drag_anchor_to(WorldPoint t, int miss_x, int miss_y) {
+        const Pixel g = grab_pixel();
+        const FIG_DETAIL& a = GetParam().records[static_cast<size_t>(GetParam().anchor)];
+        const WorldPoint from = device_of_world({a.x, a.y}), to = device_of_world(t);
+        const Pixel end = shifted(g, static_cast<int>(std::lround(to.x - from.x)) + miss_x,
+                                  static_cast<int>(std::lround(to.y - from.y)) + miss_y);
+        press_path(g, {shifted(g, 8, 8), end});
+        run_menu_bar();
+    }
+    void expect_element(const Records& wanted) {
+        const Records r = records();
+        ASSERT_GE(r.size(), wanted.size());
+        const Records mine(r.begin(), r.begin() + static_cast<long>(wanted.size()));
+        const FIG_DETAIL& got = mine[static_cast<size_t>(GetParam().anchor)];
+        const FIG_DETAIL& want = wanted[static_cast<size_t>(GetParam().anchor)];
+        // Bit for bit at the anchor; within a float's rounding elsewhere.
+        EXPECT_EQ(std::memcmp(&got, &want, sizeof got), 0)
+            << +got.x << " " << +got.y << " wanted " << +want.x << " " << +want.y;
+        for (size_t i = 0; i < wanted.size(); ++i) {
+            EXPECT_EQ(+mine[i].type, +wanted[i].type);
+            EXPECT_NEAR(+mine[i].x, +wanted[i].x, 1e-6) << i;
+            EXPECT_NEAR(+mine[i].y, +wanted[i].y, 1e-6) << i;
+        }
+    }
+};
+
+// Point snap: the anchor dropped 2 pixels off another element's vertex
+// lands on its stored value.
+TEST_P(LandingTest, WithPointSnapTheAnchorLandsOnTheOtherElementsStoredPoint) {
+    const Records target{rec(DETAIL_MOVE, 0.3512345, -0.1598765), rec(DETAIL_DRAW, 0.42, -0.19)};
+    start_with(join_records(GetParam().records, target));
+    keys({Step::key('p')});
+    run_menu_bar();
+    const WorldPoint t{target[0].x, target[0].y};
+    drag_anchor_to(t, 2, -1);
+    expect_element(landed(GetParam(), t));
+    EXPECT_TRUE(undo_step()) << "one step";
+    EXPECT_TRUE(same(records(), join_records(GetParam().records, target)));
+}
+
+// The grid: the anchor lands on a dot, holding exactly what an insert
+// picked at that dot stores.
+TEST_P(LandingTest, WithTheGridTheAnchorLandsOnADotAsAnInsertStoresIt) {
+    start_with(GetParam().records);
+    keys({Step::key('g')});
+    run_menu_bar();
+    // A dot: 20 pixels apart from the dot nearest to world (0, 0).
+    const WorldPoint zero = device_of_world({0.0, 0.0});
+    const Pixel dot{static_cast<int16_t>(std::lround(zero.x) + 60),
+                    static_cast<int16_t>(std::lround(zero.y) + 40)};
+    ASSERT_EQ(test_support::pixel(dot.x, dot.y), 8) << "a dot is drawn there";
+    const WorldPoint t = world_of_device(dot.x, dot.y);  // what a pick there gives
+    drag_anchor_to(t, 3, 4);
+    expect_element(landed(GetParam(), t));
+    // The insert of a circle with its centre picked near that dot.
+    detail_count = 0;
+    editing_session.element_edit.selected.clear();
+    redraw_in_last_view();
+    const Pixel insert = cell(3, 1), entry = cell(3, 6);
+    host->add({Step::idle(), Step::move(insert.x, insert.y), Step::idle(), Step::press(),
+               Step::idle(), Step::move(entry.x, entry.y), Step::idle(), Step::release()});
+    host->add({Step::idle(), Step::move(static_cast<int16_t>(dot.x + 3), dot.y), Step::press(),
+               Step::move(static_cast<int16_t>(dot.x + 40), dot.y), Step::release()});
+    host->add({Step::idle(), Step::move(600, 420), Step::press(), Step::release()});
+    run_menu_bar();
+    ASSERT_GE(detail_count, 1);
+    const Records wanted = landed(GetParam(), t);
+    const FIG_DETAIL& want = wanted[static_cast<size_t>(GetParam().anchor)];
+    EXPECT_EQ(+detail_array[0].x, +want.x);
+    EXPECT_EQ(+detail_array[0].y, +want.y);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, LandingTest, ::testing::ValuesIn(LANDINGS),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PressTest, TheGridsDotsAreEvenlySpacedAlongRowsAndColumns) {
+    keys({Step::key('g')});
+    run_menu_bar();
+    const GWINDOW& g = gwindows[1];
+    const WorldPoint zero = device_of_world({0.0, 0.0});
+    const int row = static_cast<int>(std::lround(zero.y)),
+              column = static_cast<int>(std::lround(zero.x));
+    auto gaps = [](const std::vector<int>& at) {
+        std::vector<int> out;
+        for (size_t i = 1; i < at.size(); ++i) out.push_back(at[i] - at[i - 1]);
+        return out;
+    };
+    for (int step : {20, 25, 10}) {
+        SCOPED_TRACE(step);
+        if (step == 25) keys({Step::key(']')});
+        if (step == 10) keys({Step::key('['), Step::key('['), Step::key('[')});
+        run_menu_bar();
+        std::vector<int> xs, ys;
+        for (int x = g.dev_left + 1; x < g.dev_right; ++x)
+            if (test_support::pixel(x, row) == 8) xs.push_back(x);
+        for (int y = g.dev_top + 1; y < g.dev_bottom; ++y)
+            if (test_support::pixel(column, y) == 8) ys.push_back(y);
+        ASSERT_GT(xs.size(), 10u);
+        ASSERT_GT(ys.size(), 10u);
+        EXPECT_EQ(gaps(xs), std::vector<int>(xs.size() - 1, step));
+        EXPECT_EQ(gaps(ys), std::vector<int>(ys.size() - 1, step));
+    }
+}
+
+// ']' at the coarsest step and '[' at the finest change nothing.
+TEST_F(PressTest, TheGridStepsStopAtTheirEnds) {
+    const GWINDOW& g = gwindows[1];
+    auto dots = [&] {
+        return test_support::count_colour(g.dev_left + 1, g.dev_top + 1, g.dev_right - 1,
+                                          g.dev_bottom - 1, 8);
+    };
+    keys({Step::key('g'), Step::key(']')});
+    run_menu_bar();
+    const int coarsest = dots();
+    keys({Step::key(']')});
+    run_menu_bar();
+    EXPECT_EQ(dots(), coarsest);
+    keys({Step::key('['), Step::key('['), Step::key('[')});
+    run_menu_bar();
+    const int finest = dots();
+    EXPECT_GT(finest, coarsest);
+    keys({Step::key('[')});
+    run_menu_bar();
+    EXPECT_EQ(dots(), finest);
+}
+
+}  // namespace
