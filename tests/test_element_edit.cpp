@@ -871,3 +871,163 @@ TEST_F(PressTest, TheGridStepsStopAtTheirEnds) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---- picks and highlights follow what the screen shows --------------------------------
+
+class ShownTest : public PressTest {
+protected:
+    int pick_coloured() const {
+        const GWINDOW& g = gwindows[1];
+        return test_support::count_colour(g.dev_left + 1, g.dev_top + 1, g.dev_right - 1,
+                                          g.dev_bottom - 1, pick_color);
+    }
+};
+
+// The arc is drawn with its construction dot, as the figure is; a click on
+// the dot, far from the finished arc, picks nothing and nothing turns to
+// the pick colour.
+TEST_F(ShownTest, AClickOnAnArcsConstructionDotPicksNothing) {
+    start_with(KINDS[3].records);
+    const GWINDOW& g = gwindows[1];
+    const Pixel centre = test_support::device_of(0.0, 0.0);
+    // The finished arc is the upper half (from angle 0 to 180 degrees).
+    std::vector<Pixel> far_from_arc;
+    for (int y = centre.y + 8; y < g.dev_bottom; ++y)
+        for (int x = g.dev_left + 1; x < g.dev_right; ++x)
+            if (test_support::pixel(x, y) == LINE_COLOUR)
+                far_from_arc.push_back({static_cast<int16_t>(x), static_cast<int16_t>(y)});
+    ASSERT_FALSE(far_from_arc.empty()) << "the construction dot is drawn";
+    const Records r = records();
+    for (const Pixel& p : far_from_arc)
+        EXPECT_FALSE(element_under(r, p.x, p.y))
+            << p.x << "," << p.y << " from the centre " << std::hypot(p.x - centre.x, p.y - centre.y);
+    click(far_from_arc.front());
+    run_menu_bar();
+    EXPECT_EQ(pick_coloured(), 0);
+    EXPECT_EQ(test_support::pixel(far_from_arc.front().x, far_from_arc.front().y), LINE_COLOUR);
+    // The finished arc itself picks, and only it turns to the pick colour.
+    const Pixel top = top_of_column();
+    click(top);
+    run_menu_bar();
+    EXPECT_EQ(test_support::pixel(top.x, top.y), pick_color);
+    EXPECT_EQ(test_support::pixel(far_from_arc.front().x, far_from_arc.front().y), LINE_COLOUR);
+}
+
+// A text window over the figure: shown, with text in the elements' colour
+// over an element; and shown then hidden without putting back what was
+// under it, as the figures list leaves the screen. Neither lets a click
+// reach the element under it, and no highlight is drawn over it.
+TEST_F(ShownTest, NothingUnderATextWindowIsPickedOrHighlighted) {
+    for (const bool hidden_after : {false, true}) {
+        SCOPED_TRACE(hidden_after ? "hidden, its pixels left" : "shown");
+        start_with(join_records(KINDS[2].records, OTHER));
+        const Pixel top = top_of_column();
+        // Rows and columns of cells about the circle's top.
+        const int16_t column = static_cast<int16_t>(top.x / cell_width + 1),
+                      row = static_cast<int16_t>(top.y / cell_height + 1);
+        c_position_twindow(LIST_WINDOW, static_cast<int16_t>(column - 3),
+                           static_cast<int16_t>(row - 1), static_cast<int16_t>(column + 3),
+                           static_cast<int16_t>(row + 1));
+        c_setcol(LIST_WINDOW, TWIN_FILL, 0);
+        c_setcol(LIST_WINDOW, TWIN_TEXT, LINE_COLOUR);
+        c_set_twindow(LIST_WINDOW, 1, 0);
+        c_write(LIST_WINDOW, "#######\n#######\n#######");
+        if (hidden_after) c_set_twindow(LIST_WINDOW, 0, 0);
+        const TWINDOW& list = twindows[LIST_WINDOW];
+        const Records r = records();
+        int inked = 0;
+        for (int16_t y = list.frame_top; y <= list.frame_bottom; ++y)
+            for (int16_t x = list.frame_left; x <= list.frame_right; ++x)
+                inked += test_support::pixel(x, y) == LINE_COLOUR;
+        // Clicks farther inside than the reach.
+        for (auto y = static_cast<int16_t>(list.frame_top + PICK_REACH + 1);
+             y < list.frame_bottom - PICK_REACH; ++y)
+            for (auto x = static_cast<int16_t>(list.frame_left + PICK_REACH + 1);
+                 x < list.frame_right - PICK_REACH; ++x)
+                EXPECT_FALSE(element_under(r, x, y)) << x << "," << y;
+        ASSERT_GT(inked, 0) << "the window's text is in the elements' colour";
+        click(top);
+        keys({Step::key(1)});  // Ctrl+A: every element, the circle too
+        run_menu_bar();
+        for (int16_t y = list.frame_top; y <= list.frame_bottom; ++y)
+            for (int16_t x = list.frame_left; x <= list.frame_right; ++x)
+                EXPECT_NE(test_support::pixel(x, y), pick_color) << x << "," << y;
+        EXPECT_GT(pick_coloured(), 0) << "what shows of the selection is highlighted";
+        c_set_twindow(LIST_WINDOW, 0, 0);
+        c_position_twindow(LIST_WINDOW, 2, 3, 79, 28);
+    }
+}
+
+// The window's border is not an element's ink: a line drawn along it picks
+// only by its pixels inside.
+TEST_F(ShownTest, TheWindowsBorderIsNotInkForAPick) {
+    const GWINDOW& g = gwindows[1];
+    start_with({rec(DETAIL_MOVE, g.min_x, 0.1), rec(DETAIL_DRAW, g.min_x, -0.1)});
+    const Pixel on_border = test_support::device_of(g.min_x, 0.0);
+    ASSERT_EQ(on_border.x, g.dev_left);
+    ASSERT_EQ(test_support::pixel(on_border.x, on_border.y), LINE_COLOUR) << "drawn over the border";
+    const Records r = records();
+    for (int dx : {0, 1, 2, 3})
+        EXPECT_FALSE(element_under(r, static_cast<int16_t>(on_border.x + dx), on_border.y)) << dx;
+}
+
+// A highlight drawn over the figure does not change what the drawing
+// carries to the next one (the centre of a circle without its own move).
+TEST_F(ShownTest, TheSelectionsHighlightChangesNothingOfTheNextDrawing) {
+    const Records figure{rec(DETAIL_MOVE, -0.2, 0.0), rec(DETAIL_CIRCLE, 0.05),
+                         rec(DETAIL_MOVE, 0.2, 0.0), rec(DETAIL_CIRCLE, 0.05)};
+    const Records next{rec(DETAIL_CIRCLE, 0.1)};  // about the centre carried over
+    std::vector<uint8_t> drawn[2];
+    for (const bool selected : {false, true}) {
+        SCOPED_TRACE(selected ? "the first circle selected" : "nothing selected");
+        reset_drawing_state();
+        start_with(figure);
+        if (selected) {
+            click(test_support::device_of(-0.2, 0.05));
+            run_menu_bar();
+            ASSERT_GT(pick_coloured(), 0);
+        }
+        redraw_in_last_view();
+        detail_count = 0;
+        editing_session.element_edit.selected.clear();
+        show(next);
+        const GWINDOW& g = gwindows[1];
+        for (int y = g.dev_top; y <= g.dev_bottom; ++y)
+            for (int x = g.dev_left; x <= g.dev_right; ++x)
+                drawn[selected].push_back(static_cast<uint8_t>(test_support::pixel(x, y)));
+    }
+    EXPECT_EQ(test_support::count_differences(drawn[0], drawn[1]), 0);
+}
+
+// In a view at scale 2 an inserted circle is stored as picked and drawn
+// where the figure holds it: its drawn rim picks it, the place of its pick
+// shows nothing and picks nothing.
+TEST_F(ShownTest, AtScaleTwoTheScreenShowsAndPicksWhatTheFigureHolds) {
+    start_with({});
+    redraw_figure(2.0, 0.0, 0.0);
+    const Pixel centre{360, 250}, rim{400, 250};
+    const Pixel insert = cell(3, 1), entry = cell(3, 6);
+    host->add({Step::idle(), Step::move(insert.x, insert.y), Step::idle(), Step::press(),
+               Step::idle(), Step::move(entry.x, entry.y), Step::idle(), Step::release()});
+    host->add({Step::idle(), Step::move(centre.x, centre.y), Step::press(),
+               Step::move(rim.x, rim.y), Step::release()});
+    host->add({Step::idle(), Step::move(600, 420), Step::press(), Step::release()});
+    run_menu_bar();
+    ASSERT_EQ(detail_count, 2);
+    const WorldPoint c = world(centre);
+    EXPECT_EQ(+detail_array[0].x, static_cast<float>(c.x)) << "stored as picked";
+    EXPECT_EQ(+detail_array[0].y, static_cast<float>(c.y));
+    const Records r = records();
+    const Pixel drawn_centre = test_support::device_of(2 * c.x, 2 * c.y);
+    const Pixel drawn_rim{static_cast<int16_t>(drawn_centre.x + 80), drawn_centre.y};
+    EXPECT_EQ(test_support::pixel(rim.x, rim.y), 0) << "nothing where it was picked";
+    EXPECT_FALSE(element_under(r, rim.x, rim.y));
+    bool inked = false;
+    for (int dx = -1; dx <= 1; ++dx) inked = inked || test_support::pixel(drawn_rim.x + dx, drawn_rim.y) != 0;
+    EXPECT_TRUE(inked) << "drawn at twice its place";
+    EXPECT_TRUE(element_under(r, drawn_rim.x, drawn_rim.y));
+}
+
+}  // namespace
