@@ -901,8 +901,8 @@ TEST_F(ShownTest, AClickOnAnArcsConstructionDotPicksNothing) {
     ASSERT_FALSE(far_from_arc.empty()) << "the construction dot is drawn";
     const Records r = records();
     for (const Pixel& p : far_from_arc)
-        EXPECT_FALSE(element_under(r, p.x, p.y))
-            << p.x << "," << p.y << " from the centre " << std::hypot(p.x - centre.x, p.y - centre.y);
+        EXPECT_FALSE(element_under(r, p.x, p.y)) << p.x << "," << p.y << " from the centre "
+                                                 << std::hypot(p.x - centre.x, p.y - centre.y);
     click(far_from_arc.front());
     run_menu_bar();
     EXPECT_EQ(pick_coloured(), 0);
@@ -967,7 +967,8 @@ TEST_F(ShownTest, TheWindowsBorderIsNotInkForAPick) {
     start_with({rec(DETAIL_MOVE, g.min_x, 0.1), rec(DETAIL_DRAW, g.min_x, -0.1)});
     const Pixel on_border = test_support::device_of(g.min_x, 0.0);
     ASSERT_EQ(on_border.x, g.dev_left);
-    ASSERT_EQ(test_support::pixel(on_border.x, on_border.y), LINE_COLOUR) << "drawn over the border";
+    ASSERT_EQ(test_support::pixel(on_border.x, on_border.y), LINE_COLOUR)
+        << "drawn over the border";
     const Records r = records();
     for (int dx : {0, 1, 2, 3})
         EXPECT_FALSE(element_under(r, static_cast<int16_t>(on_border.x + dx), on_border.y)) << dx;
@@ -1025,9 +1026,256 @@ TEST_F(ShownTest, AtScaleTwoTheScreenShowsAndPicksWhatTheFigureHolds) {
     EXPECT_EQ(test_support::pixel(rim.x, rim.y), 0) << "nothing where it was picked";
     EXPECT_FALSE(element_under(r, rim.x, rim.y));
     bool inked = false;
-    for (int dx = -1; dx <= 1; ++dx) inked = inked || test_support::pixel(drawn_rim.x + dx, drawn_rim.y) != 0;
+    for (int dx = -1; dx <= 1; ++dx)
+        inked = inked || test_support::pixel(drawn_rim.x + dx, drawn_rim.y) != 0;
     EXPECT_TRUE(inked) << "drawn at twice its place";
     EXPECT_TRUE(element_under(r, drawn_rim.x, drawn_rim.y));
+}
+
+}  // namespace
+
+namespace {
+
+// ---- point snap's reach, the origin, the pickers' feedback --------------------------------
+
+class PickSnapTest : public SnapTest {
+protected:
+    // A circle inserted with its centre picked at p (radius 40 pixels).
+    void insert_circle_at(Pixel p) {
+        choose_insert(4);
+        drag(p, {static_cast<int16_t>(p.x + 40), p.y});
+        end_command();
+        run_menu_bar();
+    }
+};
+
+// The target sits exactly where pixel (400, 300) is picked: a pick 6 pixels
+// from it (along an axis or aslant) snaps onto it, one farther does not.
+TEST_F(PickSnapTest, PointSnapReachesSixPixelsAndNoFarther) {
+    const WorldPoint t = world_of_device(400, 300);
+    const Records target{rec(DETAIL_MOVE, t.x, t.y), rec(DETAIL_DRAW, t.x + 0.1, t.y)};
+    keys({Step::key('p')});
+    run_menu_bar();
+    struct Case {
+        int dx, dy;
+        bool snaps;
+    };
+    for (const Case c : {Case{6, 0, true}, Case{0, -6, true}, Case{4, 4, true}, Case{7, 0, false},
+                         Case{0, 7, false}, Case{5, 4, false}}) {
+        SCOPED_TRACE(testing::Message() << c.dx << "," << c.dy);
+        detail_count = 0;
+        show(target);
+        const Pixel at{static_cast<int16_t>(400 + c.dx), static_cast<int16_t>(300 + c.dy)};
+        insert_circle_at(at);
+        ASSERT_EQ(detail_count, 4);
+        const WorldPoint raw = world_of_device(at.x, at.y);
+        const WorldPoint wanted = c.snaps ? WorldPoint{target[0].x, target[0].y} : raw;
+        EXPECT_EQ(+detail_array[2].x, static_cast<float>(wanted.x));
+        EXPECT_EQ(+detail_array[2].y, static_cast<float>(wanted.y));
+    }
+}
+
+// After a new origin (its x and y apart) and a redraw at scale 2, point
+// snap finds a vertex where it is drawn and stores the vertex's own value.
+TEST_F(PickSnapTest, PointSnapFindsTheVertexWhereAScaledViewDrawsIt) {
+    current_figure.origin_x = 0.1f;
+    current_figure.origin_y = -0.05f;
+    const Records line{rec(DETAIL_MOVE, 0.15, 0.05), rec(DETAIL_DRAW, 0.17, 0.08)};
+    show(line);
+    redraw_figure(2.0, current_figure.origin_x, current_figure.origin_y);
+    keys({Step::key('p')});
+    run_menu_bar();
+    // Drawn at (0.2, 0.15): twice its distance from the origin.
+    const WorldPoint d = device_of_world({0.2, 0.15});
+    const Pixel near{static_cast<int16_t>(std::lround(d.x) + 3),
+                     static_cast<int16_t>(std::lround(d.y) - 2)};
+    ASSERT_NE(
+        test_support::pixel(static_cast<int>(std::lround(d.x)), static_cast<int>(std::lround(d.y))),
+        0);
+    insert_circle_at(near);
+    ASSERT_EQ(detail_count, 4);
+    EXPECT_EQ(+detail_array[2].x, +line[0].x);
+    EXPECT_EQ(+detail_array[2].y, +line[0].y);
+}
+
+// With the grid on, the cross-hair of a pick stands on the dot the press
+// snaps to, not on the pointer's pixel.
+TEST_F(PickSnapTest, TheCrossHairShowsWhereTheSnappedPickLands) {
+    keys({Step::key('g')});
+    run_menu_bar();
+    const WorldPoint zero = device_of_world({0.0, 0.0});
+    const int dot_x = static_cast<int>(std::lround(zero.x)) + 100,
+              dot_y = static_cast<int>(std::lround(zero.y)) - 60;
+    const Pixel press{static_cast<int16_t>(dot_x + 6), static_cast<int16_t>(dot_y - 7)};
+    int on_dot = 0, on_pointer = 0;
+    choose_insert(2);
+    host->add({Step::idle(), Step::move(press.x, press.y), Step::press(), Step::idle(),
+               Step::move(static_cast<int16_t>(press.x + 40), static_cast<int16_t>(press.y + 30)),
+               Step::idle()});
+    host->on_poll = [&] {
+        on_dot += test_support::pixel(dot_x, 10 + gwindows[1].dev_top) == pick_color;
+        on_pointer += test_support::pixel(press.x, 10 + gwindows[1].dev_top) == pick_color;
+    };
+    host->add({Step::release()});
+    end_command();
+    run_menu_bar();
+    host->on_poll = nullptr;
+    EXPECT_GT(on_dot, 0) << "the cross-hair's column on the dot";
+    EXPECT_EQ(on_pointer, 0);
+}
+
+// ---- many at once -------------------------------------------------------------------------
+
+class ManyTest : public PressTest {
+protected:
+    static std::vector<int16_t> selected() {
+        std::vector<int16_t> s = editing_session.element_edit.selected;
+        std::sort(s.begin(), s.end());
+        return s;
+    }
+};
+
+TEST_F(ManyTest, ASecondClickAtTheSamePlacePicksTheNextElementUnderThePointer) {
+    // Two circles drawn on the same pixels, a third apart.
+    const Records circles{rec(DETAIL_MOVE, 0.0, 0.0), rec(DETAIL_CIRCLE, 0.12),
+                          rec(DETAIL_MOVE, 0.0, 0.0), rec(DETAIL_CIRCLE, 0.12),
+                          rec(DETAIL_MOVE, 0.3, 0.1), rec(DETAIL_CIRCLE, 0.05)};
+    start_with(circles);
+    const Pixel top = top_of_column();
+    const Pixel near = shifted(top, 1, -1);
+    struct Step_ {
+        Pixel at;
+        int16_t wanted;
+    };
+    // The top one first, then the one under it, then round again; a click
+    // elsewhere on the same circles starts from the top one again.
+    for (const Step_ s : {Step_{top, 2}, Step_{near, 0}, Step_{top, 2},
+                          Step_{test_support::device_of(0.0, -0.12), 2}}) {
+        click(s.at);
+        run_menu_bar();
+        EXPECT_EQ(selected(), std::vector<int16_t>{s.wanted}) << s.at.x << "," << s.at.y;
+    }
+    // The one underneath can be reached and deleted.
+    click(top);
+    ext(83);
+    run_menu_bar();
+    const Records left{circles[2], circles[3], circles[4], circles[5]};
+    EXPECT_TRUE(same(records(), left)) << describe(records());
+}
+
+TEST_F(ManyTest, ARubberBandSelectsTheElementsWhollyInsideIt) {
+    // The circle about the centre, the short line right and below it.
+    const Records figure = join_records(KINDS[2].records, OTHER);
+    struct Case {
+        const char* name;
+        WorldPoint from, to;
+        bool shift;
+        std::vector<int16_t> wanted;
+    };
+    for (const Case c : {Case{"the circle wholly inside", {-0.2, 0.2}, {0.2, -0.2}, false, {0}},
+                         Case{"crossing the circle", {-0.2, 0.2}, {0.05, -0.2}, false, {}},
+                         Case{"both inside", {-0.2, 0.2}, {0.45, -0.2}, false, {0, 2}},
+                         Case{"empty space", {-0.45, 0.2}, {-0.3, 0.1}, false, {}},
+                         Case{"Shift adds the line", {0.3, -0.1}, {0.45, -0.2}, true, {0, 2}}}) {
+        SCOPED_TRACE(c.name);
+        start_with(figure);
+        click(top_of_column());  // the circle chosen first
+        run_menu_bar();
+        const Pixel a = test_support::device_of(c.from.x, c.from.y),
+                    b = test_support::device_of(c.to.x, c.to.y);
+        host->add({Step::move(a.x, a.y), Step::idle(),
+                   c.shift ? Step::shift_press() : Step::press(), Step::idle(),
+                   Step::move(static_cast<int16_t>((a.x + b.x) / 2), a.y), Step::idle(),
+                   Step::move(b.x, b.y), Step::idle(), Step::release(), Step::idle()});
+        run_menu_bar();
+        EXPECT_EQ(selected(), c.wanted);
+        EXPECT_TRUE(same(records(), figure)) << "a band moves nothing";
+        EXPECT_FALSE(undo_step());
+    }
+}
+
+// Ctrl+A chooses every element; an undo and a redo keep the selection on
+// the elements that still stand, so that Delete then removes them all.
+TEST_F(ManyTest, SelectAllAndTheSelectionKeptThroughUndoAndRedo) {
+    const Records figure = join_records(KINDS[2].records, OTHER);
+    start_with(figure);
+    keys({Step::key(1)});
+    run_menu_bar();
+    EXPECT_EQ(selected(), (std::vector<int16_t>{0, 2}));
+    ext(77);  // Right: both move
+    keys({Step::key(dev::KEY_UNDO)});
+    run_menu_bar();
+    EXPECT_TRUE(same(records(), figure));
+    EXPECT_EQ(selected(), (std::vector<int16_t>{0, 2})) << "kept through the undo";
+    keys({Step::key(dev::KEY_REDO)});
+    run_menu_bar();
+    EXPECT_EQ(selected(), (std::vector<int16_t>{0, 2})) << "kept through the redo";
+    ext(83);
+    run_menu_bar();
+    EXPECT_EQ(detail_count, 0);
+    // A duplicate taken back: its copy is gone, the original stays chosen.
+    start_with(figure);
+    click(top_of_column());
+    keys({Step::key(4)});  // Ctrl+D: the copy becomes the selection
+    keys({Step::key(dev::KEY_UNDO)});
+    run_menu_bar();
+    EXPECT_TRUE(same(records(), figure));
+    EXPECT_TRUE(selected().empty()) << "the copy no longer stands";
+}
+
+// Repeated pastes step by the copy offset: into the figure copied from one
+// offset further each time, into another from where it was copied; a new
+// copy starts again, a refused paste counts for nothing.
+TEST_F(ManyTest, RepeatedPastesStepByTheCopyOffset) {
+    const Records circle = KINDS[2].records;
+    const double step = 10.0 / gwindows[1].x_scale;
+    auto centre_of_last = [] {
+        return WorldPoint{detail_array[detail_count - 2].x, detail_array[detail_count - 2].y};
+    };
+    auto expect_offsets = [&](int n) {
+        const WorldPoint c = centre_of_last();
+        EXPECT_NEAR(c.x, n * step, 1e-6) << n << " offsets, " << detail_count << " records";
+        EXPECT_NEAR(c.y, -n * step, 1e-6) << n << " offsets";
+    };
+    std::snprintf(current_figure.name, sizeof current_figure.name, "%s", "ONE");
+    start_with(circle);
+    click(top_of_column());
+    keys({Step::key(3), Step::key(22)});
+    run_menu_bar();
+    expect_offsets(1);
+    keys({Step::key(22)});
+    run_menu_bar();
+    expect_offsets(2);
+    // Into another figure: where it was copied, then one offset on.
+    std::snprintf(current_figure.name, sizeof current_figure.name, "%s", "TWO");
+    start_with(OTHER);
+    keys({Step::key(22)});
+    run_menu_bar();
+    expect_offsets(0);
+    keys({Step::key(22)});
+    run_menu_bar();
+    expect_offsets(1);
+    // A new copy (here, of the last paste) starts again from it.
+    keys({Step::key(3), Step::key(22)});
+    run_menu_bar();
+    const WorldPoint copied{circle[0].x + step, circle[0].y - step};
+    EXPECT_NEAR(centre_of_last().x, copied.x + step, 1e-6);
+    // A refused paste: the figure full, then room made again.
+    Records full = OTHER;
+    while (full.size() + OTHER.size() + circle.size() <= static_cast<size_t>(MAX_DETAILS) - 2)
+        full.insert(full.end(), OTHER.begin(), OTHER.end());
+    full.insert(full.end(), circle.begin(), circle.end());
+    ASSERT_EQ(full.size(), static_cast<size_t>(MAX_DETAILS) - 2);
+    start_with(full);
+    click(top_of_column());
+    keys({Step::key(3), Step::key(22)});  // offset 1: the figure is full
+    keys({Step::key(22)});
+    test_support::answer_error(*host);  // refused
+    ext(83);                            // the pasted copy deleted
+    keys({Step::key(22)});              // offset 2, not 3
+    run_menu_bar();
+    ASSERT_EQ(detail_count, MAX_DETAILS);
+    expect_offsets(2);
 }
 
 }  // namespace
