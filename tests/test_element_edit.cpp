@@ -1172,7 +1172,7 @@ TEST_F(ManyTest, ARubberBandSelectsTheElementsWhollyInsideIt) {
         bool shift;
         std::vector<int16_t> wanted;
     };
-    for (const Case c : {Case{"the circle wholly inside", {-0.2, 0.2}, {0.2, -0.2}, false, {0}},
+    for (const Case& c : {Case{"the circle wholly inside", {-0.2, 0.2}, {0.2, -0.2}, false, {0}},
                          Case{"crossing the circle", {-0.2, 0.2}, {0.05, -0.2}, false, {}},
                          Case{"both inside", {-0.2, 0.2}, {0.45, -0.2}, false, {0, 2}},
                          Case{"empty space", {-0.45, 0.2}, {-0.3, 0.1}, false, {}},
