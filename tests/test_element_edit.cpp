@@ -915,10 +915,11 @@ TEST_F(ShownTest, AClickOnAnArcsConstructionDotPicksNothing) {
     EXPECT_EQ(test_support::pixel(far_from_arc.front().x, far_from_arc.front().y), LINE_COLOUR);
 }
 
-// A text window over the figure: shown, with text in the elements' colour
+// A text window over the figure: shown, filled in the elements' own colour
 // over an element; and shown then hidden without putting back what was
-// under it, as the figures list leaves the screen. Neither lets a click
-// reach the element under it, and no highlight is drawn over it.
+// under it, as the figures list leaves the screen (its text in the
+// elements' colour). Neither lets a click reach the element under it, and
+// no highlight is drawn over it.
 TEST_F(ShownTest, NothingUnderATextWindowIsPickedOrHighlighted) {
     for (const bool hidden_after : {false, true}) {
         SCOPED_TRACE(hidden_after ? "hidden, its pixels left" : "shown");
@@ -930,8 +931,8 @@ TEST_F(ShownTest, NothingUnderATextWindowIsPickedOrHighlighted) {
         c_position_twindow(LIST_WINDOW, static_cast<int16_t>(column - 3),
                            static_cast<int16_t>(row - 1), static_cast<int16_t>(column + 3),
                            static_cast<int16_t>(row + 1));
-        c_setcol(LIST_WINDOW, TWIN_FILL, 0);
-        c_setcol(LIST_WINDOW, TWIN_TEXT, LINE_COLOUR);
+        c_setcol(LIST_WINDOW, TWIN_FILL, hidden_after ? 0 : LINE_COLOUR);
+        c_setcol(LIST_WINDOW, TWIN_TEXT, hidden_after ? LINE_COLOUR : 0);
         c_set_twindow(LIST_WINDOW, 1, 0);
         c_write(LIST_WINDOW, "#######\n#######\n#######");
         if (hidden_after) c_set_twindow(LIST_WINDOW, 0, 0);
