@@ -206,8 +206,7 @@ void copy_selection() {
     if (chosen.empty()) return;
     state.clipboard = records_of(figure_records(), chosen);
     std::memcpy(state.clipboard_figure.data(), current_figure.name, FIG_NAME_SIZE);
-    state.pastes = 0;
-    state.pasted_into = {};
+    state.pasted_into = {};  // the next paste counts afresh
 }
 
 // Into the figure it came from the first paste lands one copy offset from
@@ -360,7 +359,7 @@ void follow_move(int16_t x, int16_t y) {
 }
 
 // The band from the press to the pointer, held inside the window's border.
-DeviceBox band_to(int16_t x, int16_t y) {
+DeviceBox band_to(const ElementDrag& d, int16_t x, int16_t y) {
     const GWINDOW& w = gwindows[1];
     const auto inside_x = [&w](int v) {
         return static_cast<int16_t>(std::clamp(v, w.dev_left + 1, w.dev_right - 1));
@@ -368,7 +367,6 @@ DeviceBox band_to(int16_t x, int16_t y) {
     const auto inside_y = [&w](int v) {
         return static_cast<int16_t>(std::clamp(v, w.dev_top + 1, w.dev_bottom - 1));
     };
-    const ElementDrag& d = state.drag;
     return {inside_x(std::min(x, d.press_x)), inside_y(std::min(y, d.press_y)),
             inside_x(std::max(x, d.press_x)), inside_y(std::max(y, d.press_y))};
 }
@@ -387,7 +385,7 @@ void draw_band(const DeviceBox& b) {
 
 void follow_band(int16_t x, int16_t y) {
     redraw_in_last_view();
-    draw_band(band_to(x, y));
+    draw_band(band_to(state.drag, x, y));
 }
 
 void follow_press(int16_t x, int16_t y) {
@@ -420,7 +418,7 @@ void end_move(const ElementDrag& drag) {
 // The elements drawn wholly inside the band become the selection (with
 // Shift, join it).
 void end_band(const ElementDrag& drag, int16_t x, int16_t y) {
-    const DeviceBox band = band_to(x, y);
+    const DeviceBox band = band_to(drag, x, y);
     const Records records = figure_records();
     std::vector<int16_t> firsts;
     if (drag.shifted && selection_current()) firsts = state.selected;
@@ -528,6 +526,43 @@ void take_press(int16_t x, int16_t y, bool shifted) {
     state.drag = std::move(d);
 }
 
+// The drawn points of the records lie in the figure window as the last
+// view shows them (an arc's start and end only give its angles).
+bool inside_window(const Records& records, const std::vector<Element>& chosen) {
+    const std::optional<RecordBox> box = box_of(records, chosen);
+    if (!box) return true;
+    const FigureView view = current_view();
+    const GWINDOW& w = gwindows[1];
+    const WorldPoint low = view.world_of({box->left, box->bottom}),
+                     high = view.world_of({box->right, box->top});
+    return low.x >= w.min_x && high.x <= w.max_x && low.y >= w.min_y && high.y <= w.max_y;
+}
+
+// R, Shift+R, H and V: the selection turned or mirrored about the centre of
+// its box, one undo step. One that would leave the figure window says so
+// and changes nothing.
+void reshape_selection(Reshape how) {
+    const std::vector<Element> chosen = selected_elements();
+    if (chosen.empty()) return;
+    const Records before = figure_records();
+    const std::optional<RecordBox> box = box_of(before, chosen);
+    Records after = before;
+    for (const Element& e : chosen)
+        reshape(
+            std::span(after).subspan(static_cast<size_t>(e.first), static_cast<size_t>(e.count)), e,
+            how, *box);
+    if (!inside_window(after, chosen)) {
+        const bool turn = how == Reshape::turn_clockwise || how == Reshape::turn_anticlockwise;
+        c_error_format("The selection would leave the figure window: not %s.",
+                       turn ? "turned" : "mirrored");
+        c_restore_gstate();
+        return;
+    }
+    put_records(after);
+    choose(state.selected);
+    finish_edit(before);
+}
+
 void select_all() {
     std::vector<int16_t> firsts;
     for (const Element& e : split_elements(figure_records())) firsts.push_back(e.first);
@@ -550,6 +585,16 @@ void take_element_key(int16_t key, WaitPlace place) {
             return clear_selection();
         case KEY_SELECT_ALL:
             return select_all();
+        case 'r':
+            return reshape_selection(Reshape::turn_clockwise);
+        case 'R':
+            return reshape_selection(Reshape::turn_anticlockwise);
+        case 'h':
+        case 'H':
+            return reshape_selection(Reshape::mirror_across);
+        case 'v':
+        case 'V':
+            return reshape_selection(Reshape::mirror_down);
         case KEY_BACKSPACE:
         case EXTENDED_KEY + SCAN_DELETE:
             return delete_selection();

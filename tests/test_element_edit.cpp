@@ -220,7 +220,63 @@ TEST_F(ElementEditTest, ShiftClickAddsToTheSelectionAndTakesOut) {
 
 // ---- the edits, for each kind, with undo, redo and a save ------------------------------
 
-enum class Edit { remove, drag, arrows, duplicate, copy_paste };
+enum class Edit {
+    remove,
+    drag,
+    arrows,
+    duplicate,
+    copy_paste,
+    turn,
+    turn_back,
+    mirror_across,
+    mirror_down
+};
+
+// The box of each kind's drawing in KINDS (left, bottom, right, top).
+const std::array<std::array<double, 4>, 5> KIND_BOXES{{{-0.2, -0.1, 0.2, 0.1},
+                                                       {-0.2, 0.1, 0.2, 0.12},
+                                                       {-0.12, -0.12, 0.12, 0.12},
+                                                       {-0.12, -0.12, 0.12, 0.12},
+                                                       {-0.2, -0.1, 0.2, 0.1}}};
+
+// A kind's records turned or mirrored about the centre of its box: every
+// point mapped, a circle's radius kept, an arc's and an ellipse's corners
+// put back in the order top-left, bottom-right, a mirrored arc's start and
+// end swapped (it runs counter-clockwise).
+Records reshaped_kind(const Records& r, size_t kind, Edit how) {
+    // As the records hold them: floats.
+    const auto stored = [](double v) { return static_cast<double>(static_cast<float>(v)); };
+    const double l = stored(KIND_BOXES[kind][0]), b = stored(KIND_BOXES[kind][1]),
+                 rt = stored(KIND_BOXES[kind][2]), t = stored(KIND_BOXES[kind][3]);
+    const double cx = (l + rt) / 2, cy = (b + t) / 2;
+    Records out = r;
+    for (FIG_DETAIL& d : out) {
+        if (d.type == DETAIL_CIRCLE) continue;
+        const double x = d.x, y = d.y;
+        double nx = x, ny = y;
+        if (how == Edit::turn) nx = cx + (y - cy), ny = cy - (x - cx);
+        if (how == Edit::turn_back) nx = cx - (y - cy), ny = cy + (x - cx);
+        if (how == Edit::mirror_across) nx = (l + rt) - x;
+        if (how == Edit::mirror_down) ny = (b + t) - y;
+        d.x = static_cast<float>(nx);
+        d.y = static_cast<float>(ny);
+    }
+    auto order = [](FIG_DETAIL& c1, FIG_DETAIL& c2) {
+        const float x1 = std::min(c1.x, c2.x), x2 = std::max(c1.x, c2.x);
+        const float y1 = std::max(c1.y, c2.y), y2 = std::min(c1.y, c2.y);
+        c1.x = x1, c1.y = y1, c2.x = x2, c2.y = y2;
+    };
+    const bool mirror = how == Edit::mirror_across || how == Edit::mirror_down;
+    if (out.size() == 5 && out[1].type == DETAIL_ARC_CORNER1) {
+        order(out[1], out[2]);
+        if (mirror) {
+            std::swap(out[3].x, out[4].x);
+            std::swap(out[3].y, out[4].y);
+        }
+    }
+    if (out[0].type == DETAIL_ELLIPSE_CORNER1) order(out[0], out[1]);
+    return out;
+}
 
 struct EditCase {
     Edit edit;
@@ -286,6 +342,21 @@ TEST_P(EditKindTest, TheEditIsOneStepBackAndForthAndIsSaved) {
             keys({Step::key(3), Step::key(22)});  // Ctrl+C, Ctrl+V
             after = join(before, moved(kind.records, pixels(10), -pixels(10)));
             break;
+        case Edit::turn:
+        case Edit::turn_back:
+        case Edit::mirror_across:
+        case Edit::mirror_down: {
+            const int16_t key = edit.edit == Edit::turn            ? 'r'
+                                : edit.edit == Edit::turn_back     ? 'R'
+                                : edit.edit == Edit::mirror_across ? 'h'
+                                                                   : 'v';
+            click(grab);
+            keys({Step::key(key)});
+            size_t index = 0;
+            while (std::strcmp(KINDS[index].name, kind.name) != 0) ++index;
+            after = join(reshaped_kind(kind.records, index, edit.edit), OTHER);
+            break;
+        }
     }
     run_menu_bar();
     EXPECT_TRUE(same(records(), after)) << describe(records()) << "\nwanted " << describe(after);
@@ -315,12 +386,14 @@ TEST_P(EditKindTest, TheEditIsOneStepBackAndForthAndIsSaved) {
 
 INSTANTIATE_TEST_SUITE_P(
     KindsAndEdits, EditKindTest,
-    ::testing::Combine(::testing::Values(EditCase{Edit::remove, "delete"},
-                                         EditCase{Edit::drag, "drag"},
-                                         EditCase{Edit::arrows, "arrows"},
-                                         EditCase{Edit::duplicate, "duplicate"},
-                                         EditCase{Edit::copy_paste, "copy_paste"}),
-                       ::testing::ValuesIn(KINDS)),
+    ::testing::Combine(
+        ::testing::Values(EditCase{Edit::remove, "delete"}, EditCase{Edit::drag, "drag"},
+                          EditCase{Edit::arrows, "arrows"}, EditCase{Edit::duplicate, "duplicate"},
+                          EditCase{Edit::copy_paste, "copy_paste"}, EditCase{Edit::turn, "turn"},
+                          EditCase{Edit::turn_back, "turn_back"},
+                          EditCase{Edit::mirror_across, "mirror_across"},
+                          EditCase{Edit::mirror_down, "mirror_down"}),
+        ::testing::ValuesIn(KINDS)),
     [](const auto& info) {
         return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
     });
@@ -1173,11 +1246,15 @@ TEST_F(ManyTest, ARubberBandSelectsTheElementsWhollyInsideIt) {
         bool shift;
         std::vector<int16_t> wanted;
     };
-    for (const Case& c : {Case{"the circle wholly inside", {-0.2, 0.2}, {0.2, -0.2}, false, {0}},
-                         Case{"crossing the circle", {-0.2, 0.2}, {0.05, -0.2}, false, {}},
-                         Case{"both inside", {-0.2, 0.2}, {0.45, -0.2}, false, {0, 2}},
-                         Case{"empty space", {-0.45, 0.2}, {-0.3, 0.1}, false, {}},
-                         Case{"Shift adds the line", {0.3, -0.1}, {0.45, -0.2}, true, {0, 2}}}) {
+    for (const Case& c :
+         {Case{"the circle wholly inside", {-0.2, 0.2}, {0.2, -0.2}, false, {0}},
+          Case{"crossing the circle", {-0.2, 0.2}, {0.05, -0.2}, false, {}},
+          Case{"the circle crossing its bottom", {-0.2, 0.2}, {0.2, 0.0}, false, {}},
+          Case{"the circle crossing its top", {-0.2, 0.0}, {0.2, -0.2}, false, {}},
+          Case{"the circle crossing its left", {-0.05, 0.2}, {0.2, -0.2}, false, {}},
+          Case{"both inside", {-0.2, 0.2}, {0.45, -0.2}, false, {0, 2}},
+          Case{"empty space", {-0.45, 0.2}, {-0.3, 0.1}, false, {}},
+          Case{"Shift adds the line", {0.3, -0.1}, {0.45, -0.2}, true, {0, 2}}}) {
         SCOPED_TRACE(c.name);
         start_with(figure);
         click(top_of_column());  // the circle chosen first
@@ -1277,6 +1354,32 @@ TEST_F(ManyTest, RepeatedPastesStepByTheCopyOffset) {
     run_menu_bar();
     ASSERT_EQ(detail_count, MAX_DETAILS);
     expect_offsets(2);
+}
+
+}  // namespace
+
+namespace {
+
+// A turn that would take the selection out of the figure window says so
+// and changes nothing: no step, the figure as it was.
+TEST_F(PressTest, ATurnThatWouldLeaveTheFigureWindowIsRefused) {
+    const GWINDOW& g = gwindows[1];
+    const double top = g.max_y - 0.01;
+    const Records wide{rec(DETAIL_MOVE, -0.45, top), rec(DETAIL_DRAW, 0.45, top)};
+    ASSERT_GT(0.9, g.max_y - g.min_y) << "turned upright it cannot fit";
+    start_with(join_records(wide, OTHER));
+    click(test_support::device_of(0.0, top));
+    keys({Step::key('r')});
+    test_support::answer_error(*host);
+    run_menu_bar();
+    EXPECT_STREQ(error_text, "The selection would leave the figure window: not turned.");
+    EXPECT_TRUE(same(records(), join_records(wide, OTHER))) << describe(records());
+    EXPECT_FALSE(undo_step());
+    // A mirror maps its box onto itself: it fits.
+    keys({Step::key('h')});
+    run_menu_bar();
+    EXPECT_EQ(+detail_array[0].x, 0.45f);
+    EXPECT_EQ(+detail_array[1].x, -0.45f);
 }
 
 }  // namespace
