@@ -28,9 +28,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <array>
 #include <cerrno>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -162,8 +162,7 @@ std::vector<unsigned char> recovery_bytes() {
     std::vector<unsigned char> bytes(size + 1);
     figfile::File file(fmemopen(bytes.data(), bytes.size(), "wb"));
     const bool written =
-        file &&
-        figfile::write_record(file.get(), 0, header, {detail_array, size_t(count)}, count) &&
+        file && figfile::write_record(file.get(), 0, header, {detail_array, size_t(count)}, count) &&
         figfile::write_record(file.get(), figfile::record_size(count), note_header, note,
                               note_count) &&
         std::fflush(file.get()) == 0;
@@ -279,7 +278,8 @@ Unplaced check_place(const Recovered& r) {
 std::string shown_name(const std::string& file) {
     std::error_code error;
     const fs::path relative = fs::path(file).lexically_relative(fs::current_path(error));
-    if (error || !fs::path(file).is_absolute() || relative.empty() || *relative.begin() == "..")
+    if (error || !fs::path(file).is_absolute() || relative.empty() ||
+        *relative.begin() == "..")
         return file;
     return relative.string();
 }
@@ -324,7 +324,8 @@ void load_recovered(const Recovered& r) {
                       "Recovered unsaved figure %s of %s. It is not saved yet.", name,
                       file.c_str());
     told = text.data();
-    if (!recovery.held_argument.empty()) told += " " + recovery.held_argument + " was not opened.";
+    if (!recovery.held_argument.empty())
+        told += " " + recovery.held_argument + " was not opened.";
     std::snprintf(recovery.recovered.data(), recovery.recovered.size(), "%s", told.c_str());
 }
 
@@ -477,8 +478,7 @@ namespace {
 BackgroundFile* writer() {
     if (recovery.lock_fd < 0) return nullptr;
     if (!recovery.writer)
-        recovery.writer =
-            std::make_unique<BackgroundFile>(path_of(recovery.id, ".fig"), recovery.mode);
+        recovery.writer = std::make_unique<BackgroundFile>(path_of(recovery.id, ".fig"), recovery.mode);
     return recovery.writer.get();
 }
 

@@ -29,7 +29,7 @@ struct RecoveryState {
     RecoveryBase base;
     BackgroundFile::Mode mode = BackgroundFile::Mode::Background;
     std::unique_ptr<BackgroundFile> writer;  // the writes of this editor's file
-    std::string held_argument;               // a file named at the start, not opened for a recovery
+    std::string held_argument;  // a file named at the start, not opened for a recovery
 };
 
 // Takes this editor's recovery file in the folder (created when missing).
