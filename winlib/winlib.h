@@ -270,7 +270,9 @@ int16_t c_get_rectangle(int16_t button, int16_t system, double* left, double* ri
 // ---- keyboard line entry ---------------------------------------------------------
 
 int16_t c_read(int16_t window, const char* prompt, int16_t max, char* line);
-// As c_read, for names and numbers: keys typed before the call are dropped;
+// As c_read, for names and numbers: keys typed before the call are dropped
+// (not those waiting after the last press or release, which came after the
+// click that asked for the entry);
 // only printable characters (32 to 126, and codes above 127) are stored and
 // echoed, with Backspace as in c_read; cursor and function keys, Tab and the
 // other control codes are ignored; Escape empties the line and returns
