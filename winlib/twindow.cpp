@@ -108,9 +108,13 @@ void hide_window(int16_t window, int16_t preserve) {
     if (preserve == 1 && tw.saved == 1) restore_background(tw);
 }
 
+constexpr int16_t WRAPS_AT_SPACES = 2;  // TWINDOW::wrap of WRAP_WORDS
+
 // The text with each space before a word that would run past a row of
 // width columns (the next character drawn at column) turned into a line
-// break; a space that falls just after a full row is left out.
+// break; a space that falls just after a full row is left out. A word does
+// not end in a row's last column, so a full row is always a word too long
+// for a row, broken at its edge.
 std::string wrapped_at_spaces(std::string_view text, int column, int width) {
     std::string out;
     out.reserve(text.size());
@@ -127,7 +131,7 @@ std::string wrapped_at_spaces(std::string_view text, int column, int width) {
         if (ch == ' ') {
             const size_t end = std::min(text.find_first_of(" \n", i + 1), text.size());
             const auto word = static_cast<int>(end - i - 1);
-            if (word > 0 && word <= width && column + word > width) {
+            if (word > 0 && word < width && column + word >= width) {
                 out += '\n';
                 column = 1;
                 continue;
@@ -143,6 +147,8 @@ std::string wrapped_at_spaces(std::string_view text, int column, int width) {
 void apply_wrap_modifiers(TWINDOW& tw, int16_t what) {
     if (what & WRAP_OFF)
         tw.wrap = 0;
+    else if (what & WRAP_WORDS)
+        tw.wrap = WRAPS_AT_SPACES;
     else if (what & WRAP_ON)
         tw.wrap = 1;
 }
@@ -266,9 +272,9 @@ void c_set_tposition(int16_t window, int16_t column, int16_t row) {
     if (window == current_twindow) screen().set_text_position(row, column);
 }
 
-// In a wrapping window, text goes on at the next row before a word that
-// would run past the right edge: the space before it becomes a line break.
-// A word longer than a row is still broken where the row ends.
+// In a window that wraps at spaces, text goes on at the next row before a
+// word that would run past the right edge: the space before it becomes a
+// line break. A word longer than a row is still broken where the row ends.
 void c_write(int16_t window, const char* text) {
     if (!in_range(window)) {
         c_error_format("c_write: text window %d out of range\n", window);
@@ -278,7 +284,7 @@ void c_write(int16_t window, const char* text) {
     if (tw.hidden == 1) return;
     if (window != current_twindow) c_select_twindow(window);
     if (tw.text_color == -1) return;
-    if (tw.wrap == 0) {
+    if (tw.wrap != WRAPS_AT_SPACES) {
         screen().output_text(text);
         return;
     }

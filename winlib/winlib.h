@@ -38,6 +38,7 @@ constexpr int16_t BLINK_ON = 0x100;
 constexpr int16_t BLINK_OFF = 0x200;
 constexpr int16_t WRAP_ON = 0x400;
 constexpr int16_t WRAP_OFF = 0x800;
+constexpr int16_t WRAP_WORDS = 0x1000;  // wrap, breaking the text at spaces
 
 // mouse button codes
 constexpr int16_t MOUSE_LEFT = 1;
