@@ -50,7 +50,10 @@ struct ScreenSink {
     void ellipse(Point c1, Point c2) {
         dev::machine().screen.ellipse(BORDER_ONLY, c1.x, c1.y, c2.x, c2.y);
     }
-    void arc(const figwalk::ArcPoints& a, int16_t) {
+    bool finished_arcs_only = false;
+
+    void arc(const figwalk::ArcPoints& a, int16_t type) {
+        if (finished_arcs_only && type != DETAIL_ARC_END) return;
         using enum figwalk::ArcPoint;
         dev::machine().screen.arc(a[CORNER1].x, a[CORNER1].y, a[CORNER2].x, a[CORNER2].y,
                                   a[START].x, a[START].y, a[END].x, a[END].y);
@@ -79,6 +82,16 @@ void draw_details(const FIG_DETAIL* records, int16_t n, double offset_x, double 
     ScreenSink sink;
     figwalk::walk_details(records, n, t, carried, sink);
     sink.unknown_types.report();
+}
+
+void draw_element_details(const FIG_DETAIL* records, int16_t n, double offset_x, double offset_y,
+                          double scale) {
+    const figwalk::Transform t{
+        current_figure.origin_x, current_figure.origin_y, offset_x, offset_y, scale, scale};
+    figwalk::Carried own = carried;
+    ScreenSink sink;
+    sink.finished_arcs_only = true;
+    figwalk::walk_details(records, n, t, own, sink);
 }
 
 void draw_origin_mark(int16_t colour) {

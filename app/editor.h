@@ -84,6 +84,13 @@ void install_ways_out();
 
 void draw_details(const FIG_DETAIL* records, int16_t n, double offset_x, double offset_y,
                   double scale_x, double scale_y);
+// One element's records drawn as draw_details draws them, but on a copy of
+// the state carried from one drawing to the next (so that a highlight or a
+// pick changes nothing of the figure's next drawing), and without an arc's
+// construction dots: only what the element finally shows. Records of
+// unknown types draw nothing and are not reported.
+void draw_element_details(const FIG_DETAIL* records, int16_t n, double offset_x, double offset_y,
+                          double scale);
 void draw_origin_mark(int16_t colour);
 void redraw_figure(double scale, double offset_x, double offset_y);
 // The scale and offset from the origin the last redraw used.
@@ -133,11 +140,18 @@ extern const char version_banner[];
 // at the menu bar, the snap keys (G, P, '[' and ']') at every wait.
 void take_element_key(int16_t key, WaitPlace place);
 // Looks at the left button while the menu bar waits: a press in the figure
-// window picks an element and a drag moves the selection.
-void take_element_press(WaitPlace place);
+// window picks an element, a drag moves the selection or draws a band.
+// True while such a press is held (the pointer is the editor's).
+bool take_element_press(WaitPlace place);
 // A picked world point as the snap keys ask: to the nearest figure point
 // within reach, else to the grid; unchanged with both off.
 void snap_pick(double* x, double* y);
+// A device point moved to the pixel that shows where snap_pick would land
+// it: the pickers' feedback (the library's pick_snap).
+void snap_pick_pixel(int16_t* x, int16_t* y);
+// An undo or a redo replaced the records before it: the selection stays on
+// the elements that still stand where they stood.
+void keep_selection_through_undo(const FIG_DETAIL* before, int16_t before_count);
 // Drawn by every redraw of the figure: the grid's dots under the figure and
 // the selection over it (nothing while they are off or empty).
 void draw_snap_grid();

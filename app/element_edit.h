@@ -12,17 +12,31 @@
 
 using ElementRecords = std::vector<FIG_DETAIL>;
 
-// A drag of the selection, followed one look at a time: the selection moves
-// by the (snapped) distance from the press while the left button is held;
-// the release ends it as one undo step when it moved.
+// A press of the left button at the menu bar, followed one look at a time.
+// On an element it becomes a move of the selection once the pointer has
+// gone DRAG_THRESHOLD pixels from the press; before that a release is a
+// click. On empty space it becomes a rubber band. The figure's records
+// stay as they were until the release ends a move as one undo step.
 struct ElementDrag {
-    bool active = false;
+    bool active = false;   // a press is held
     int16_t x = 0, y = 0;  // where the pointer was last seen
-    WorldPoint start;
+    WorldPoint start;      // the press, in world units
     ElementRecords before;
     ElementRecords moved;  // as the last frame showed them
     std::vector<Element> chosen;
+    int16_t press_x = 0, press_y = 0;
+    bool moving = false, banding = false;
+    bool on_element = false;    // pressed on an element
+    bool newly_chosen = false;  // the press chose it (it was not selected)
+    bool shifted = false;
+    bool cancelled = false;  // Escape or a change of the figure: the rest does nothing
+    // The chosen elements' snap point nearest the press, in record units.
+    SnapPoint anchor;
 };
+
+// Pixels (along either axis) the pointer goes from a press before the
+// press becomes a drag.
+constexpr int DRAG_THRESHOLD = 4;
 
 // The grid step a start uses (an index into the grid steps).
 constexpr size_t START_GRID_STEP = 2;
@@ -34,10 +48,13 @@ struct ElementEditState {
     ElementRecords chosen_in;
     ElementRecords clipboard;
     std::array<char, FIG_NAME_SIZE> clipboard_figure{};
-    int pastes = 0;
+    int pastes = 0;  // pastes since the copy into the figure pasted_into
+    std::array<char, FIG_NAME_SIZE> pasted_into{};
     bool grid = false;
     size_t grid_step = START_GRID_STEP;
     bool point_snap = false;
     bool left_down = false;  // the left button as the menu bar last saw it
     ElementDrag drag;
+    bool clicked = false;  // the last press was a click, at click_x, click_y
+    int16_t click_x = 0, click_y = 0;
 };

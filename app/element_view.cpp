@@ -1,10 +1,12 @@
 // Elements on the screen. A click is measured against the pixels the raster
 // draws for an element: the element is drawn alone on a copy of the screen,
-// over a cleared square about the click, and the square is read back. What
-// picks is then exactly what the user sees, for lines, circles, arcs and
-// ellipses alike.
+// over a cleared square about the click, and the square is read back. A
+// pixel counts only where the screen the user sees shows an element there
+// (not the text of a window laid over the figure), so what picks is exactly
+// what the user sees, for lines, circles, arcs and ellipses alike.
 #include "element_view.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -18,7 +20,8 @@ constexpr int16_t PROBE_INK = 15;
 const GWINDOW& figure_window() { return gwindows[1]; }
 
 // The screen swapped for a copy of itself while the object lives, so that
-// drawing a probe leaves the screen the user sees untouched.
+// drawing a probe leaves the screen the user sees untouched; shown() is
+// that screen meanwhile.
 class ScratchScreen {
 public:
     ScratchScreen() : kept_(dev::machine().screen), colour_(current_color) {
@@ -30,6 +33,7 @@ public:
     }
     ScratchScreen(const ScratchScreen&) = delete;
     ScratchScreen& operator=(const ScratchScreen&) = delete;
+    const dev::Raster& shown() const { return kept_; }
 
 private:
     dev::Raster kept_;
@@ -38,14 +42,28 @@ private:
 
 void draw_records(std::span<const FIG_DETAIL> records, const Element& e) {
     const FigureView v = current_view();
-    draw_details(records.data() + e.first, e.count, v.origin_x + v.dx, v.origin_y + v.dy, v.scale,
-                 v.scale);
+    draw_element_details(records.data() + e.first, e.count, v.origin_x + v.dx, v.origin_y + v.dy,
+                         v.scale);
+}
+
+bool inside_border(int px, int py) {
+    const GWINDOW& w = figure_window();
+    return px > w.dev_left && px < w.dev_right && py > w.dev_top && py < w.dev_bottom;
+}
+
+// The shown screen has an element's pixel at (px, py): inside the window's
+// border, not under a text window, in the colour elements are drawn in.
+bool element_shown_at(const dev::Raster& shown, int px, int py) {
+    if (!inside_border(px, py)) return false;  // the border is not the element's
+    if (under_text_window(static_cast<int16_t>(px), static_cast<int16_t>(py))) return false;
+    const int16_t ink = shown.pixel(px, py);
+    return ink == figure_window().line_color || ink == pick_color;
 }
 
 // On the scratch screen: the element drawn over a cleared square about
-// (x, y), and the nearest of its pixels there.
-std::optional<double> probe(std::span<const FIG_DETAIL> records, const Element& e, int16_t x,
-                            int16_t y) {
+// (x, y), and the nearest of its pixels there that the shown screen shows.
+std::optional<double> probe(const ScratchScreen& scratch, std::span<const FIG_DETAIL> records,
+                            const Element& e, int16_t x, int16_t y) {
     const GWINDOW& w = figure_window();
     dev::Raster& screen = dev::machine().screen;
     c_restore_gstate();
@@ -60,16 +78,44 @@ std::optional<double> probe(std::span<const FIG_DETAIL> records, const Element& 
     for (int dy = -PICK_REACH; dy <= PICK_REACH; ++dy)
         for (int dx = -PICK_REACH; dx <= PICK_REACH; ++dx) {
             const int px = x + dx, py = y + dy;
-            if (px <= w.dev_left || px >= w.dev_right || py <= w.dev_top || py >= w.dev_bottom)
-                continue;  // the border is not the element's
-            if (screen.pixel(px, py) == 0) continue;
+            if (screen.pixel(px, py) == 0 || !element_shown_at(scratch.shown(), px, py)) continue;
             const double d = std::hypot(dx, dy);
             if (d <= PICK_REACH && (!nearest || d < *nearest)) nearest = d;
         }
     return nearest;
 }
 
+// The device pixels inside the figure window's border that the elements
+// draw, found on the scratch screen over a cleared window.
+std::vector<DevicePixel> drawn_pixels(std::span<const FIG_DETAIL> records,
+                                      std::span<const Element> elements) {
+    const GWINDOW& w = figure_window();
+    dev::Raster& screen = dev::machine().screen;
+    c_restore_gstate();
+    screen.set_color(0);
+    screen.rectangle(dev::RECT_FILL, 0, 0, static_cast<int16_t>(w.dev_right - w.dev_left),
+                     static_cast<int16_t>(w.dev_bottom - w.dev_top));
+    screen.set_color(PROBE_INK);
+    for (const Element& e : elements) draw_records(records, e);
+    std::vector<DevicePixel> out;
+    for (int py = w.dev_top + 1; py < w.dev_bottom; ++py)
+        for (int px = w.dev_left + 1; px < w.dev_right; ++px)
+            if (screen.pixel(px, py) != 0)
+                out.push_back({static_cast<int16_t>(px), static_cast<int16_t>(py)});
+    return out;
+}
+
 }  // namespace
+
+bool under_text_window(int16_t x, int16_t y) {
+    for (int16_t w = 1; w < NUM_WINDOWS; ++w) {
+        const TWINDOW& tw = twindows[w];
+        if (tw.hidden != 1 && x >= tw.frame_left && x <= tw.frame_right && y >= tw.frame_top &&
+            y <= tw.frame_bottom)
+            return true;
+    }
+    return false;
+}
 
 FigureView current_view() {
     FigureView v;
@@ -95,27 +141,69 @@ WorldPoint world_of_device(int16_t x, int16_t y) {
 std::optional<double> drawn_distance(std::span<const FIG_DETAIL> records, const Element& e,
                                      int16_t x, int16_t y) {
     const ScratchScreen scratch;
-    return probe(records, e, x, y);
+    return probe(scratch, records, e, x, y);
+}
+
+std::vector<Element> elements_under(std::span<const FIG_DETAIL> records, int16_t x, int16_t y) {
+    const ScratchScreen scratch;
+    struct Found {
+        Element e;
+        double distance;
+    };
+    std::vector<Found> found;
+    for (const Element& e : split_elements(records))
+        if (const std::optional<double> d = probe(scratch, records, e, x, y))
+            found.push_back({e, *d});
+    // Nearest first; of equally near ones the one drawn last (on top).
+    std::stable_sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
+        return a.distance < b.distance || (a.distance == b.distance && a.e.first > b.e.first);
+    });
+    std::vector<Element> out;
+    for (const Found& f : found) out.push_back(f.e);
+    return out;
 }
 
 std::optional<Element> element_under(std::span<const FIG_DETAIL> records, int16_t x, int16_t y) {
+    const std::vector<Element> under = elements_under(records, x, y);
+    if (under.empty()) return std::nullopt;
+    return under.front();
+}
+
+std::optional<DeviceBox> drawn_box(std::span<const FIG_DETAIL> records, const Element& e) {
     const ScratchScreen scratch;
-    std::optional<Element> best;
-    double best_distance = 0.0;
-    for (const Element& e : split_elements(records)) {
-        const std::optional<double> d = probe(records, e, x, y);
-        if (!d || (best && *d > best_distance)) continue;
-        best = e;
-        best_distance = *d;
+    const Element one[] = {e};
+    const std::vector<DevicePixel> pixels = drawn_pixels(records, one);
+    if (pixels.empty()) return std::nullopt;
+    DeviceBox box{pixels[0].x, pixels[0].y, pixels[0].x, pixels[0].y};
+    for (const DevicePixel& p : pixels) {
+        box.left = std::min(box.left, p.x);
+        box.right = std::max(box.right, p.x);
+        box.top = std::min(box.top, p.y);
+        box.bottom = std::max(box.bottom, p.y);
     }
-    return best;
+    return box;
 }
 
 void draw_elements_in(std::span<const FIG_DETAIL> records, std::span<const Element> elements,
                       int16_t colour) {
+    if (elements.empty()) return;
+    std::vector<DevicePixel> shown;
+    {
+        const ScratchScreen scratch;
+        for (const DevicePixel& p : drawn_pixels(records, elements))
+            if (element_shown_at(scratch.shown(), p.x, p.y)) shown.push_back(p);
+    }
+    // Only the element's pixels the screen shows change colour: nothing is
+    // drawn over a window laid on the figure.
     c_restore_gstate();
+    const GWINDOW& w = figure_window();
     dev::Raster& screen = dev::machine().screen;
     const int16_t previous = screen.set_color(colour);
-    for (const Element& e : elements) draw_records(records, e);
+    for (const DevicePixel& p : shown) {
+        const auto vx = static_cast<int16_t>(p.x - w.dev_left),
+                   vy = static_cast<int16_t>(p.y - w.dev_top);
+        screen.move_to(vx, vy);
+        screen.line_to(vx, vy);
+    }
     screen.set_color(previous);
 }

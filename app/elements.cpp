@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -106,27 +107,127 @@ void translate(std::span<FIG_DETAIL> records, double dx, double dy) {
     }
 }
 
-std::vector<WorldPoint> snap_points(std::span<const FIG_DETAIL> records, const Element& e) {
+std::vector<SnapPoint> snap_anchors(std::span<const FIG_DETAIL> records, const Element& e) {
     const auto r = records.subspan(static_cast<size_t>(e.first), static_cast<size_t>(e.count));
+    const auto stored = [&e, &r](size_t i) {
+        return SnapPoint{point_of(r[i]), static_cast<int16_t>(e.first + static_cast<int>(i))};
+    };
     switch (e.kind) {
         case ElementKind::polyline: {
-            std::vector<WorldPoint> points;
-            for (const FIG_DETAIL& d : r) points.push_back(point_of(d));
+            std::vector<SnapPoint> points;
+            for (size_t i = 0; i < r.size(); ++i) points.push_back(stored(i));
             return points;
         }
         case ElementKind::circle:
-            return {point_of(r[0])};
+            return {stored(0)};
         case ElementKind::arc: {
             const WorldPoint centre = point_of(r[0]);
             const double radius = (static_cast<double>(r[2].x) - r[1].x) / 2.0;
-            return {centre, arc_end(centre, radius, point_of(r[3])),
-                    arc_end(centre, radius, point_of(r[4]))};
+            return {stored(0),
+                    {arc_end(centre, radius, point_of(r[3])), -1},
+                    {arc_end(centre, radius, point_of(r[4])), -1}};
         }
         case ElementKind::ellipse:
-            return {{(static_cast<double>(r[0].x) + r[1].x) / 2.0,
-                     (static_cast<double>(r[0].y) + r[1].y) / 2.0}};
+            return {{{(static_cast<double>(r[0].x) + r[1].x) / 2.0,
+                      (static_cast<double>(r[0].y) + r[1].y) / 2.0},
+                     -1},
+                    stored(0),
+                    stored(1)};
     }
     return {};
+}
+
+std::vector<WorldPoint> snap_points(std::span<const FIG_DETAIL> records, const Element& e) {
+    std::vector<WorldPoint> points;
+    for (const SnapPoint& p : snap_anchors(records, e)) points.push_back(p.at);
+    return points;
+}
+
+std::optional<RecordBox> box_of(std::span<const FIG_DETAIL> records,
+                                std::span<const Element> elements) {
+    std::optional<RecordBox> box;
+    auto take = [&box](double x, double y) {
+        if (!box) {
+            box = RecordBox{x, y, x, y};
+            return;
+        }
+        box->left = std::min(box->left, x);
+        box->right = std::max(box->right, x);
+        box->bottom = std::min(box->bottom, y);
+        box->top = std::max(box->top, y);
+    };
+    for (const Element& e : elements) {
+        const auto r = records.subspan(static_cast<size_t>(e.first), static_cast<size_t>(e.count));
+        switch (e.kind) {
+            case ElementKind::polyline:
+                for (const FIG_DETAIL& d : r) take(d.x, d.y);
+                break;
+            case ElementKind::circle: {
+                const double radius = std::abs(static_cast<double>(r[1].x));
+                take(r[0].x - radius, r[0].y - radius);
+                take(r[0].x + radius, r[0].y + radius);
+                break;
+            }
+            case ElementKind::arc:
+                take(r[1].x, r[1].y);
+                take(r[2].x, r[2].y);
+                break;
+            case ElementKind::ellipse:
+                take(r[0].x, r[0].y);
+                take(r[1].x, r[1].y);
+                break;
+        }
+    }
+    return box;
+}
+
+namespace {
+
+// A point turned or mirrored about the box's centre, in doubles; a mirror
+// takes the sum of the box's edges so that an edge lands on the other.
+WorldPoint reshaped(double x, double y, Reshape how, const RecordBox& b) {
+    const double cx = (b.left + b.right) / 2.0, cy = (b.bottom + b.top) / 2.0;
+    switch (how) {
+        case Reshape::turn_clockwise:
+            return {cx + (y - cy), cy - (x - cx)};
+        case Reshape::turn_anticlockwise:
+            return {cx - (y - cy), cy + (x - cx)};
+        case Reshape::mirror_across:
+            return {(b.left + b.right) - x, y};
+        case Reshape::mirror_down:
+            return {x, (b.bottom + b.top) - y};
+    }
+    return {x, y};
+}
+
+// Two corners as the top-left and the bottom-right one.
+void order_corners(FIG_DETAIL& first, FIG_DETAIL& second) {
+    const float left = std::min(first.x, second.x), right = std::max(first.x, second.x);
+    const float top = std::max(first.y, second.y), bottom = std::min(first.y, second.y);
+    first.x = left;
+    first.y = top;
+    second.x = right;
+    second.y = bottom;
+}
+
+}  // namespace
+
+void reshape(std::span<FIG_DETAIL> element, const Element& e, Reshape how, const RecordBox& box) {
+    for (FIG_DETAIL& d : element) {
+        if (d.type == DETAIL_CIRCLE) continue;  // x is the radius
+        const WorldPoint p = reshaped(d.x, d.y, how, box);
+        d.x = static_cast<float>(p.x);
+        d.y = static_cast<float>(p.y);
+    }
+    const bool mirror = how == Reshape::mirror_across || how == Reshape::mirror_down;
+    if (e.kind == ElementKind::arc) {
+        order_corners(element[1], element[2]);
+        if (mirror) std::swap(element[3], element[4]);
+        // The swap moved the types with the points; each keeps its place.
+        element[3].type = DETAIL_ARC_START;
+        element[4].type = DETAIL_ARC_END;
+    }
+    if (e.kind == ElementKind::ellipse) order_corners(element[0], element[1]);
 }
 
 WorldPoint snap_to_grid(WorldPoint p, double step) {

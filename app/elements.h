@@ -45,8 +45,35 @@ std::vector<FIG_DETAIL> records_of(std::span<const FIG_DETAIL> records,
 void translate(std::span<FIG_DETAIL> records, double dx, double dy);
 
 // The points an element can be snapped to: a polyline's vertices, a
-// circle's centre, an arc's centre and its two ends, an ellipse's centre.
+// circle's centre, an arc's centre and its two ends, an ellipse's centre
+// and its two stored corners.
 std::vector<WorldPoint> snap_points(std::span<const FIG_DETAIL> records, const Element& e);
+// The same points, each with the index of the record that stores it, or
+// -1 for a point computed from several (an arc's end, an ellipse's centre).
+struct SnapPoint {
+    WorldPoint at;
+    int16_t record = -1;
+};
+std::vector<SnapPoint> snap_anchors(std::span<const FIG_DETAIL> records, const Element& e);
+
+// A quarter turn (clockwise as the screen shows it: y grows upwards) or a
+// mirror image.
+enum class Reshape : uint8_t { turn_clockwise, turn_anticlockwise, mirror_across, mirror_down };
+
+// The box of what the elements draw, in record units: a polyline's
+// vertices, a circle's centre and radius, an arc's and an ellipse's corners.
+struct RecordBox {
+    double left = 0.0, bottom = 0.0, right = 0.0, top = 0.0;
+};
+std::optional<RecordBox> box_of(std::span<const FIG_DETAIL> records,
+                                std::span<const Element> elements);
+
+// The element's records turned or mirrored about the centre of box. A
+// circle keeps its radius; an arc's and an ellipse's corners stay the
+// top-left and the bottom-right one; a mirrored arc swaps its start and end
+// so that it still runs counter-clockwise over the mirrored points. A
+// mirror maps the box onto itself exactly.
+void reshape(std::span<FIG_DETAIL> element, const Element& e, Reshape how, const RecordBox& box);
 
 // The grid point nearest to p, the grid's points at whole multiples of step.
 WorldPoint snap_to_grid(WorldPoint p, double step);

@@ -6,6 +6,7 @@
 
 #include "device.h"
 #include "editor.h"
+#include "element_view.h"
 
 namespace {
 
@@ -30,6 +31,17 @@ int16_t line_pending = 0;
 double last_end_x = 0.0, last_end_y = 0.0;
 double pick_start_x = 0.0, pick_start_y = 0.0;
 double pick_end_x = 0.0, pick_end_y = 0.0;
+
+// After an element's records were appended from count_before: one the
+// figure could not hold whole does not stay on the screen, and one that a
+// view at another scale or offset shows elsewhere is shown where the figure
+// holds it: the figure window is drawn again as the records stand.
+void show_as_stored(int16_t count_before, int records) {
+    const FigureView v = current_view();
+    const bool whole = detail_count - count_before == records;
+    if (whole && v.scale == 1.0 && v.dx == 0.0 && v.dy == 0.0) return;
+    redraw_in_last_view();
+}
 
 void prompt(const char* text) {
     c_clear_window(STATUS_WINDOW, TEXT);
@@ -68,12 +80,14 @@ int16_t insert_line() {
     for (int16_t first = 1;; first = 0) {
         const int16_t result = next_line_point(first, &x, &y);
         if (result == 0) break;
+        const int16_t count_before = detail_count;
         if (result == 1) {
             c_move(x, y, 0.0);
             append_detail(DETAIL_MOVE, x, y);
         } else {
             c_draw(x, y, 0.0);
             append_detail(DETAIL_DRAW, x, y);
+            show_as_stored(count_before, 1);
         }
     }
     show_status();
@@ -96,9 +110,11 @@ int16_t insert_rectangle() {
         const std::array<Point, 5> corners = outline(r);
         c_move(corners[0].x, corners[0].y, 0.0);
         for (size_t i = 1; i < corners.size(); ++i) c_draw(corners[i].x, corners[i].y, 0.0);
+        const int16_t count_before = detail_count;
         append_detail(DETAIL_MOVE, corners[0].x, corners[0].y);
         for (size_t i = 1; i < corners.size(); ++i)
             append_detail(DETAIL_DRAW, corners[i].x, corners[i].y);
+        show_as_stored(count_before, static_cast<int>(corners.size()));
     }
     show_status();
     return 1;
@@ -144,6 +160,7 @@ int16_t insert_arcs() {
         }
         const Square guide = square_about(cx, cy, r);
         draw_ellipse(guide);
+        const int16_t count_before = detail_count;
         append_detail(DETAIL_MOVE, cx, cy);
         // A cancel takes back only the corner records that were stored.
         const int16_t count_after_move = detail_count;
@@ -162,6 +179,7 @@ int16_t insert_arcs() {
         screen.arc(guide.x1, guide.y1, guide.x2, guide.y2, sx, sy, ex, ey);
         append_detail(DETAIL_ARC_START, sx, sy);
         append_detail(DETAIL_ARC_END, ex, ey);
+        show_as_stored(count_before, 5);
     }
 }
 
@@ -170,8 +188,10 @@ int16_t insert_circles() {
     double cx = 0.0, cy = 0.0, r = 0.0;
     while (pick_centre_and_radius(cx, cy, r)) {
         draw_ellipse(square_about(cx, cy, r));
+        const int16_t count_before = detail_count;
         append_detail(DETAIL_MOVE, cx, cy);
         append_detail(DETAIL_CIRCLE, r, 0.0);
+        show_as_stored(count_before, 2);
     }
     show_status();
     return 1;
@@ -182,8 +202,10 @@ int16_t insert_ellipses() {
     Rect r;
     while (pick_rectangle(r)) {
         draw_ellipse({r.left, r.top, r.right, r.bottom});
+        const int16_t count_before = detail_count;
         append_detail(DETAIL_ELLIPSE_CORNER1, r.left, r.top);
         append_detail(DETAIL_ELLIPSE_CORNER2, r.right, r.bottom);
+        show_as_stored(count_before, 2);
     }
     show_status();
     return 1;

@@ -16,7 +16,7 @@ void show_notice(const char* text) {
                        static_cast<int16_t>(text_columns - 1), text_rows);
     c_setcol(NOTICE_WINDOW, TWIN_BORDER, NOTICE_BORDER);
     c_setcol(NOTICE_WINDOW, TWIN_FILL, NOTICE_FILL);
-    c_setcol(NOTICE_WINDOW, TWIN_TEXT, NOTICE_TEXT);
+    c_setcol(NOTICE_WINDOW, static_cast<int16_t>(TWIN_TEXT | WRAP_WORDS), NOTICE_TEXT);
     c_set_twindow(NOTICE_WINDOW, 1, 1);
     c_set_tposition(NOTICE_WINDOW, 1, 1);
     c_write(NOTICE_WINDOW, text);

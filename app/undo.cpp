@@ -58,11 +58,13 @@ void push_step(UndoStep step) {
 
 // Puts records at start on and ends the figure after them.
 void put_tail(int16_t start, const std::vector<FIG_DETAIL>& records) {
+    const std::vector<FIG_DETAIL> was(detail_array, detail_array + detail_count);
     std::copy(records.begin(), records.end(), detail_array + start);
     const auto end = static_cast<int16_t>(start + records.size());
     std::fill(detail_array + end, detail_array + std::max(end, detail_count), EMPTY_SLOT);
     detail_count = end;
     history().known_count = end;
+    keep_selection_through_undo(was.data(), static_cast<int16_t>(was.size()));
     show_changed_figure();
 }
 

@@ -77,11 +77,12 @@ void window_lost() {
     dev::end_process(1);
 }
 
-void editor_wait_hook(WaitPlace place) {
-    take_element_press(place);
+bool editor_wait_hook(WaitPlace place) {
+    const bool held = take_element_press(place);
     take_undo_keys(place);
     track_changes();
     if (work().close_pending) warn_before_close();
+    return held;
 }
 
 }  // namespace
@@ -92,6 +93,7 @@ void begin_editing_session(const std::filesystem::path& recovery_folder,
     if (held_argument != nullptr) hold_file_argument(held_argument);
     work().active = true;
     wait_hook = editor_wait_hook;
+    pick_snap = snap_pick_pixel;
     dev::machine().on_quit = close_requested;
     dev::machine().on_lost = window_lost;
     dev::machine().on_end = end_session;

@@ -127,11 +127,12 @@ TEST_P(SnapPointsTest, EachKindOffersItsPoints) {
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, SnapPointsTest,
-    ::testing::Values(PointsCase{"polyline_vertices", LINES, {{-0.1, 0}, {0.1, 0}, {0.1, 0.1}}},
-                      PointsCase{"circle_centre", CIRCLE, {{0.1, 0.2}}},
-                      // radius 0.1; the ends lie on the circle toward the angle points
-                      PointsCase{"arc_centre_and_ends", ARC, {{0, 0}, {0.1, 0}, {0, 0.1}}},
-                      PointsCase{"ellipse_centre", ELLIPSE, {{0, 0}}}),
+    ::testing::Values(
+        PointsCase{"polyline_vertices", LINES, {{-0.1, 0}, {0.1, 0}, {0.1, 0.1}}},
+        PointsCase{"circle_centre", CIRCLE, {{0.1, 0.2}}},
+        // radius 0.1; the ends lie on the circle toward the angle points
+        PointsCase{"arc_centre_and_ends", ARC, {{0, 0}, {0.1, 0}, {0, 0.1}}},
+        PointsCase{"ellipse_centre_and_corners", ELLIPSE, {{0, 0}, {-0.2, 0.1}, {0.2, -0.1}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Snap, ToTheNearestGridPoint) {

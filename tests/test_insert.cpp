@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -392,7 +393,10 @@ TEST_F(InsertTest, CircleOnNinetyNineRecordsStoresItsMoveAsTheHundredth) {
     EXPECT_EQ(host->steps_left(), 0u);
 }
 
-TEST_F(InsertTest, LineAfterTheOverflowMessageIsDrawnInTheFigureWindow) {
+// The segment's move is stored as the hundredth record, its draw refused
+// (each said by the overflow message): what the figure cannot hold whole is
+// not left on the screen, and the figure window shows the records again.
+TEST_F(InsertTest, ALineSegmentTheFigureCannotHoldIsNotLeftOnTheScreen) {
     fill(MAX_DETAILS - 1);
     choose(*host, 1);
     drag(*host, device_of(-0.3, 0.1), device_of(0.3, 0.1));
@@ -401,7 +405,44 @@ TEST_F(InsertTest, LineAfterTheOverflowMessageIsDrawnInTheFigureWindow) {
     click(*host);
     run_insert();
     EXPECT_EQ(detail_count, MAX_DETAILS);
-    EXPECT_GE(ink_near(0.0, 0.1), 1);
+    EXPECT_EQ(ink_near(0.0, 0.1), 0);
+    EXPECT_STREQ(error_text, "Detail array overflow.");
+    EXPECT_EQ(host->steps_left(), 0u) << "both refusals waited for their key";
+}
+
+// An element the figure cannot hold whole: each refused record says so
+// (the overflow message waits for its key), and nothing of the element
+// stays on the screen, though its first records were drawn at its pick.
+TEST_F(InsertTest, AnElementTheFigureCannotHoldWholeLeavesTheScreenAndSaysSo) {
+    struct Case {
+        const char* name;
+        int row;
+        int filled;    // records in the figure before the insert
+        int messages;  // overflow messages (the figure reaching 100 is one)
+        Pixel from, to, on_it;
+    };
+    for (const Case c : {Case{"circle into 99", 4, 99, 2, {300, 200}, {340, 200}, {300, 160}},
+                         Case{"segment into 100", 1, 100, 2, {200, 150}, {400, 150}, {300, 150}},
+                         // its top and right sides are stored; the left one is not
+                         Case{"rectangle into 97", 2, 97, 3, {250, 150}, {350, 250}, {250, 200}},
+                         Case{"ellipse into 99", 5, 99, 2, {250, 150}, {350, 250}, {300, 150}}}) {
+        SCOPED_TRACE(c.name);
+        detail_count = 0;
+        if (c.filled == MAX_DETAILS) answer_error(*host);  // reaching 100 says so
+        fill(c.filled);
+        redraw_figure(1.0, 0.0, 0.0);
+        choose(*host, c.row);
+        drag(*host, c.from, c.to);
+        for (int i = 0; i < c.messages; ++i) answer_error(*host);
+        click(*host);
+        std::memset(error_text, 0, sizeof error_text);
+        run_insert();
+        EXPECT_EQ(detail_count, MAX_DETAILS);
+        EXPECT_STREQ(error_text, "Detail array overflow.");
+        EXPECT_EQ(host->steps_left(), 0u) << "every refusal waited for its key";
+        const World on = world_of(c.on_it);
+        EXPECT_EQ(ink_near(on.x, on.y), 0) << "nothing of it left on the screen";
+    }
 }
 
 // ---- from the menu bar -----------------------------------------------------------------

@@ -40,4 +40,41 @@ TEST_F(NoticeTest, ToldApartFromErrorsAndGoneAfterAKey) {
         << "the screen behind the notice is put back";
 }
 
+// A message of two rows in the notice and in the error window breaks at the
+// space before the word that would not fit: no word is cut in two.
+TEST_F(NoticeTest, NoticesAndErrorsBreakTheirRowsAtSpaces) {
+    const std::string text =
+        "Recovered unsaved figure HOUSE of /home/someone/drawing/plan.fig. It is not saved yet; "
+        "its copy there changed and other.fig was not opened.";
+    for (const int16_t window : {NOTICE_WINDOW, int16_t{0}}) {
+        SCOPED_TRACE(window == 0 ? "error" : "notice");
+        std::string rows[2];
+        bool seen = false;
+        host->on_poll = [&] {
+            const TWINDOW& w = twindows[window];
+            if (w.hidden != 0 || seen) return;
+            seen = true;
+            for (int r = 0; r < 2; ++r)
+                rows[r] = test_support::screen_text(w.top + r, w.left, w.right - w.left + 1,
+                                                    w.text_color);
+        };
+        host->add({Step::idle(), Step::idle(), Step::key(13)});
+        if (window == 0)
+            c_error(text.c_str());
+        else
+            show_notice(text.c_str());
+        host->on_poll = nullptr;
+        ASSERT_TRUE(seen);
+        const std::string first = rows[0].substr(0, rows[0].find_last_not_of(' ') + 1);
+        ASSERT_FALSE(first.empty());
+        ASSERT_LT(first.size(), rows[0].size()) << "the row ends at a space, not cut";
+        const size_t second_start = rows[1].find_first_not_of(' ');
+        ASSERT_EQ(second_start, 0u);
+        const std::string joined =
+            first + " " + rows[1].substr(0, rows[1].find_last_not_of(' ') + 1);
+        EXPECT_NE(text.find(joined.substr(window == 0 ? 8 : 0)), std::string::npos)
+            << "the words as written: " << joined;
+    }
+}
+
 }  // namespace

@@ -238,6 +238,18 @@ TEST_F(ReadTest, EntryDropsKeysWaitingAmongPointerEvents) {
     EXPECT_EQ(dev::machine().mouse.release_info(0).count, 1);
 }
 
+// Keys typed right after the click that asks for the entry wait behind its
+// release (the pump stops after it): they are the entry's own.
+TEST_F(ReadTest, EntryKeepsKeysTypedAfterTheClickThatAskedForIt) {
+    scripted->add({Step::batch(5), Step::key('x'), Step::press(), Step::release(), Step::key('q'),
+                   Step::key('u')});
+    dev::pump();  // 'x' and the press
+    dev::pump();  // the release; 'q' and 'u' still wait
+    scripted->add({Step::key('k'), enter});
+    EXPECT_EQ(c_read_entry(9, "", 10, line.data()), 3);
+    EXPECT_STREQ(line.data(), "quk");
+}
+
 TEST_F(ReadTest, EntryInAHiddenWindowReadsNothing) {
     c_set_twindow(9, 0, 0);
     keys({'A', ENTER});

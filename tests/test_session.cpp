@@ -48,6 +48,9 @@ std::string described(const ElementEditState& e) {
     std::snprintf(one, sizeof one, "drag %d at %d,%d from %g,%g before %zu moved %zu chosen %zu",
                   e.drag.active, e.drag.x, e.drag.y, e.drag.start.x, e.drag.start.y,
                   e.drag.before.size(), e.drag.moved.size(), e.drag.chosen.size());
+    out += one;
+    std::snprintf(one, sizeof one, " moving %d banding %d cancelled %d clicked %d into '%s'",
+                  e.drag.moving, e.drag.banding, e.drag.cancelled, e.clicked, e.pasted_into.data());
     return out + one;
 }
 
@@ -74,7 +77,13 @@ TEST_F(SessionTest, StartAfterWorkLeavesRecoveryAndElementEditingAsAFirstStart) 
     edit.pastes = 2;
     edit.grid = edit.point_snap = edit.left_down = true;
     edit.grid_step = 0;
-    edit.drag = ElementDrag{true, 40, 50, {0.1, 0.2}, edit.chosen_in, edit.chosen_in, {}};
+    edit.drag.active = edit.drag.moving = edit.drag.cancelled = true;
+    edit.drag.x = 40;
+    edit.drag.y = 50;
+    edit.drag.start = {0.1, 0.2};
+    edit.drag.before = edit.drag.moved = edit.chosen_in;
+    edit.clicked = true;
+    edit.pasted_into = {'H'};
     ASSERT_NE(described(edit), described(ElementEditState{}));
 
     reset_editor_state_for_start();

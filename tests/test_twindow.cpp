@@ -408,6 +408,51 @@ TEST_F(TwindowTest, WrapOffCutsAndWrapOnContinues) {
     EXPECT_EQ(screen_text(6, 10, 2, 15), "DE");
 }
 
+// A window of 12 columns that wraps at spaces breaks a text at the space
+// before a word that would run past its edge or end in its last column,
+// from the cursor's column; a word longer than a row is broken where the
+// row ends. Plain wrapping breaks anywhere; a window without wrapping cuts.
+TEST_F(TwindowTest, WrapOnBreaksAtTheSpaceBeforeAWordThatWouldNotFit) {
+    struct Case {
+        const char* text;
+        int column;  // of the cursor
+        int16_t wrap;
+        const char* rows[3];
+    };
+    for (const Case c : {
+             Case{
+                 "was not opened", 1, WRAP_WORDS, {"was not     ", "opened      ", "            "}},
+             Case{"its copy there changed",
+                  1,
+                  WRAP_WORDS,
+                  {"its copy    ", "there       ", "changed     "}},
+             Case{
+                 "exactly twelve", 1, WRAP_WORDS, {"exactly     ", "twelve      ", "            "}},
+             Case{"abcdef ghijk", 1, WRAP_WORDS, {"abcdef      ", "ghijk       ", "            "}},
+             Case{"abcdef ghij", 1, WRAP_WORDS, {"abcdef ghij ", "            ", "            "}},
+             Case{"abcdefghijkl mn",
+                  1,
+                  WRAP_WORDS,
+                  {"abcdefghijkl", "mn          ", "            "}},
+             Case{"abcdefghijklmnop q",
+                  1,
+                  WRAP_WORDS,
+                  {"abcdefghijkl", "mnop q      ", "            "}},
+             Case{"one two", 7, WRAP_WORDS, {"      one   ", "two         ", "            "}},
+             Case{"a\nfresh line", 1, WRAP_WORDS, {"a           ", "fresh line  ", "            "}},
+             Case{"was not opened", 1, WRAP_OFF, {"was not open", "            ", "            "}},
+             Case{"was not opened", 1, WRAP_ON, {"was not open", "ed          ", "            "}},
+         }) {
+        SCOPED_TRACE(c.text);
+        c_setcol(5, static_cast<int16_t>(TWIN_TEXT | c.wrap), 15);
+        place_and_show(5, 10, 5, 21, 7, 0);
+        c_set_tposition(5, static_cast<int16_t>(c.column), 1);
+        c_write(5, c.text);
+        for (int row = 0; row < 3; ++row)
+            EXPECT_EQ(screen_text(5 + row, 10, 12, 15), c.rows[row]) << "row " << row + 1;
+    }
+}
+
 TEST_F(TwindowTest, WriteIntoAHiddenWindowWritesNothingAndSelectsNothing) {
     place_and_show(2, 10, 5, 30, 6, 0);
     c_position_twindow(5, 10, 5, 30, 6);

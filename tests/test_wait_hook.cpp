@@ -42,10 +42,11 @@ std::function<void()> hook_body;
 WaitPlace hook_place = WaitPlace::menu_bar;
 int hook_calls = 0;
 
-void test_hook(WaitPlace place) {
+bool test_hook(WaitPlace place) {
     hook_place = place;
     ++hook_calls;
     hook_body();
+    return false;
 }
 
 class WaitHookTest : public ::testing::Test {

@@ -303,10 +303,20 @@ void wait_pointer(int16_t wait_mode, int16_t button, int16_t& buttons, int16_t& 
             // change, not the start.
             int16_t first_buttons = 0, first_x = 0, first_y = 0;
             mouse_get_state_unpumped(&first_buttons, &first_x, &first_y);
-            do {
-                if (menu_parent_window == -2) c_run_wait_hook(WaitPlace::menu_bar);
+            // While the hook holds the pointer, what it does with the button
+            // down is no change for the menu: the state it leaves is the new
+            // start. Its release is seen, as over the place it ends.
+            for (;;) {
+                const bool held = menu_parent_window == -2 && c_run_wait_hook(WaitPlace::menu_bar);
                 mouse_get_state(&buttons, &x, &y);
-            } while (buttons == first_buttons && x == first_x && y == first_y);
+                if (held && (buttons & button) != 0) {
+                    first_buttons = buttons;
+                    first_x = x;
+                    first_y = y;
+                    continue;
+                }
+                if (buttons != first_buttons || x != first_x || y != first_y) break;
+            }
             break;
         }
         case 0:

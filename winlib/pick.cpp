@@ -92,6 +92,17 @@ void draw_line(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
     screen().line_to(x2, y2);
 }
 
+// Where the marks show a pointer point: at the pixel its pick lands on,
+// kept on the screen.
+Point shown_at(Point p) {
+    if (pick_snap == nullptr) return p;
+    Point q = p;
+    pick_snap(&q.x, &q.y);
+    q.x = std::clamp<int16_t>(q.x, 0, static_cast<int16_t>(screen_width - 1));
+    q.y = std::clamp<int16_t>(q.y, 0, static_cast<int16_t>(screen_height - 1));
+    return q;
+}
+
 // ---- the cross-hair ----------------------------------------------------------------
 
 // Two full-screen lines through P; a coordinate of 0 is drawn at 1.
@@ -204,7 +215,7 @@ Point drag_corner(int16_t button, Point p) {
         }
         if (q == last) continue;
         if (drawn) remove_corner_mark(mark);
-        mark = corner_mark_at(q, p);
+        mark = corner_mark_at(shown_at(q), shown_at(p));
         draw_corner_mark(mark);
         drawn = true;
         last = q;
@@ -271,7 +282,7 @@ int16_t c_get_location(int16_t mode, int16_t buttons, int16_t system, int16_t* s
 int16_t c_get_ends(int16_t button, int16_t system, double* x1, double* y1, double* x2, double* y2) {
     *x1 = *y1 = *x2 = *y2 = 0.0;
     const Point p = wait_press_from_now(button);
-    const CrossHair cross = cross_hair_at(p);
+    const CrossHair cross = cross_hair_at(shown_at(p));
     draw_cross_hair(cross);
     mouse_show();
     const Point r = wait_release(button);
@@ -287,7 +298,7 @@ int16_t c_get_rectangle(int16_t button, int16_t system, double* left, double* ri
                         double* bottom) {
     *left = *right = *top = *bottom = 0.0;
     const Point p = wait_press_from_now(button);
-    const CrossHair cross = cross_hair_at(p);
+    const CrossHair cross = cross_hair_at(shown_at(p));
     draw_cross_hair(cross);
     const Point r = drag_corner(button, p);
     remove_cross_hair(cross);

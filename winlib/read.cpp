@@ -3,12 +3,31 @@
 // every code as it comes; c_read_entry, for names and numbers, keeps only
 // printable characters, ends at Escape and ignores keys typed before it.
 
+#include <algorithm>
+#include <iterator>
 #include <string_view>
 
 #include "device.h"
 #include "winlib.h"
 
 namespace {
+
+// Drops the keys typed before the entry was asked for: those the keyboard
+// holds and those still waiting before the last press or release that
+// waits. The keys after the click that asked for the entry (the pump stops
+// right after it) are the entry's first keys.
+void drop_keys_before_the_entry() {
+    dev::Machine& m = dev::machine();
+    m.keyboard.clear();
+    const auto is_button = [](const dev::InputEvent& e) {
+        return e.kind == dev::InputEvent::PRESS || e.kind == dev::InputEvent::RELEASE;
+    };
+    const auto last_button = std::find_if(m.pending.rbegin(), m.pending.rend(), is_button).base();
+    const auto kept = std::remove_if(m.pending.begin(), last_button, [](const dev::InputEvent& e) {
+        return e.kind == dev::InputEvent::KEY;
+    });
+    m.pending.erase(kept, last_button);
+}
 
 constexpr int16_t KEY_ENTER = 13;
 constexpr int16_t KEY_BACKSPACE = 8;
@@ -72,7 +91,7 @@ int16_t c_read(int16_t window, const char* prompt, int16_t max, char* line) {
 int16_t c_read_entry(int16_t window, const char* prompt, int16_t max, char* line) {
     if (c_check_window(window, TEXT, "c_read_entry") != 0) return 0;
     if (twindows[window].hidden == 1) return 0;
-    dev::discard_keys();  // typed before the entry was asked for
+    drop_keys_before_the_entry();
     c_write(window, prompt);
     int16_t n = 0;
     while (n < max) {

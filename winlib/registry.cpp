@@ -52,6 +52,7 @@ int16_t c_check_window(int16_t window, int16_t mode, const char* name) {
 }
 
 void c_error(const char* message) {
+    c_setcol(0, static_cast<int16_t>(TWIN_TEXT | WRAP_WORDS), twindows[0].text_color);
     c_set_twindow(0, 1, 1);
     c_set_tposition(0, 1, 1);
     c_write(0, "Error - ");

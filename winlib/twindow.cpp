@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <new>
+#include <string>
+#include <string_view>
 #include <utility>
 
 #include "device.h"
@@ -106,9 +108,47 @@ void hide_window(int16_t window, int16_t preserve) {
     if (preserve == 1 && tw.saved == 1) restore_background(tw);
 }
 
+constexpr int16_t WRAPS_AT_SPACES = 2;  // TWINDOW::wrap of WRAP_WORDS
+
+// The text with each space before a word that would run past a row of
+// width columns (the next character drawn at column) turned into a line
+// break; a space that falls just after a full row is left out. A word does
+// not end in a row's last column, so a full row is always a word too long
+// for a row, broken at its edge.
+std::string wrapped_at_spaces(std::string_view text, int column, int width) {
+    std::string out;
+    out.reserve(text.size());
+    bool row_just_filled = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char ch = text[i];
+        const bool after_full_row = std::exchange(row_just_filled, false);
+        if (ch == '\n') {
+            out += ch;
+            column = 1;
+            continue;
+        }
+        if (ch == ' ' && after_full_row) continue;
+        if (ch == ' ') {
+            const size_t end = std::min(text.find_first_of(" \n", i + 1), text.size());
+            const auto word = static_cast<int>(end - i - 1);
+            if (word > 0 && word < width && column + word >= width) {
+                out += '\n';
+                column = 1;
+                continue;
+            }
+        }
+        out += ch;
+        row_just_filled = column >= width;
+        column = row_just_filled ? 1 : column + 1;
+    }
+    return out;
+}
+
 void apply_wrap_modifiers(TWINDOW& tw, int16_t what) {
     if (what & WRAP_OFF)
         tw.wrap = 0;
+    else if (what & WRAP_WORDS)
+        tw.wrap = WRAPS_AT_SPACES;
     else if (what & WRAP_ON)
         tw.wrap = 1;
 }
@@ -232,14 +272,25 @@ void c_set_tposition(int16_t window, int16_t column, int16_t row) {
     if (window == current_twindow) screen().set_text_position(row, column);
 }
 
+// In a window that wraps at spaces, text goes on at the next row before a
+// word that would run past the right edge: the space before it becomes a
+// line break. A word longer than a row is still broken where the row ends.
 void c_write(int16_t window, const char* text) {
     if (!in_range(window)) {
         c_error_format("c_write: text window %d out of range\n", window);
         return;
     }
-    if (twindows[window].hidden == 1) return;
+    const TWINDOW& tw = twindows[window];
+    if (tw.hidden == 1) return;
     if (window != current_twindow) c_select_twindow(window);
-    if (twindows[window].text_color != -1) screen().output_text(text);
+    if (tw.text_color == -1) return;
+    if (tw.wrap != WRAPS_AT_SPACES) {
+        screen().output_text(text);
+        return;
+    }
+    int16_t row = 0, column = 0;
+    screen().get_text_position(row, column);
+    screen().output_text(wrapped_at_spaces(text, column, tw.right - tw.left + 1));
 }
 
 // A kind outside 1 to 6 sets nothing, and its modifiers do not act either.

@@ -13,6 +13,7 @@
 #include "winlib.h"
 
 WaitHook wait_hook = nullptr;
+PickSnap pick_snap = nullptr;
 
 namespace {
 
@@ -39,16 +40,17 @@ void set_pen_state(const PenState& p) {
 
 }  // namespace
 
-void c_run_wait_hook(WaitPlace place) {
-    if (wait_hook == nullptr) return;
+bool c_run_wait_hook(WaitPlace place) {
+    if (wait_hook == nullptr) return false;
     dev::Raster& screen = dev::machine().screen;
     const dev::Raster::DrawState drawing = screen.draw_state();
     const PenState pen = pen_state();
     const int16_t colour = current_color;
     const int16_t text_window = current_twindow;
-    wait_hook(place);
+    const bool held = wait_hook(place);
     screen.set_draw_state(drawing);
     set_pen_state(pen);
     current_color = colour;
     current_twindow = text_window;
+    return held;
 }

@@ -38,6 +38,7 @@ constexpr int16_t BLINK_ON = 0x100;
 constexpr int16_t BLINK_OFF = 0x200;
 constexpr int16_t WRAP_ON = 0x400;
 constexpr int16_t WRAP_OFF = 0x800;
+constexpr int16_t WRAP_WORDS = 0x1000;  // wrap, breaking the text at spaces
 
 // mouse button codes
 constexpr int16_t MOUSE_LEFT = 1;
@@ -129,11 +130,19 @@ extern int16_t menu_left_was_down;
 // waits for the pointer and while a picker waits for the press that begins
 // a pick, with the place of the wait. It may draw and show messages: the
 // library puts its drawing state back after it (wait_hook.cpp). Set by the
-// application.
+// application. It returns true while it holds the pointer (a drag of its
+// own): the menu bar's wait then sees neither the moves nor the buttons,
+// so nothing opens or runs under the drag, not even at its release.
 enum class WaitPlace { menu_bar, pick };
-using WaitHook = void (*)(WaitPlace);
+using WaitHook = bool (*)(WaitPlace);
 extern WaitHook wait_hook;
-void c_run_wait_hook(WaitPlace place);
+bool c_run_wait_hook(WaitPlace place);
+
+// Moves a device point to the pixel where a pick there lands (the
+// application's snaps): the pickers draw their cross-hair and corner mark
+// there. The points they return stay the pointer's. Set by the application.
+using PickSnap = void (*)(int16_t* x, int16_t* y);
+extern PickSnap pick_snap;
 
 // Formats into error_text, cut to its size, and reports it through c_error.
 void c_error_format(const char* format, ...) __attribute__((format(printf, 1, 2)));
@@ -262,7 +271,9 @@ int16_t c_get_rectangle(int16_t button, int16_t system, double* left, double* ri
 // ---- keyboard line entry ---------------------------------------------------------
 
 int16_t c_read(int16_t window, const char* prompt, int16_t max, char* line);
-// As c_read, for names and numbers: keys typed before the call are dropped;
+// As c_read, for names and numbers: keys typed before the call are dropped
+// (not those waiting after the last press or release, which came after the
+// click that asked for the entry);
 // only printable characters (32 to 126, and codes above 127) are stored and
 // echoed, with Backspace as in c_read; cursor and function keys, Tab and the
 // other control codes are ignored; Escape empties the line and returns

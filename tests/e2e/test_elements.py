@@ -1,7 +1,8 @@
 """A user corrects a figure in the real window: a click on a circle's rim
 at the menu bar and Delete remove that circle only; a drag of a circle's
-rim moves its centre by the drag. The saved file holds what the screen
-showed, record for record."""
+rim moves its centre by the drag; a drag carried up onto the menu bar and
+down an entry's place opens and runs nothing (EXIT's Confirm would end the
+editor). The saved file holds what the screen showed, record for record."""
 
 import os
 import struct
@@ -84,5 +85,35 @@ def test_drag_a_rim_moves_the_centre(server, figed):
         editor.kill()
 
 
+EXIT_X = 70 * 8 + 4  # the EXIT button, text column 71
+
+
+def test_drag_onto_the_menu_bar_opens_and_runs_nothing(server, figed):
+    editor = e2e.Editor(server, figed)
+    try:
+        draw_circle(editor, (300, 240), 40)
+        editor.move(300, 200)  # the top of the rim
+        editor.press()
+        editor.move(300, 150)
+        editor.move(EXIT_X, e2e.row_y(1))  # onto EXIT
+        editor.move(EXIT_X, e2e.row_y(2))  # down to where Confirm would be
+        shown = editor.screen()
+        check(not shown.cell_has_ink(71, 2), "EXIT's drop-down did not open under the drag")
+        editor.release()
+        editor.settle(0.5)
+        check(editor.proc.poll() is None, "the release ran nothing: the editor goes on")
+        save_as(editor, "kept", "kept")
+        records = used(stored_records(os.path.join(editor.cwd, "KEPT.fig")))
+        check(len(records) == 2, f"the circle's two records, found {records}")
+        # Released on the figure window under the menu bar: the centre moved
+        # by the drag, from (300, 240) by (EXIT_X - 300, row_y(2) - 200).
+        centre = (EXIT_X, 240 + e2e.row_y(2) - 200)
+        check(records[0][0] == MOVE and near(records[0][1:], world(*centre)),
+              f"the centre moved to {world(*centre)}, found {records[0]}")
+    finally:
+        editor.kill()
+
+
 if __name__ == "__main__":
-    e2e.run([test_click_a_rim_and_delete, test_drag_a_rim_moves_the_centre])
+    e2e.run([test_click_a_rim_and_delete, test_drag_a_rim_moves_the_centre,
+             test_drag_onto_the_menu_bar_opens_and_runs_nothing])

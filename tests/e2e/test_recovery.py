@@ -47,7 +47,9 @@ def insert_circle(editor, centre, edge):
 
 
 def error_window_shown(screen):
-    return screen.count(40, 448, 600, 450, ERROR_FILL) > 400
+    # The last row right of "Enter any key to continue": fill whatever the
+    # message's words are and wherever its rows break.
+    return screen.count(400, 470, 600, 472, ERROR_FILL) > 400
 
 
 def recovery_folder(state):

@@ -22,13 +22,20 @@ namespace {
 
 // Both rows of the error window, without the "Error - " prefix; a text
 // without it comes back marked with a leading '?'.
-// The first two rows of a text window, trailing blanks cut.
+// The first two rows of a text window, trailing blanks cut: a row broken
+// at a space (it ends in blanks) joins the next with one space, a full row
+// joins it directly.
 std::string window_text(const TWINDOW& w) {
     const int width = w.right - w.left + 1;
-    std::string text = screen_text(w.top, w.left, width, w.text_color) +
-                       screen_text(w.top + 1, w.left, width, w.text_color);
-    text.erase(text.find_last_not_of(' ') + 1);
-    return text;
+    auto trimmed = [](std::string row) {
+        row.erase(row.find_last_not_of(' ') + 1);
+        return row;
+    };
+    const std::string first = screen_text(w.top, w.left, width, w.text_color);
+    const std::string second = trimmed(screen_text(w.top + 1, w.left, width, w.text_color));
+    if (second.empty()) return trimmed(first);
+    if (first.back() != ' ') return first + second;
+    return trimmed(first) + " " + second;
 }
 
 std::string error_window_text() {

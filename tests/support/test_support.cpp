@@ -31,6 +31,7 @@ void reset_library_state() {
     menu_parent_row = -2;
     menu_left_was_down = 0;
     wait_hook = nullptr;
+    pick_snap = nullptr;
     pen_x = pen_y = pen_z = 0.0;
     error_text[0] = '\0';
     release_backgrounds();
