@@ -454,8 +454,9 @@ TEST_F(ExportTest, OnlyDrawnPngsLoadCairo) {
         ASSERT_NE(run.err.find("file=libc.so.6"), std::string::npos) << "the loader's report";
         EXPECT_EQ(run.err.find("file=libcairo.so.2") != std::string::npos, c.cairo);
         // The C++ runtime is linked in (a sanitizer's runtime brings its own).
-        if (run.err.find("file=libasan") == std::string::npos)
+        if (run.err.find("file=libasan") == std::string::npos) {
             EXPECT_EQ(run.err.find("file=libstdc++"), std::string::npos);
+        }
     }
 }
 
