@@ -261,17 +261,20 @@ Records reshaped_kind(const Records& r, size_t kind, Edit how) {
         d.x = static_cast<float>(nx);
         d.y = static_cast<float>(ny);
     }
+    // The records are packed: their coordinates are copied, never bound to
+    // references.
     auto order = [](FIG_DETAIL& c1, FIG_DETAIL& c2) {
-        const float x1 = std::min(c1.x, c2.x), x2 = std::max(c1.x, c2.x);
-        const float y1 = std::max(c1.y, c2.y), y2 = std::min(c1.y, c2.y);
-        c1.x = x1, c1.y = y1, c2.x = x2, c2.y = y2;
+        const float ax = c1.x, bx = c2.x, ay = c1.y, by = c2.y;
+        c1.x = std::min(ax, bx), c1.y = std::max(ay, by);
+        c2.x = std::max(ax, bx), c2.y = std::min(ay, by);
     };
     const bool mirror = how == Edit::mirror_across || how == Edit::mirror_down;
     if (out.size() == 5 && out[1].type == DETAIL_ARC_CORNER1) {
         order(out[1], out[2]);
         if (mirror) {
-            std::swap(out[3].x, out[4].x);
-            std::swap(out[3].y, out[4].y);
+            const float x3 = out[3].x, y3 = out[3].y;
+            out[3].x = out[4].x, out[3].y = out[4].y;
+            out[4].x = x3, out[4].y = y3;
         }
     }
     if (out[0].type == DETAIL_ELLIPSE_CORNER1) order(out[0], out[1]);

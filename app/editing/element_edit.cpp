@@ -44,8 +44,9 @@ ElementEditState& state = editing_session.element_edit;
 Records figure_records() { return {detail_array, detail_array + detail_count}; }
 
 bool same_records(const Records& a, const Records& b) {
+    // No memcmp of empty vectors: their data() may be null.
     return a.size() == b.size() &&
-           std::memcmp(a.data(), b.data(), a.size() * sizeof(FIG_DETAIL)) == 0;
+           (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(FIG_DETAIL)) == 0);
 }
 
 void put_records(const Records& records) {

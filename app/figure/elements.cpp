@@ -202,8 +202,10 @@ WorldPoint reshaped(double x, double y, Reshape how, const RecordBox& b) {
 
 // Two corners as the top-left and the bottom-right one.
 void order_corners(FIG_DETAIL& first, FIG_DETAIL& second) {
-    const float left = std::min(first.x, second.x), right = std::max(first.x, second.x);
-    const float top = std::max(first.y, second.y), bottom = std::min(first.y, second.y);
+    // Copied first: the packed records' coordinates are never bound to references.
+    const float x1 = first.x, x2 = second.x, y1 = first.y, y2 = second.y;
+    const float left = std::min(x1, x2), right = std::max(x1, x2);
+    const float top = std::max(y1, y2), bottom = std::min(y1, y2);
     first.x = left;
     first.y = top;
     second.x = right;
