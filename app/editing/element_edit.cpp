@@ -686,11 +686,11 @@ void draw_snap_grid() {
 void draw_selection() { draw_elements_in(figure_records(), selected_elements(), pick_color); }
 
 void keep_selection_through_undo(const FIG_DETAIL* before, int16_t before_count) {
-    if (state.selected.empty() || !same_records({before, before + before_count}, state.chosen_in))
-        return;
+    if (state.selected.empty() || before_count < 0) return;
+    const Records was(before, before + before_count);
+    if (!same_records(was, state.chosen_in)) return;
     const Records now = figure_records();
     const std::vector<Element> elements = split_elements(now);
-    const Records was(before, before + before_count);
     std::vector<int16_t> kept;
     for (int16_t first : state.selected) {
         const std::optional<Element> old = element_at(was, first);
