@@ -1,5 +1,4 @@
-// Start-up, screen layout and the main loop, with the status line, the
-// title and the reset of the figure that the commands share.
+// Start-up, screen layout and the main loop.
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -29,9 +28,6 @@ constexpr std::array<ButtonPlace, 7> top_row{{
     {6, 60, 68},
     {7, 70, 79},
 }};
-
-// Windows that show_title reopens, in order.
-constexpr std::array<int16_t, 7> reopened{2, 3, 4, 5, 6, 7, STATUS_WINDOW};
 
 // Takes the command-line name into figures_file_name; true when there is a
 // file to open once the screen is laid out. Any path the system takes is
@@ -90,16 +86,6 @@ void map_figure_window() {
     c_setgwin(1, "2D");
 }
 
-// A long path is shown by its end, which names the file; wrapping would
-// scroll the whole line away.
-void write_file_name() {
-    constexpr int16_t column = 55;
-    const TWINDOW& status = twindows[STATUS_WINDOW];
-    const int room = status.right - status.left + 1 - (column - 1);
-    c_set_tposition(STATUS_WINDOW, column, 1);
-    c_write(STATUS_WINDOW, file_name_end(static_cast<size_t>(std::max(room, 0))).c_str());
-}
-
 }  // namespace
 
 void start_editor(int argc, char** argv) {
@@ -147,48 +133,18 @@ void run_editor(int argc, char** argv, const std::filesystem::path& recovery_fol
     }
 }
 
-void show_title() {
-    c_clear_window(TITLE_WINDOW, TEXT);
-    c_set_tposition(TITLE_WINDOW, 3, 1);
-    c_write(TITLE_WINDOW, "FIGURES EDITOR");
-    for (int16_t window : reopened) c_set_twindow(window, 1, 0);
-}
-
-std::string file_name_end(size_t room) {
-    const std::string_view name(figures_file_name);
-    if (name.size() <= room) return std::string(name);
-    constexpr std::string_view cut = "...";
-    if (room <= cut.size()) return std::string(name.substr(name.size() - room));
-    return std::string(cut) + std::string(name.substr(name.size() - (room - cut.size())));
-}
-
-void show_status() {
-    c_clear_window(STATUS_WINDOW, TEXT);
-    if (current_figure.name[0] != '\0') {
-        c_set_tposition(STATUS_WINDOW, 1, 1);
-        std::snprintf(message_buffer, sizeof message_buffer, "Scale:%5.2f",
-                      static_cast<double>(current_figure.scale));
-        c_write(STATUS_WINDOW, message_buffer);
-    }
-    c_set_tposition(STATUS_WINDOW, 20, 1);
-    std::snprintf(message_buffer, sizeof message_buffer, "%d", detail_count);
-    c_write(STATUS_WINDOW, message_buffer);
-    c_set_tposition(STATUS_WINDOW, 35, 1);
-    c_write(STATUS_WINDOW, current_figure.name);
-    write_file_name();
-}
-
-void reset_figure() {
-    screen_columns = text_columns;
-    screen_rows = text_rows;
+void reset_editor_state_for_start() {
+    drop_editing_session();
     close_figures_file();
-    std::memset(figures_file_name, 0, sizeof figures_file_name);
-    for (FIG_DETAIL& detail : detail_array) detail.type = DETAIL_EMPTY;
+    std::memset(detail_array, 0, sizeof detail_array);
     detail_count = 0;
-    current_figure.version = FIG_VERSION;
-    current_figure.deleted = 0;
-    std::memset(current_figure.name, 0, sizeof current_figure.name);
-    current_figure.scale = 0.1f;
-    current_figure.origin_x = 0.0f;
-    current_figure.origin_y = 0.0f;
+    current_figure = FIG_HEADER{};
+    file_header = FIG_HEADER{};
+    std::memset(figures_file_name, 0, sizeof figures_file_name);
+    figure_offset = -1;
+    std::memset(message_buffer, 0, sizeof message_buffer);
+    screen_columns = 0;
+    screen_rows = 0;
+    reset_insert_state();
+    reset_drawing_state();
 }

@@ -46,18 +46,17 @@ void close_figures_file() {
     figures_file = nullptr;
 }
 
-void reset_editor_state_for_start() {
-    drop_editing_session();
+void reset_figure() {
+    screen_columns = text_columns;
+    screen_rows = text_rows;
     close_figures_file();
-    std::memset(detail_array, 0, sizeof detail_array);
-    detail_count = 0;
-    current_figure = FIG_HEADER{};
-    file_header = FIG_HEADER{};
     std::memset(figures_file_name, 0, sizeof figures_file_name);
-    figure_offset = -1;
-    std::memset(message_buffer, 0, sizeof message_buffer);
-    screen_columns = 0;
-    screen_rows = 0;
-    reset_insert_state();
-    reset_drawing_state();
+    for (FIG_DETAIL& detail : detail_array) detail.type = DETAIL_EMPTY;
+    detail_count = 0;
+    current_figure.version = FIG_VERSION;
+    current_figure.deleted = 0;
+    std::memset(current_figure.name, 0, sizeof current_figure.name);
+    current_figure.scale = 0.1f;
+    current_figure.origin_x = 0.0f;
+    current_figure.origin_y = 0.0f;
 }
