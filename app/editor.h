@@ -165,6 +165,9 @@ int16_t open_figures_file(int16_t create);
 int16_t list_figures();
 int32_t load_figure(const char* name);
 int32_t find_figure_space(int16_t* capacity);
+// Writes the figure into the figures file; true when it was saved.
+bool store_figure();
+// store_figure, and a figure saved is no longer unsaved work.
 void save_figure();
 // The allotment of slots for a figure of n elements placed anew.
 int16_t figure_allotment(int16_t n);

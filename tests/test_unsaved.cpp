@@ -173,6 +173,21 @@ TEST_F(UnsavedTest, UndoAfterASaveIsAChange) {
     EXPECT_EQ(host->title(), "FIGURES EDITOR - HOUSE* (UNDO.fig)");
 }
 
+// Only a save that took makes the figure saved: one refused (here, no file
+// to write to) leaves the changes unsaved, the mark in the title with them.
+TEST_F(UnsavedTest, ASaveThatFailsLeavesTheChangesUnsaved) {
+    start_saved();
+    append_detail(DETAIL_CIRCLE, 0.02, 0.0);
+    track_changes();
+    ASSERT_TRUE(figure_has_unsaved_changes());
+    close_figures_file();
+    test_support::answer_errors(1);
+    save_figure();
+    track_changes();
+    EXPECT_TRUE(figure_has_unsaved_changes());
+    EXPECT_EQ(host->title(), "FIGURES EDITOR - HOUSE* (SAVED.fig)");
+}
+
 TEST_F(UnsavedTest, NewAndEditStartTheFigureAfresh) {
     start_saved();
     append_detail(DETAIL_MOVE, 0.2, 0.2);

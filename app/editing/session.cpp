@@ -1,6 +1,7 @@
 // The editing session's one object and its one reset.
 #include "session.h"
 
+#include <limits>
 #include <utility>
 
 #include "editor.h"
@@ -16,3 +17,11 @@ void reset_editing_session() {
     editing_session.recovery = std::move(recovery);
     editing_session.undo.known_count = detail_count;  // the figure as it stands is the start
 }
+
+// No end point equals NaN, so the next segment begins with a move.
+void forget_line_end() {
+    editing_session.line_picks.last_end_x = std::numeric_limits<double>::quiet_NaN();
+    editing_session.line_picks.last_end_y = std::numeric_limits<double>::quiet_NaN();
+}
+
+void reset_insert_state() { editing_session.line_picks = LinePicks{}; }

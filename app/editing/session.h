@@ -1,7 +1,7 @@
 // The editing session: what the editor keeps beside the figure between two
 // waits: undo's history, the unsaved-work tracking with the window title and
-// the close guard, the view of the last redraw, the recovery file and the
-// element-editing state. One object, one reset.
+// the close guard, the view of the last redraw, the recovery file, the
+// element-editing state and the line picks of INSERT. One object, one reset.
 #pragma once
 
 #include <array>
@@ -54,9 +54,19 @@ struct UnsavedWork {
 };
 
 // The scale of the last redraw and its offset from the origin, so that the
-// figure can be drawn again as the screen shows it (drawing.cpp).
+// figure can be drawn again as the screen shows it (redraw.cpp).
 struct LastView {
     double scale = 1.0, dx = 0.0, dy = 0.0;
+};
+
+// Line picking of INSERT, kept between calls and commands: the release
+// point of a pick is delivered by the call after the one that picked it.
+// Undo forgets the last end, so that the next segment begins anew.
+struct LinePicks {
+    int16_t pending = 0;
+    double last_end_x = 0.0, last_end_y = 0.0;
+    double start_x = 0.0, start_y = 0.0;
+    double end_x = 0.0, end_y = 0.0;
 };
 
 struct EditingSession {
@@ -65,6 +75,7 @@ struct EditingSession {
     LastView last_view;
     RecoveryState recovery;
     ElementEditState element_edit;
+    LinePicks line_picks;
 };
 
 extern EditingSession editing_session;

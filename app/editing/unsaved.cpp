@@ -118,6 +118,11 @@ void note_figure_saved() {
     work().saved_known = true;
 }
 
+// A save that took is the figure's new saved state.
+void save_figure() {
+    if (store_figure()) note_figure_saved();
+}
+
 void track_changes() {
     if (!work().active) return;
     note_insertions();

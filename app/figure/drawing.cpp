@@ -3,7 +3,6 @@
 #include "device.h"
 #include "editor.h"
 #include "figure_walk.h"
-#include "session.h"
 
 namespace {
 
@@ -61,18 +60,6 @@ struct ScreenSink {
     void unknown(int, int16_t type) { unknown_types.note(type); }
 };
 
-// The figure window alone; the rest of the screen stays as it is. The
-// viewport goes back on the figure window first: the error window or a
-// picker may have left it on the whole screen.
-void draw_figure_window(double scale, double offset_x, double offset_y) {
-    c_restore_gstate();
-    c_clear_window(1, GRAPHICS);
-    draw_origin_mark(1);
-    draw_snap_grid();
-    draw_details(detail_array, detail_count, offset_x, offset_y, scale, scale);
-    draw_selection();
-}
-
 }  // namespace
 
 void draw_details(const FIG_DETAIL* records, int16_t n, double offset_x, double offset_y,
@@ -100,30 +87,6 @@ void draw_origin_mark(int16_t colour) {
     ScreenSink sink;
     figwalk::walk_origin_mark(current_figure.origin_x, current_figure.origin_y, sink);
     screen.set_color(previous);
-}
-
-void redraw_figure(double scale, double offset_x, double offset_y) {
-    editing_session.last_view = {scale, offset_x - current_figure.origin_x,
-                                 offset_y - current_figure.origin_y};
-    c_clear_window(STATUS_WINDOW, TEXT);
-    c_write(STATUS_WINDOW, "Redrawing figure.");
-    draw_figure_window(scale, offset_x, offset_y);
-    c_clear_window(STATUS_WINDOW, TEXT);
-    show_title();
-    show_status();
-}
-
-void redraw_in_last_view() {
-    draw_figure_window(editing_session.last_view.scale,
-                       current_figure.origin_x + editing_session.last_view.dx,
-                       current_figure.origin_y + editing_session.last_view.dy);
-}
-
-void last_figure_view(double* scale, double* dx, double* dy) {
-    const LastView& view = editing_session.last_view;
-    *scale = view.scale;
-    *dx = view.dx;
-    *dy = view.dy;
 }
 
 void reset_drawing_state() { carried = figwalk::Carried{}; }

@@ -1,7 +1,5 @@
 // The editor state: the figure being edited, the figures file in use and the
 // shared text buffer, with the one operation that adds an element.
-#include <cstring>
-
 #include "editor.h"
 
 FIG_DETAIL detail_array[MAX_DETAILS];
@@ -36,27 +34,4 @@ void append_detail(int16_t type, double x, double y) {
     detail_array[detail_count] = FIG_DETAIL{type, static_cast<float>(x), static_cast<float>(y)};
     ++detail_count;
     if (detail_count >= MAX_DETAILS) report_overflow();
-}
-
-void close_figures_file() {
-    forget_stored_record();
-    if (figures_file == nullptr) return;
-    std::fflush(figures_file);
-    std::fclose(figures_file);
-    figures_file = nullptr;
-}
-
-void reset_figure() {
-    screen_columns = text_columns;
-    screen_rows = text_rows;
-    close_figures_file();
-    std::memset(figures_file_name, 0, sizeof figures_file_name);
-    for (FIG_DETAIL& detail : detail_array) detail.type = DETAIL_EMPTY;
-    detail_count = 0;
-    current_figure.version = FIG_VERSION;
-    current_figure.deleted = 0;
-    std::memset(current_figure.name, 0, sizeof current_figure.name);
-    current_figure.scale = 0.1f;
-    current_figure.origin_x = 0.0f;
-    current_figure.origin_y = 0.0f;
 }

@@ -2,11 +2,11 @@
 // button, drawn at once and appended to the figure.
 #include <array>
 #include <cmath>
-#include <limits>
 
 #include "device.h"
 #include "editor.h"
 #include "element_view.h"
+#include "session.h"
 
 namespace {
 
@@ -25,12 +25,15 @@ constexpr const char* CIRCLE_PROMPT =
 constexpr const char* ELLIPSE_PROMPT =
     "INSERT ELLIPSE:      Press and release Left Button for bounding rectangle.";
 
-// Line picking, kept between calls and commands: the release point of a
-// pick is delivered by the call after the one that picked it.
-int16_t line_pending = 0;
-double last_end_x = 0.0, last_end_y = 0.0;
-double pick_start_x = 0.0, pick_start_y = 0.0;
-double pick_end_x = 0.0, pick_end_y = 0.0;
+// Line picking, kept in the editing session between calls and commands.
+LinePicks& picks = editing_session.line_picks;
+int16_t& line_pending = picks.pending;
+double& last_end_x = picks.last_end_x;
+double& last_end_y = picks.last_end_y;
+double& pick_start_x = picks.start_x;
+double& pick_start_y = picks.start_y;
+double& pick_end_x = picks.end_x;
+double& pick_end_y = picks.end_y;
 
 // After an element's records were appended from count_before: one the
 // figure could not hold whole does not stay on the screen, and one that a
@@ -266,17 +269,4 @@ int16_t next_line_point(int16_t first, double* x, double* y) {
     *x = pick_start_x;
     *y = pick_start_y;
     return 1;
-}
-
-// No end point equals NaN, so the next segment begins with a move.
-void forget_line_end() {
-    last_end_x = std::numeric_limits<double>::quiet_NaN();
-    last_end_y = std::numeric_limits<double>::quiet_NaN();
-}
-
-void reset_insert_state() {
-    line_pending = 0;
-    last_end_x = last_end_y = 0.0;
-    pick_start_x = pick_start_y = 0.0;
-    pick_end_x = pick_end_y = 0.0;
 }

@@ -1,5 +1,6 @@
 // The editor's operations on its figures file, over the editor state: the
-// records are read and written by figfile, the messages shown here.
+// records are read and written by figfile, the messages shown here. Closing
+// the file, and the empty figure of a start or a new file.
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -461,14 +462,14 @@ bool save_locked(figfile::Change& gate, Deferred& said) {
 
 }  // namespace
 
-void save_figure() {
+bool store_figure() {
     if (figures_file == nullptr) {
         report_io_error();
-        return;
+        return false;
     }
     if (figfile::read_only(figures_file)) {
         report_not_saved("is read-only");
-        return;
+        return false;
     }
     Deferred said;
     bool saved = false;
@@ -479,5 +480,28 @@ void save_figure() {
         saved = save_locked(gate, said);
     }
     for (const std::string& text : said) c_error(text.c_str());
-    if (saved) note_figure_saved();
+    return saved;
+}
+
+void close_figures_file() {
+    forget_stored_record();
+    if (figures_file == nullptr) return;
+    std::fflush(figures_file);
+    std::fclose(figures_file);
+    figures_file = nullptr;
+}
+
+void reset_figure() {
+    screen_columns = text_columns;
+    screen_rows = text_rows;
+    close_figures_file();
+    std::memset(figures_file_name, 0, sizeof figures_file_name);
+    for (FIG_DETAIL& detail : detail_array) detail.type = DETAIL_EMPTY;
+    detail_count = 0;
+    current_figure.version = FIG_VERSION;
+    current_figure.deleted = 0;
+    std::memset(current_figure.name, 0, sizeof current_figure.name);
+    current_figure.scale = 0.1f;
+    current_figure.origin_x = 0.0f;
+    current_figure.origin_y = 0.0f;
 }
