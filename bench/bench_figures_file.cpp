@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -181,6 +182,37 @@ void SmallFileSyncs(benchmark::State& state) {
     unlink(path.c_str());
 }
 
+// The save and the small-file syncs taken in turn, each timed on its own,
+// so that the disk's slow and fast moments fall on both alike: the
+// counter SaveOverSyncs is the save's total time over the syncs'.
+void SaveBesideSmallFileSyncs(benchmark::State& state) {
+    load_middle_figure();
+    const int32_t place = figure_offset;
+    const std::string path = file_path + ".small";
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
+    std::array<char, 36> record{};
+    using Clock = std::chrono::steady_clock;
+    Clock::duration saves{}, syncs{};
+    for (auto _ : state) {
+        const Clock::time_point start = Clock::now();
+        save_figure();
+        const Clock::time_point saved = Clock::now();
+        for (int i = 0; i < SAVE_SYNCS; ++i) {
+            record[0] = static_cast<char>(i);
+            if (pwrite(fd, record.data(), record.size(), 0) != 36 || fsync(fd) != 0)
+                state.SkipWithError("small file not synced");
+        }
+        saves += saved - start;
+        syncs += Clock::now() - saved;
+        if (figure_offset != place) state.SkipWithError("not saved in place");
+    }
+    ::close(fd);
+    unlink(path.c_str());
+    if (syncs.count() > 0)
+        state.counters["SaveOverSyncs"] =
+            std::chrono::duration<double>(saves) / std::chrono::duration<double>(syncs);
+}
+
 // One journaled change of a record, the side file kept and made invalid
 // (the default) against created and removed at every change: the same
 // guarantee, the folder synced only when the side file is made.
@@ -211,6 +243,8 @@ public:
             if (!run.error_occurred) {
                 times_[run.benchmark_name()] = run.GetAdjustedRealTime();
                 cpu_times_[run.benchmark_name()] = run.GetAdjustedCPUTime();
+                const auto interleaved = run.counters.find("SaveOverSyncs");
+                if (interleaved != run.counters.end()) save_over_syncs_ = interleaved->second.value;
             }
     }
     void Finalize() override {
@@ -240,6 +274,9 @@ public:
             "1.5), and the side file kept against removed:\n",
             SAVE_SYNCS);
         ratio("InPlaceSave", "SmallFileSyncs");
+        if (save_over_syncs_ > 0)
+            std::printf("  %-22s / %-22s %6.2f  (taken in turn, one after the other)\n",
+                        "InPlaceSave", "SmallFileSyncs", save_over_syncs_);
         ratio("ChangeSideFileKept", "SmallFileSyncs");
         ratio("ChangeSideFileKept", "ChangeSideFileRemoved");
     }
@@ -247,6 +284,7 @@ public:
 private:
     std::map<std::string, double> times_;
     std::map<std::string, double> cpu_times_;
+    double save_over_syncs_ = 0;
 };
 
 }  // namespace
@@ -260,6 +298,7 @@ BENCHMARK(InPlaceWriteSynced)->Unit(benchmark::kMicrosecond);
 BENCHMARK(InPlaceSave)->Unit(benchmark::kMicrosecond);
 BENCHMARK(InPlaceSaveFileChanged)->Unit(benchmark::kMicrosecond);
 BENCHMARK(SmallFileSyncs)->Unit(benchmark::kMicrosecond);
+BENCHMARK(SaveBesideSmallFileSyncs)->Unit(benchmark::kMicrosecond);
 BENCHMARK(ChangeSideFileKept)->Unit(benchmark::kMicrosecond);
 BENCHMARK(ChangeSideFileRemoved)->Unit(benchmark::kMicrosecond);
 

@@ -171,7 +171,7 @@ bool write_record(FILE* file, int64_t offset, FIG_HEADER header, std::span<const
 
 // Rewrites the 36 bytes of the header at offset, its slots untouched, as one
 // journaled change of the file at path (journal.h): synced, or not at all.
-// The caller holds the file's ChangeLock.
+// The caller is inside the file's figfile::Change (holds its lock).
 bool write_header(FILE* file, const std::string& path, int64_t offset, const FIG_HEADER& header);
 
 // The change that marks the record at offset superseded: its deleted byte
@@ -179,7 +179,7 @@ bool write_header(FILE* file, const std::string& path, int64_t offset, const FIG
 Patch superseding(int64_t offset);
 
 // Marks the record at offset superseded as one journaled change of the file
-// at path. The caller holds the file's ChangeLock.
+// at path. The caller is inside the file's figfile::Change (holds its lock).
 bool supersede(FILE* file, const std::string& path, int64_t offset);
 
 // A hash of the record at offset as the file itself holds it now (header and

@@ -175,6 +175,10 @@ public:
         fd_ = -1;
         return fd < 0 || calls_.close(fd) == 0;
     }
+    void reset(int fd) {
+        close();
+        fd_ = fd;
+    }
 
 private:
     JournalCalls& calls_;
@@ -202,6 +206,7 @@ struct Identity {
     uid_t owner = 0;
     gid_t group = 0;
     nlink_t links = 1;
+    int64_t size = -1;
 };
 
 // The stream's file, or for a stream without a descriptor the file at path.
@@ -217,29 +222,53 @@ Identity identity_of(FILE* file, const std::string& path) {
     out.owner = st.st_uid;
     out.group = st.st_gid;
     out.links = st.st_nlink;
+    if (fd >= 0) out.size = st.st_size;  // else the stream's own size may differ
     return out;
 }
 
-// Opens the side file for a new change: the one kept from the last change
-// when it is a regular file of one link, of this user's or the figures
-// file's owner (no one else may choose what a later undo writes), in the
-// figures file's mode and group (the folder needs no sync then); else a
-// new one, made exclusively and never through a link, with the figures
-// file's mode and group. created tells which.
+// The side file kept from the last change, opened for this one: a regular
+// file of one link, of this user's or the figures file's owner (no one else
+// may choose what a later undo writes), in the figures file's mode and group
+// (the folder needs no sync then), and no larger than a save's. size gives
+// its size; -1 when there is none such.
+int open_kept_side_file(JournalCalls& calls, const std::string& side, const Identity& file,
+                        int64_t& size) {
+    const mode_t mode = file.known ? file.mode : 0644;
+    const int fd = calls.open(side.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
+    if (fd < 0) return -1;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1 &&
+        (st.st_uid == ::geteuid() || (file.known && st.st_uid == file.owner)) &&
+        (st.st_mode & 07777) == mode && (!file.known || st.st_gid == file.group) &&
+        static_cast<uint64_t>(st.st_size) <= LARGEST_JOURNAL) {
+        size = st.st_size;
+        return fd;
+    }
+    calls.close(fd);
+    return -1;
+}
+
+// True when the open side file's first bytes are zero: it holds no change.
+bool holds_no_change(int fd) {
+    char prefix[PREFIX];
+    ssize_t got;
+    do got = ::pread(fd, prefix, sizeof prefix, 0);
+    while (got < 0 && errno == EINTR);
+    return got == static_cast<ssize_t>(sizeof prefix) &&
+           std::all_of(prefix, prefix + PREFIX, [](char c) { return c == 0; });
+}
+
+// Opens the side file for a new change: the kept one when it may serve
+// (see open_kept_side_file) and reuse is asked for, else a new one, made
+// exclusively and never through a link, with the figures file's mode and
+// group. created tells which; size is the kept file's size.
 int open_side_file(JournalCalls& calls, const std::string& side, const Identity& file,
-                   Keeping keeping, bool& created) {
+                   bool reuse, bool& created, int64_t& size) {
     created = false;
     const mode_t mode = file.known ? file.mode : 0644;
-    const int fd = keeping == Keeping::Invalidated
-                       ? calls.open(side.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0)
-                       : -1;
-    if (fd >= 0) {
-        struct stat st {};
-        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1 &&
-            (st.st_uid == ::geteuid() || (file.known && st.st_uid == file.owner)) &&
-            (st.st_mode & 07777) == mode && (!file.known || st.st_gid == file.group))
-            return fd;
-        calls.close(fd);
+    if (reuse) {
+        const int fd = open_kept_side_file(calls, side, file, size);
+        if (fd >= 0) return fd;
     }
     // One not kept as it is (another user's, another mode, or one kept by
     // an earlier change) is made again: the callers have seen that the name
@@ -252,6 +281,7 @@ int open_side_file(JournalCalls& calls, const std::string& side, const Identity&
         calls.open(side.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     if (made < 0) return -1;
     created = true;
+    size = 0;
     // The group first (a member may give a file its group; anyone else's
     // side file keeps theirs), then the mode the umask narrowed.
     struct stat st {};
@@ -265,33 +295,31 @@ int open_side_file(JournalCalls& calls, const std::string& side, const Identity&
     return made;
 }
 
-// Writes the journal to the side file and syncs it (and the folder, for a
-// new side file): once this returns true, the change may be written.
-bool write_journal(JournalCalls& calls, const std::string& side, const Identity& file,
-                   const Journal& journal, Keeping keeping) {
+// Writes the journal to the open side file and syncs it (and the folder,
+// for a new side file): once this returns true, the change may be written.
+// On false the side file is gone.
+bool write_journal(JournalCalls& calls, const std::string& side, Descriptor& fd, bool created,
+                   int64_t size, const Journal& journal) {
     const std::vector<char> bytes = encode(journal);
-    bool created = false;
-    Descriptor fd(calls, open_side_file(calls, side, file, keeping, created));
-    if (fd.get() < 0) return false;
-    struct stat st {};
-    bool ok = calls.write(fd.get(), 0, bytes.data(), bytes.size()) &&
-              (created || (::fstat(fd.get(), &st) == 0 &&
-                           (static_cast<uint64_t>(st.st_size) == bytes.size() ||
-                            calls.truncate(fd.get(), static_cast<int64_t>(bytes.size())) == 0))) &&
-              // A new side file's mode and group must last as its bytes do.
-              (created ? calls.sync(fd.get()) : calls.sync_data(fd.get())) == 0;
-    ok = fd.close() && ok;
-    if (ok && (!created || sync_folder(calls, side))) return true;
+    const int64_t length = static_cast<int64_t>(bytes.size());
+    const bool ok = calls.write(fd.get(), 0, bytes.data(), bytes.size()) &&
+                    (created || size == length || calls.truncate(fd.get(), length) == 0) &&
+                    // A new side file's mode and group must last as its bytes do.
+                    (created ? calls.sync(fd.get()) : calls.sync_data(fd.get())) == 0 &&
+                    (!created || sync_folder(calls, side));
+    if (ok) return true;
+    fd.close();
     calls.unlink(side.c_str());
     return false;
 }
 
-// Ends the side file's change: its first bytes zeroed and synced, or the
-// file removed and the folder synced.
-bool end_journal(JournalCalls& calls, const std::string& side, Keeping keeping) {
+// Ends the side file's change: its first bytes zeroed and synced (through
+// fd when it is open, else opened by name), or the file removed and the
+// folder synced.
+bool end_journal(JournalCalls& calls, const std::string& side, Keeping keeping, Descriptor& fd) {
     if (keeping == Keeping::Invalidated) {
-        Descriptor fd(calls,
-                      calls.open(side.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0));
+        if (fd.get() < 0)
+            fd.reset(calls.open(side.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0));
         if (fd.get() >= 0) {
             const char zeros[PREFIX] = {};
             const bool ok =
@@ -299,7 +327,13 @@ bool end_journal(JournalCalls& calls, const std::string& side, Keeping keeping) 
             if (fd.close() && ok) return true;
         }
     }
+    fd.close();
     return (calls.unlink(side.c_str()) == 0 || errno == ENOENT) && sync_folder(calls, side);
+}
+
+bool end_journal(JournalCalls& calls, const std::string& side, Keeping keeping) {
+    Descriptor none(calls, -1);
+    return end_journal(calls, side, keeping, none);
 }
 
 bool remove_journal(JournalCalls& calls, const std::string& side) {
@@ -438,7 +472,7 @@ bool journal_for(FILE* file, const Identity& identity, std::span<const Patch> pa
     out.nonce = random_number();
     out.device = identity.device;
     out.inode = identity.inode;
-    out.old_size = file_size(file);
+    out.old_size = identity.size >= 0 ? identity.size : file_size(file);
     if (out.old_size < 0) return false;
     out.new_size = out.old_size;
     for (const Patch& p : patches) {
@@ -530,19 +564,6 @@ std::string in_place_refusal(FILE* file) {
            " hard links, and a change cut short could not be undone through the other names";
 }
 
-ChangeLock::ChangeLock(FILE* file) {
-    const int fd = file == nullptr ? -1 : fileno(file);
-    if (fd < 0) return;
-    int got;
-    do got = ::flock(fd, LOCK_EX);
-    while (got != 0 && errno == EINTR);
-    if (got == 0) fd_ = fd;
-}
-
-ChangeLock::~ChangeLock() {
-    if (fd_ >= 0) ::flock(fd_, LOCK_UN);
-}
-
 bool write_change(FILE* file, const std::string& path, std::span<const Patch> patches) {
     return write_change(file, path, patches, system_calls(), KEEPING);
 }
@@ -550,27 +571,46 @@ bool write_change(FILE* file, const std::string& path, std::span<const Patch> pa
 bool write_change(FILE* file, const std::string& path, std::span<const Patch> patches,
                   JournalCalls& calls, Keeping keeping) {
     if (file == nullptr || std::fflush(file) != 0) return false;
-    const Identity identity = identity_of(file, path);
+    Identity identity = identity_of(file, path);
     if (identity.links > 1) {
         errno = EMLINK;
         return false;
     }
-    // A change left half done (its undo failed) is undone before another
-    // side file could take its place.
-    const Pending pending = undo_through(calls, file, path);
-    if (pending == Pending::CannotUndo || pending == Pending::Refused) return false;
     const std::string side = journal_path(path);
+    // The side file kept from the last change, holding none, serves this
+    // one through a single descriptor. Anything else, a change left half
+    // done (its undo failed) among it, is settled before another side file
+    // could take its place.
+    Descriptor fd(calls, -1);
+    int64_t size = -1;
+    bool created = false;
+    // A kept side file holding a change may serve once the change is
+    // undone; one that could not be kept as it is cannot.
+    bool reuse = false;
+    if (keeping == Keeping::Invalidated) {
+        fd.reset(open_kept_side_file(calls, side, identity, size));
+        reuse = fd.get() >= 0;
+        if (reuse && !holds_no_change(fd.get())) fd.close();
+    }
+    if (fd.get() < 0) {
+        const Pending pending = undo_through(calls, file, path);
+        if (pending == Pending::CannotUndo || pending == Pending::Refused) return false;
+        if (pending == Pending::Undone) identity = identity_of(file, path);  // its size is back
+        fd.reset(open_side_file(calls, side, identity, reuse, created, size));
+        if (fd.get() < 0) return false;
+    }
     Journal journal;
     if (!journal_for(file, identity, patches, journal) ||
-        !write_journal(calls, side, identity, journal, keeping))
+        !write_journal(calls, side, fd, created, size, journal))
         return false;
+    if (keeping == Keeping::Removed) fd.close();
     bool written = true;
     for (const Patch& p : patches) {
         written = calls.write_file(file, p.offset, p.bytes);
         if (!written) break;
     }
-    if (written && sync_file(calls, file)) return end_journal(calls, side, keeping);
-    if (put_back(calls, file, path, journal)) end_journal(calls, side, keeping);
+    if (written && sync_file(calls, file)) return end_journal(calls, side, keeping, fd);
+    if (put_back(calls, file, path, journal)) end_journal(calls, side, keeping, fd);
     return false;
 }
 

@@ -25,8 +25,9 @@
 // read, makes readers refuse the figures file (Pending::Refused).
 //
 // Every function here but settle_interrupted_change (which takes it)
-// expects the caller to hold the file's ChangeLock, so that two programs
-// never change (or undo) one file at once.
+// expects the caller to hold the file's change lock (flock's exclusive
+// lock, taken through figfile::Change, or lock_within), so that two
+// programs never change (or undo) one file at once.
 #pragma once
 
 #include <chrono>
@@ -49,20 +50,6 @@ struct Patch {
 // The side file of the file at path: beside the file a symbolic link at
 // path leads to, with "-journal" after its name.
 std::string journal_path(const std::string& path);
-
-// An exclusive lock (flock: never shared, a reader that settles the file
-// takes it too) on the stream's file for as long as it lives;
-// nothing for a stream without a descriptor.
-class ChangeLock {
-public:
-    explicit ChangeLock(FILE* file);
-    ~ChangeLock();
-    ChangeLock(const ChangeLock&) = delete;
-    ChangeLock& operator=(const ChangeLock&) = delete;
-
-private:
-    int fd_ = -1;
-};
 
 // Writes the patches, in order, as one change of the file at path through
 // its stream: true once the change and the removal of the side file are on

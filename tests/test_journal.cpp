@@ -22,6 +22,7 @@
 
 #include "editor_support.h"
 #include "figfile.h"
+#include "held_lock.h"
 #include "journal.h"
 
 namespace {
@@ -152,7 +153,7 @@ bool change_through(const std::string& path, RecordingCalls& calls,
                     Keeping keeping = Keeping::Invalidated) {
     figfile::File file(std::fopen(path.c_str(), "r+b"));
     if (!file) return false;
-    const figfile::ChangeLock lock(file.get());
+    const test_support::HeldLock lock(file.get());
     const std::vector<Patch> patches = change();
     return figfile::write_change(file.get(), path, patches, calls, keeping);
 }
@@ -426,6 +427,50 @@ TEST_F(JournalFiles, AKeptSideFileOfAnotherOwnerIsMadeAnew) {
     }
 }
 
+
+// A writer reuses the side file kept from the last change only when it
+// holds no change and could be one: a change cut short in it is undone
+// before the writer's own is journaled over it, and a file far larger than
+// any change's (someone else's, under the name) is neither reused nor cut.
+TEST_F(JournalFiles, AWriterReusesAKeptSideFileOnlyWhenItHoldsNoChange) {
+    // The writer's own change appends, so that it must also know the size
+    // the undo gave back.
+    const std::vector<Patch> own{{0, std::vector<char>(4, 'Z')}, {8192, {'E', 'N', 'D'}}};
+    std::vector<char> own_result = old_bytes();
+    std::fill(own_result.begin(), own_result.begin() + 4, 'Z');
+    own_result.insert(own_result.end(), {'E', 'N', 'D'});
+
+    for (const char* cut_after : {"write file", "sync data file"}) {
+        SCOPED_TRACE(cut_after);
+        fs::remove("plan.fig-journal");
+        put("plan.fig", old_bytes());
+        cut_short_after("plan.fig", cut_after);  // the Xs in, the Ys perhaps
+        ASSERT_TRUE(figfile::change_pending("plan.fig"));
+        {
+            figfile::File file(std::fopen("plan.fig", "r+b"));
+            const test_support::HeldLock lock(file.get());
+            RecordingCalls calls;
+            EXPECT_TRUE(figfile::write_change(file.get(), "plan.fig", own, calls));
+        }
+        EXPECT_EQ(read_bytes("plan.fig"), own_result) << "the change cut short is still in";
+        EXPECT_FALSE(figfile::change_pending("plan.fig"));
+    }
+
+    // 17 MiB of zeros in the side file's place, of the figures file's mode.
+    put("plan.fig", old_bytes());
+    std::vector<char> large(size_t{17} << 20);
+    put("plan.fig-journal", large);
+    ASSERT_EQ(chmod("plan.fig", 0644), 0);
+    ASSERT_EQ(chmod("plan.fig-journal", 0644), 0);
+    {
+        figfile::File file(std::fopen("plan.fig", "r+b"));
+        const test_support::HeldLock lock(file.get());
+        RecordingCalls calls;
+        EXPECT_FALSE(figfile::write_change(file.get(), "plan.fig", own, calls));
+    }
+    EXPECT_EQ(fs::file_size("plan.fig-journal"), large.size());
+    EXPECT_EQ(read_bytes("plan.fig"), old_bytes());
+}
 // A side file this reader cannot read makes it refuse the file, never read
 // it as absent (as root, the reader is a child that gives up root).
 TEST_F(JournalFiles, AnUnreadableSideFileIsRefused) {
@@ -460,7 +505,7 @@ public:
         if (child_ == 0) {
             ::close(ends[0]);
             figfile::File file(std::fopen("plan.fig", "r+b"));
-            const figfile::ChangeLock lock(file.get());
+            const test_support::HeldLock lock(file.get());
             if (::write(ends[1], "L", 1) != 1) _exit(2);
             then(file.get());
             _exit(0);

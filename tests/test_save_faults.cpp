@@ -17,6 +17,7 @@
 #include "fault_stream.h"
 #include "figfile.h"
 #include "figure_bytes.h"
+#include "held_lock.h"
 #include "journal.h"
 
 namespace {
@@ -104,12 +105,12 @@ protected:
                 FIG_HEADER renamed = file_header;
                 std::memset(renamed.name, 0, sizeof renamed.name);
                 std::strcpy(renamed.name, "BAR");
-                const figfile::ChangeLock lock(figures_file);
+                const test_support::HeldLock lock(figures_file);
                 done = figfile::write_header(figures_file, "plan.fig", s.target, renamed);
                 break;
             }
             case Operation::Remove: {
-                const figfile::ChangeLock lock(figures_file);
+                const test_support::HeldLock lock(figures_file);
                 done = figfile::supersede(figures_file, "plan.fig", s.target);
                 break;
             }
