@@ -1,13 +1,16 @@
 // Unsaved work: which commands leave the figure with unsaved changes, the
 // window title that shows it, and the close button that warns first.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <csignal>
 #include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "editor_support.h"
+#include "journal.h"
 
 namespace {
 
@@ -173,19 +176,49 @@ TEST_F(UnsavedTest, UndoAfterASaveIsAChange) {
     EXPECT_EQ(host->title(), "FIGURES EDITOR - HOUSE* (UNDO.fig)");
 }
 
-// Only a save that took makes the figure saved: one refused (here, no file
-// to write to) leaves the changes unsaved, the mark in the title with them.
+// Only a save that took makes the figure saved: one refused before it
+// writes (no file to write to), or inside the locked write (its side file
+// cannot be written: a file-size limit below the side file's size), leaves
+// the changes unsaved, the mark in the title with them, and says why.
 TEST_F(UnsavedTest, ASaveThatFailsLeavesTheChangesUnsaved) {
-    start_saved();
-    append_detail(DETAIL_CIRCLE, 0.02, 0.0);
-    track_changes();
-    ASSERT_TRUE(figure_has_unsaved_changes());
-    close_figures_file();
-    test_support::answer_errors(1);
-    save_figure();
-    track_changes();
-    EXPECT_TRUE(figure_has_unsaved_changes());
-    EXPECT_EQ(host->title(), "FIGURES EDITOR - HOUSE* (SAVED.fig)");
+    struct Case {
+        const char* label;
+        bool close_file;
+        rlim_t size_limit;  // RLIM_INFINITY: none
+    };
+    const Case cases[] = {
+        {"no file", true, RLIM_INFINITY},
+        {"side file not written", false, 16},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        reset_editor_state_for_start();
+        begin_editing_session({});
+        std::remove("SAVED.fig");
+        std::remove("SAVED.fig-journal");
+        start_saved();
+        for (int i = 0; i < 40; ++i) append_detail(DETAIL_DRAW, 0.01 * i, 0.0);
+        track_changes();
+        ASSERT_TRUE(figure_has_unsaved_changes());
+        if (c.close_file) close_figures_file();
+        host->messages.clear();
+        test_support::answer_errors(4);
+        rlimit before{};
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+        const auto old_signal = std::signal(SIGXFSZ, SIG_IGN);  // EFBIG instead
+        rlimit limited = before;
+        limited.rlim_cur = c.size_limit;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+        save_figure();
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &before), 0);
+        std::signal(SIGXFSZ, old_signal);
+        ASSERT_EQ(host->messages.size(), 1u) << "the failure is told once";
+        track_changes();
+        EXPECT_TRUE(figure_has_unsaved_changes());
+        EXPECT_EQ(host->title(), "FIGURES EDITOR - HOUSE* (SAVED.fig)");
+        EXPECT_FALSE(figfile::change_pending("SAVED.fig"));
+        close_figures_file();
+    }
 }
 
 TEST_F(UnsavedTest, NewAndEditStartTheFigureAfresh) {
