@@ -20,6 +20,7 @@
 #include "cursor_image.h"
 #include "device.h"
 #include "frame_convert.h"
+#include "start_environment.h"
 
 namespace dev {
 
@@ -59,29 +60,16 @@ bool has_display() {
 // for ever on the dead connection. So the process ends here, without them.
 [[noreturn]] int note_display_gone(Display*) { end_without_display(); }
 
-// SDL connects to the session bus as it starts (for screen-saver inhibition
-// and input methods). Where there is none, the bus library would launch one
-// (dbus-launch), a daemon that outlives the editor. An address of no known
-// kind makes that connection fail at once; a session bus that runs, named in
-// the environment or at its usual place, is still used.
-void keep_from_launching_a_session_bus() {
-    const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-    if (address && *address) return;
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    std::error_code error;
-    if (runtime && *runtime &&
-        std::filesystem::exists(std::filesystem::path(runtime) / "bus", error))
-        return;
-    ::setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
-}
-
-// Only video and its events start (no audio, no joysticks, no sensors).
+// Only video and its events start (no audio, no joysticks, no sensors), in
+// an environment that launches no session bus and lets Xlib cache its
+// compose table (start_environment.h).
 // The screen saver is left to the desktop: the editor does not keep the
 // screen awake. SIGINT and SIGTERM keep their default action, ending the
 // editor at once: SDL would turn them into a close request, which waits
 // while there is unsaved work (that work stays in the recovery file).
 bool init_video() {
     keep_from_launching_a_session_bus();
+    use_compose_cache();
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) return false;

@@ -69,10 +69,14 @@ class XServer:
                 check(chunk, "Xvfb did not start")
                 number += chunk
         self.display = f":{int(number)}"
-        self.env = dict(os.environ, DISPLAY=self.display)
+        # The programs' caches (the editor's compose table) stay with the
+        # server, out of the user's home.
+        self.cache = tempfile.mkdtemp(prefix="figed-cache-")
+        self.env = dict(os.environ, DISPLAY=self.display, XDG_CACHE_HOME=self.cache)
         self.env.pop("SDL_VIDEODRIVER", None)
 
     def close(self):
+        shutil.rmtree(self.cache, ignore_errors=True)
         self.proc.terminate()
         try:
             self.proc.wait(timeout=5)
