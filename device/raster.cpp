@@ -462,30 +462,37 @@ void Raster::put_image(int16_t x, int16_t y, const uint8_t* buffer, int16_t acti
                             {vp_left_, vp_top_, vp_right_, vp_bottom_});
     if (target.empty()) return;
     const uint8_t mask = static_cast<uint8_t>(std::max(0, config_.colours - 1));
-    for (int py = target.top; py <= target.bottom; ++py) {
-        const uint8_t* in = buffer + kImageHeader + static_cast<size_t>(py - top) * width;
-        uint8_t* row = pixels_.data() + static_cast<size_t>(py) * config_.width;
-        for (int px = target.left; px <= target.right; ++px) {
-            uint8_t source = in[px - left];
-            uint8_t& pixel = row[px];
-            switch (action) {
-                case 0:
-                    pixel = static_cast<uint8_t>((pixel | source) & mask);
-                    break;
-                case 1:
-                    pixel = static_cast<uint8_t>(pixel & source);
-                    break;
-                case 2:
-                    pixel = static_cast<uint8_t>(~source & mask);
-                    break;
-                case 4:
-                    pixel = static_cast<uint8_t>((pixel ^ source) & mask);
-                    break;
-                default:
-                    pixel = source;
-                    break;
-            }
+    // The action is chosen once; each row of the target is one span of the
+    // block's row and of the screen's.
+    const uint8_t* in = buffer + kImageHeader + static_cast<size_t>(target.top - top) * width +
+                        (target.left - left);
+    uint8_t* out = pixels_.data() + static_cast<size_t>(target.top) * config_.width + target.left;
+    const size_t rows = static_cast<size_t>(target.bottom - target.top) + 1;
+    const size_t span = static_cast<size_t>(target.right - target.left) + 1;
+    auto each_row = [&](auto combine) {
+        for (size_t i = 0; i < rows; ++i) {
+            const uint8_t* source = in + i * width;
+            uint8_t* pixel = out + i * config_.width;
+            for (size_t j = 0; j < span; ++j) pixel[j] = combine(pixel[j], source[j]);
         }
+    };
+    switch (action) {
+        case 0:
+            each_row([mask](uint8_t p, uint8_t s) { return uint8_t((p | s) & mask); });
+            break;
+        case 1:
+            each_row([](uint8_t p, uint8_t s) { return uint8_t(p & s); });
+            break;
+        case 2:
+            each_row([mask](uint8_t, uint8_t s) { return uint8_t(~s & mask); });
+            break;
+        case 4:
+            each_row([mask](uint8_t p, uint8_t s) { return uint8_t((p ^ s) & mask); });
+            break;
+        default:
+            for (size_t i = 0; i < rows; ++i)
+                std::memcpy(out + i * config_.width, in + i * width, span);
+            break;
     }
     dirty_ = true;
 }

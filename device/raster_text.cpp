@@ -2,6 +2,7 @@
 // glyphs drawn into opaque cells, scrolling the window when text runs past
 // its last row.
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "raster.h"
@@ -96,14 +97,25 @@ void Raster::draw_glyph(int row, int column, uint8_t code) {
     const uint8_t bg = background_index(bk_color_, config_.colours);
     const Font font = font_for_height(ch);
     const uint8_t* glyph = font.glyphs + static_cast<size_t>(code) * font.height;
+    // A glyph row is made in eight bytes and stored as one span; a cell cut
+    // by the screen's edge stores only its part, and a cell wider than the
+    // glyph is background past it.
+    const int lo = x0 - left, hi = x1 - left;  // the cell's columns on the screen
+    const int glyph_hi = std::min(hi, 8);
+    uint8_t* const screen = pixels_.data();
     for (int y = y0; y < y1; ++y) {
         const int gy = y - top;
         const unsigned bits = gy < font.height ? glyph[gy] : 0u;
-        uint8_t* out = &pixels_[static_cast<size_t>(y) * config_.width];
-        for (int x = x0; x < x1; ++x) {
-            const int gx = x - left;
-            out[x] = gx < 8 && (bits & (0x80u >> gx)) != 0 ? fg : bg;
+        std::array<uint8_t, 8> line;
+        for (int gx = 0; gx < 8; ++gx) line[gx] = (bits & (0x80u >> gx)) != 0 ? fg : bg;
+        uint8_t* out = screen + static_cast<size_t>(y) * config_.width;
+        if (lo == 0 && glyph_hi == 8) {
+            std::memcpy(out + x0, line.data(), 8);
+        } else if (lo < glyph_hi) {
+            std::memcpy(out + x0, line.data() + lo, static_cast<size_t>(glyph_hi - lo));
         }
+        const int rest = std::max(lo, 8);
+        if (rest < hi) std::memset(out + left + rest, bg, static_cast<size_t>(hi - rest));
     }
     dirty_ = true;
 }
