@@ -34,6 +34,17 @@ constexpr ModeRow kModes[] = {
     {4, 320, 200, 4, 40, 25, 8, 8},      {6, 640, 200, 2, 80, 25, 8, 8},
 };
 
+// The text draws whole cells of eight-pixel glyph rows (raster_text.cpp).
+constexpr bool screens_are_whole_cells() {
+    for (const ModeRow& row : kModes)
+        if (row.cell_width != 8 || row.width % row.cell_width != 0 ||
+            row.height % row.cell_height != 0 || row.width / row.cell_width != row.columns ||
+            row.height / row.cell_height != row.rows)
+            return false;
+    return true;
+}
+static_assert(screens_are_whole_cells());
+
 constexpr uint32_t kPalette16[16] = {
     0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
     0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
