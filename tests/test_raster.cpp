@@ -1111,6 +1111,12 @@ TEST(RasterDirty, SetByEveryChangeOfPixels) {
     raster.move_to(20, 20);
     raster.line_to(30, 30);  // wholly outside the viewport
     EXPECT_FALSE(raster.dirty());
+
+    Raster none;  // mode 0: no screen, so text has no cell to draw into
+    ASSERT_TRUE(none.set_mode(0));
+    none.clear_dirty();
+    none.output_text("A");
+    EXPECT_FALSE(none.dirty());
 }
 
 // ---- row spans against pixel-by-pixel references ---------------------------------------
@@ -1173,7 +1179,8 @@ Box clip_of(Box viewport, int w, int h) {
 
 // Rectangles (device corners, either order) placed against a clip box c:
 // over every edge, across each edge, a column and a row of one pixel at the
-// edges, one pixel in a corner, just outside, and the whole screen.
+// edges, rows one short of the box's width, one pixel in a corner, just
+// outside, and the whole screen.
 std::vector<NamedBox> span_rectangles(Box c, int w, int h) {
     return {{"over every edge", {c.left - 5, c.top - 5, c.right + 5, c.bottom + 5}},
             {"across the left edge", {c.left - 3, c.top + 1, c.left + 2, c.top + 4}},
@@ -1183,6 +1190,7 @@ std::vector<NamedBox> span_rectangles(Box c, int w, int h) {
             {"left column", {c.left, c.top - 2, c.left, c.bottom + 2}},
             {"right column", {c.right, c.top + 1, c.right, c.bottom}},
             {"bottom row", {c.left - 9, c.bottom, c.right + 9, c.bottom}},
+            {"all but the right column", {c.left, c.top + 1, c.right - 1, c.top + 3}},
             {"one pixel", {c.right, c.bottom, c.right, c.bottom}},
             {"just left of it", {c.left - 4, c.top, c.left - 1, c.bottom}},
             {"just below it", {c.left, c.bottom + 1, c.right, c.bottom + 3}},
