@@ -34,6 +34,17 @@ constexpr ModeRow kModes[] = {
     {4, 320, 200, 4, 40, 25, 8, 8},      {6, 640, 200, 2, 80, 25, 8, 8},
 };
 
+// The text draws whole cells of eight-pixel glyph rows (raster_text.cpp).
+constexpr bool screens_are_whole_cells() {
+    for (const ModeRow& row : kModes)
+        if (row.cell_width != 8 || row.width % row.cell_width != 0 ||
+            row.height % row.cell_height != 0 || row.width / row.cell_width != row.columns ||
+            row.height / row.cell_height != row.rows)
+            return false;
+    return true;
+}
+static_assert(screens_are_whole_cells());
+
 constexpr uint32_t kPalette16[16] = {
     0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
     0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
@@ -462,30 +473,37 @@ void Raster::put_image(int16_t x, int16_t y, const uint8_t* buffer, int16_t acti
                             {vp_left_, vp_top_, vp_right_, vp_bottom_});
     if (target.empty()) return;
     const uint8_t mask = static_cast<uint8_t>(std::max(0, config_.colours - 1));
-    for (int py = target.top; py <= target.bottom; ++py) {
-        const uint8_t* in = buffer + kImageHeader + static_cast<size_t>(py - top) * width;
-        uint8_t* row = pixels_.data() + static_cast<size_t>(py) * config_.width;
-        for (int px = target.left; px <= target.right; ++px) {
-            uint8_t source = in[px - left];
-            uint8_t& pixel = row[px];
-            switch (action) {
-                case 0:
-                    pixel = static_cast<uint8_t>((pixel | source) & mask);
-                    break;
-                case 1:
-                    pixel = static_cast<uint8_t>(pixel & source);
-                    break;
-                case 2:
-                    pixel = static_cast<uint8_t>(~source & mask);
-                    break;
-                case 4:
-                    pixel = static_cast<uint8_t>((pixel ^ source) & mask);
-                    break;
-                default:
-                    pixel = source;
-                    break;
-            }
+    // The action is chosen once; each row of the target is one span of the
+    // block's row and of the screen's.
+    const uint8_t* in = buffer + kImageHeader + static_cast<size_t>(target.top - top) * width +
+                        (target.left - left);
+    uint8_t* out = pixels_.data() + static_cast<size_t>(target.top) * config_.width + target.left;
+    const size_t rows = static_cast<size_t>(target.bottom - target.top) + 1;
+    const size_t span = static_cast<size_t>(target.right - target.left) + 1;
+    auto each_row = [&](auto combine) {
+        for (size_t i = 0; i < rows; ++i) {
+            const uint8_t* source = in + i * width;
+            uint8_t* pixel = out + i * config_.width;
+            for (size_t j = 0; j < span; ++j) pixel[j] = combine(pixel[j], source[j]);
         }
+    };
+    switch (action) {
+        case 0:
+            each_row([mask](uint8_t p, uint8_t s) { return uint8_t((p | s) & mask); });
+            break;
+        case 1:
+            each_row([](uint8_t p, uint8_t s) { return uint8_t(p & s); });
+            break;
+        case 2:
+            each_row([mask](uint8_t, uint8_t s) { return uint8_t(~s & mask); });
+            break;
+        case 4:
+            each_row([mask](uint8_t p, uint8_t s) { return uint8_t((p ^ s) & mask); });
+            break;
+        default:
+            for (size_t i = 0; i < rows; ++i)
+                std::memcpy(out + i * config_.width, in + i * width, span);
+            break;
     }
     dirty_ = true;
 }

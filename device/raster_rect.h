@@ -27,10 +27,18 @@ inline bool fill_clipped(std::vector<uint8_t>& pixels, int pitch, Rect r, Rect c
     if (r.top > r.bottom) std::swap(r.top, r.bottom);
     r = intersect(r, clip);
     if (r.empty()) return false;
-    for (int y = r.top; y <= r.bottom; ++y) {
-        uint8_t* row = pixels.data() + static_cast<size_t>(y) * pitch;
-        std::memset(row + r.left, colour, static_cast<size_t>(r.right - r.left + 1));
+    uint8_t* first = pixels.data() + static_cast<size_t>(r.top) * pitch + r.left;
+    const size_t rows = static_cast<size_t>(r.bottom - r.top) + 1;
+    if (r.left == r.right) {  // a column: one store a row beats a call a row
+        for (size_t i = 0; i < rows; ++i) first[i * pitch] = colour;
+        return true;
     }
+    const size_t span = static_cast<size_t>(r.right - r.left) + 1;
+    if (span == static_cast<size_t>(pitch)) {  // whole rows lie end to end
+        std::memset(first, colour, span * rows);
+        return true;
+    }
+    for (size_t i = 0; i < rows; ++i) std::memset(first + i * pitch, colour, span);
     return true;
 }
 

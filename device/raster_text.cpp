@@ -2,6 +2,9 @@
 // glyphs drawn into opaque cells, scrolling the window when text runs past
 // its last row.
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 
 #include "raster.h"
@@ -13,6 +16,22 @@ using raster_rect::background_index;
 using raster_rect::fill_clipped;
 using raster_rect::intersect;
 using raster_rect::Rect;
+
+namespace {
+
+// For each glyph row byte, eight bytes in screen order: 0xFF where its bit
+// is set (bit 7 leftmost), 0 elsewhere.
+constexpr std::array<uint64_t, 256> kGlyphRowBytes = [] {
+    std::array<uint64_t, 256> table{};
+    for (unsigned bits = 0; bits < 256; ++bits) {
+        std::array<uint8_t, 8> bytes{};
+        for (int gx = 0; gx < 8; ++gx) bytes[gx] = (bits & (0x80u >> gx)) != 0 ? 0xFF : 0;
+        table[bits] = std::bit_cast<uint64_t>(bytes);
+    }
+    return table;
+}();
+
+}  // namespace
 
 void Raster::set_text_window(int16_t top, int16_t left, int16_t bottom, int16_t right) {
     const int rows = std::max<int>(1, config_.text_rows);
@@ -85,25 +104,27 @@ void Raster::output_text(std::string_view text) {
 }
 
 // One opaque cell: glyph pixels in the text colour, the rest in the
-// background colour. Row and column are within the text window.
+// background colour. Row and column are within the text window, which may
+// lie partly off the screen. Every mode's screen is whole cells eight pixels
+// wide (checked on the mode table), so a cell is wholly on the screen or
+// wholly off it, and each glyph row is one eight-byte store.
 void Raster::draw_glyph(int row, int column, uint8_t code) {
     const int cw = config_.cell_width, ch = config_.cell_height;
     const int left = (text_left_ + column - 2) * cw, top = (text_top_ + row - 2) * ch;
-    const int x0 = std::max(left, 0), x1 = std::min(left + cw, static_cast<int>(config_.width));
-    const int y0 = std::max(top, 0), y1 = std::min(top + ch, static_cast<int>(config_.height));
-    if (x0 >= x1 || y0 >= y1) return;
+    if (cw != 8 || left < 0 || top < 0 || left + cw > config_.width ||
+        top + ch > config_.height)
+        return;  // no screen (mode 0), or a cell off it
     const uint8_t fg = static_cast<uint8_t>(text_color_);
     const uint8_t bg = background_index(bk_color_, config_.colours);
     const Font font = font_for_height(ch);
     const uint8_t* glyph = font.glyphs + static_cast<size_t>(code) * font.height;
-    for (int y = y0; y < y1; ++y) {
-        const int gy = y - top;
-        const unsigned bits = gy < font.height ? glyph[gy] : 0u;
-        uint8_t* out = &pixels_[static_cast<size_t>(y) * config_.width];
-        for (int x = x0; x < x1; ++x) {
-            const int gx = x - left;
-            out[x] = gx < 8 && (bits & (0x80u >> gx)) != 0 ? fg : bg;
-        }
+    constexpr uint64_t kEveryByte = 0x0101010101010101u;
+    const uint64_t fg_bytes = fg * kEveryByte, bg_bytes = bg * kEveryByte;
+    uint8_t* const cell = pixels_.data() + static_cast<size_t>(top) * config_.width + left;
+    for (int gy = 0; gy < ch; ++gy) {
+        const uint64_t lit = kGlyphRowBytes[gy < font.height ? glyph[gy] : 0u];
+        const uint64_t line = (fg_bytes & lit) | (bg_bytes & ~lit);
+        std::memcpy(cell + static_cast<size_t>(gy) * config_.width, &line, sizeof line);
     }
     dirty_ = true;
 }

@@ -1111,6 +1111,261 @@ TEST(RasterDirty, SetByEveryChangeOfPixels) {
     raster.move_to(20, 20);
     raster.line_to(30, 30);  // wholly outside the viewport
     EXPECT_FALSE(raster.dirty());
+
+    Raster none;  // mode 0: no screen, so text has no cell to draw into
+    ASSERT_TRUE(none.set_mode(0));
+    none.clear_dirty();
+    none.output_text("A");
+    EXPECT_FALSE(none.dirty());
+}
+
+// ---- row spans against pixel-by-pixel references ---------------------------------------
+//
+// Fills, saved blocks and glyph cells are written a row span at a time; here
+// each is drawn over a screen of varied pixels and compared, pixel for pixel
+// over the whole screen, with the same operation worked out one pixel at a
+// time from its definition.
+
+// A screen whose pixels vary with row and column, in all of the mode's colours.
+Raster patterned_screen(int16_t mode) {
+    Raster raster = make_screen(mode);
+    const dev::VideoConfig c = raster.config();
+    for (int y = 0; y < c.height; ++y)
+        for (int x = 0; x < c.width; ++x) {
+            raster.set_color(int16_t((x * 3 + y * 5 + x / 7) % c.colours));
+            raster.rectangle(dev::RECT_FILL, int16_t(x), int16_t(y), int16_t(x), int16_t(y));
+        }
+    return raster;
+}
+
+// "" when the screen holds exactly the expected pixels, else the first one
+// that differs and how many do.
+std::string first_difference(const Raster& raster, const std::vector<uint8_t>& expected) {
+    const int width = raster.config().width;
+    const auto pixels = raster.pixels();
+    if (pixels.size() != expected.size()) return "screen size differs";
+    size_t first = pixels.size(), count = 0;
+    for (size_t i = 0; i < pixels.size(); ++i)
+        if (pixels[i] != expected[i]) {
+            first = std::min(first, i);
+            ++count;
+        }
+    if (count == 0) return "";
+    return std::to_string(first % width) + "," + std::to_string(first / width) + ": " +
+           std::to_string(pixels[first]) + " instead of " + std::to_string(expected[first]) +
+           " (" + std::to_string(count) + " pixels differ)";
+}
+
+struct NamedBox {
+    const char* name;
+    Box box;  // device pixels, inclusive
+};
+
+// Viewports as asked for: clipping at no edge, inside every edge, past the
+// screen's top left, past its bottom right, one pixel, wholly off the screen.
+std::vector<NamedBox> span_viewports(int w, int h) {
+    return {{"whole screen", {0, 0, w - 1, h - 1}},
+            {"inside", {17, 9, w - 30, h - 20}},
+            {"past top left", {-20, -10, 50, 40}},
+            {"past bottom right", {w - 40, h - 30, w + 20, h + 20}},
+            {"one pixel", {5, 5, 5, 5}},
+            {"off the screen", {w + 5, 10, w + 50, 40}}};
+}
+
+Box clip_of(Box viewport, int w, int h) {
+    return {std::max(viewport.left, 0), std::max(viewport.top, 0), std::min(viewport.right, w - 1),
+            std::min(viewport.bottom, h - 1)};
+}
+
+// Rectangles (device corners, either order) placed against a clip box c:
+// over every edge, across each edge, a column and a row of one pixel at the
+// edges, rows one short of the box's width, one pixel in a corner, just
+// outside, and the whole screen.
+std::vector<NamedBox> span_rectangles(Box c, int w, int h) {
+    return {{"over every edge", {c.left - 5, c.top - 5, c.right + 5, c.bottom + 5}},
+            {"across the left edge", {c.left - 3, c.top + 1, c.left + 2, c.top + 4}},
+            {"across the right edge", {c.right + 3, c.top + 2, c.right - 2, c.top + 6}},
+            {"across the top edge", {c.left + 1, c.top - 4, c.left + 9, c.top + 1}},
+            {"across the bottom edge", {c.left + 2, c.bottom + 4, c.left + 7, c.bottom - 1}},
+            {"left column", {c.left, c.top - 2, c.left, c.bottom + 2}},
+            {"right column", {c.right, c.top + 1, c.right, c.bottom}},
+            {"bottom row", {c.left - 9, c.bottom, c.right + 9, c.bottom}},
+            {"all but the right column", {c.left, c.top + 1, c.right - 1, c.top + 3}},
+            {"one pixel", {c.right, c.bottom, c.right, c.bottom}},
+            {"just left of it", {c.left - 4, c.top, c.left - 1, c.bottom}},
+            {"just below it", {c.left, c.bottom + 1, c.right, c.bottom + 3}},
+            {"whole screen", {-100, -100, w + 100, h + 100}}};
+}
+
+TEST(RasterSpans, FillsBordersAndClearsMatchAPixelByPixelReference) {
+    for (int16_t mode : {0x0D, 6, 0x12}) {
+        const Raster base = patterned_screen(mode);
+        const int w = base.config().width, h = base.config().height;
+        for (const NamedBox& v : span_viewports(w, h)) {
+            const Box clip = clip_of(v.box, w, h);
+            for (const NamedBox& r : span_rectangles(clip, w, h)) {
+                for (int16_t kind : {dev::RECT_FILL, dev::RECT_BORDER}) {
+                    SCOPED_TRACE(testing::Message() << "mode " << mode << ", viewport " << v.name
+                                                    << ", " << r.name << ", kind " << kind);
+                    Raster raster = base;
+                    raster.set_viewport(int16_t(v.box.left), int16_t(v.box.top),
+                                        int16_t(v.box.right), int16_t(v.box.bottom));
+                    raster.set_color(1);
+                    raster.rectangle(kind, int16_t(r.box.left - v.box.left),
+                                     int16_t(r.box.top - v.box.top),
+                                     int16_t(r.box.right - v.box.left),
+                                     int16_t(r.box.bottom - v.box.top));
+                    const int left = std::min(r.box.left, r.box.right);
+                    const int right = std::max(r.box.left, r.box.right);
+                    const int top = std::min(r.box.top, r.box.bottom);
+                    const int bottom = std::max(r.box.top, r.box.bottom);
+                    std::vector<uint8_t> expected = copy_pixels(base);
+                    for (int y = 0; y < h; ++y)
+                        for (int x = 0; x < w; ++x) {
+                            const bool in = x >= left && x <= right && y >= top && y <= bottom;
+                            const bool edge = x == left || x == right || y == top || y == bottom;
+                            if (in && (kind == dev::RECT_FILL || edge) && clip.contains(x, y))
+                                expected[size_t(y) * w + x] = 1;
+                        }
+                    EXPECT_EQ(first_difference(raster, expected), "");
+                }
+            }
+            SCOPED_TRACE(testing::Message() << "mode " << mode << ", viewport " << v.name);
+            Raster raster = base;
+            raster.set_viewport(int16_t(v.box.left), int16_t(v.box.top), int16_t(v.box.right),
+                                int16_t(v.box.bottom));
+            raster.set_bk_color(1);
+            raster.clear_screen(dev::CLEAR_VIEWPORT);
+            std::vector<uint8_t> expected = copy_pixels(base);
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    if (clip.contains(x, y)) expected[size_t(y) * w + x] = 1;
+            EXPECT_EQ(first_difference(raster, expected), "");
+        }
+    }
+}
+
+// Saved blocks made by hand, with bytes beyond the mode's colours, put with
+// every action (and an unknown one, which replaces) against each viewport,
+// placed over each edge.
+TEST(RasterSpans, PutImageWithEveryActionMatchesAPixelByPixelReference) {
+    struct Block {
+        const char* name;
+        int width, height, dx, dy;
+    };
+    for (int16_t mode : {0x0D, 4, 6}) {
+        const Raster base = patterned_screen(mode);
+        const int w = base.config().width, h = base.config().height;
+        const uint8_t mask = uint8_t(base.config().colours - 1);
+        const Block blocks[] = {{"small, offset", 13, 7, 2, 1},
+                                {"one pixel", 1, 1, 0, 0},
+                                {"as wide as the screen", w, 3, 0, 0},
+                                {"the whole screen", w, h, 0, 0}};
+        for (const Block& b : blocks) {
+            std::vector<uint8_t> block(12 + size_t(b.width) * b.height);
+            const int16_t size[2] = {int16_t(b.width), int16_t(b.height)};
+            const int32_t offset[2] = {b.dx, b.dy};
+            std::memcpy(block.data(), size, 4);
+            std::memcpy(block.data() + 4, offset, 8);
+            for (size_t i = 12; i < block.size(); ++i) block[i] = uint8_t(i * 37 + 11);
+            for (const NamedBox& v : span_viewports(w, h)) {
+                const Box clip = clip_of(v.box, w, h);
+                // Where the stored part's top left corner lands (device).
+                const std::pair<const char*, Pixel> places[] = {
+                    {"inside", {clip.left + 1, clip.top + 1}},
+                    {"over the top left", {clip.left - 3, clip.top - 2}},
+                    {"over the bottom right", {clip.right - 4, clip.bottom - 2}},
+                    {"over the left", {clip.left - b.width + 2, clip.top}},
+                    {"over the bottom", {clip.left, clip.bottom}},
+                    {"just right of it", {clip.right + 1, clip.top}},
+                    {"just above it", {clip.left, clip.top - b.height}},
+                };
+                for (const auto& [place, corner] : places) {
+                    for (int16_t action : {0, 1, 2, 3, 4, 7}) {
+                        SCOPED_TRACE(testing::Message()
+                                     << "mode " << mode << ", " << b.name << ", viewport "
+                                     << v.name << ", " << place << ", action " << action);
+                        Raster raster = base;
+                        raster.set_viewport(int16_t(v.box.left), int16_t(v.box.top),
+                                            int16_t(v.box.right), int16_t(v.box.bottom));
+                        raster.put_image(int16_t(corner.first - v.box.left - b.dx),
+                                         int16_t(corner.second - v.box.top - b.dy), block.data(),
+                                         action);
+                        std::vector<uint8_t> expected = copy_pixels(base);
+                        for (int j = 0; j < b.height; ++j)
+                            for (int i = 0; i < b.width; ++i) {
+                                const int x = corner.first + i, y = corner.second + j;
+                                if (!clip.contains(x, y)) continue;
+                                uint8_t& p = expected[size_t(y) * w + x];
+                                const uint8_t s = block[12 + size_t(j) * b.width + i];
+                                if (action == 0) p = (p | s) & mask;
+                                else if (action == 1) p = p & s;
+                                else if (action == 2) p = ~s & mask;
+                                else if (action == 4) p = (p ^ s) & mask;
+                                else p = s;
+                            }
+                        EXPECT_EQ(first_difference(raster, expected), "");
+                    }
+                }
+            }
+        }
+    }
+}
+
+// One row of text in a text window set anywhere, also partly or wholly off
+// the screen (through the drawing state, which takes any window): each cell
+// on the screen holds the glyph bit by bit, cells off it leave every pixel
+// alone, and nothing wraps into the next row.
+TEST(RasterSpans, GlyphCellsMatchTheFontBitByBit) {
+    const std::string text = "A\xDBg \x01\xFF~";
+    const int length = int(text.size());
+    for (int16_t mode : {0x12, 0x10, 0x0E, 4, 6}) {
+        const Raster base = patterned_screen(mode);
+        const dev::VideoConfig c = base.config();
+        const int w = c.width, columns = c.text_columns, rows = c.text_rows;
+        struct Place {
+            const char* name;
+            int row, column;  // screen cell of the first character
+        };
+        const Place places[] = {
+            {"top left", 1, 1},
+            {"bottom right", rows, columns - length + 1},
+            {"past the right edge", rows / 2, columns - 2},
+            {"past the left edge", 3, -2},
+            {"above the screen", 0, 4},
+            {"below the screen", rows + 1, 4},
+        };
+        for (const Place& place : places) {
+            SCOPED_TRACE(testing::Message() << "mode " << mode << ", " << place.name);
+            Raster raster = base;
+            Raster::DrawState state = raster.draw_state();
+            state.text_top = state.text_bottom = place.row;
+            state.text_left = place.column;
+            state.text_right = place.column + length - 1;
+            state.text_row = state.text_column = 1;
+            state.text_wrap = false;
+            raster.set_draw_state(state);
+            raster.set_text_color(14);
+            raster.set_bk_color(1);
+            raster.output_text(text);
+            const int fg = raster.get_text_color(), bg = 1;
+            const dev::Font font = dev::font_for_height(c.cell_height);
+            std::vector<uint8_t> expected = copy_pixels(base);
+            for (int i = 0; i < length; ++i) {
+                const int column = place.column + i;
+                if (column < 1 || column > columns || place.row < 1 || place.row > rows) continue;
+                const uint8_t code = uint8_t(text[size_t(i)]);
+                for (int gy = 0; gy < c.cell_height; ++gy)
+                    for (int gx = 0; gx < c.cell_width; ++gx) {
+                        const bool on = font.glyphs[code * font.height + gy] & (0x80 >> gx);
+                        const int x = (column - 1) * c.cell_width + gx;
+                        const int y = (place.row - 1) * c.cell_height + gy;
+                        expected[size_t(y) * w + x] = uint8_t(on ? fg : bg);
+                    }
+            }
+            EXPECT_EQ(first_difference(raster, expected), "");
+        }
+    }
 }
 
 }  // namespace
