@@ -10,8 +10,10 @@
 #include <string_view>
 #include <vector>
 
+#include "figure_walk.h"
 #include "file_lookup.h"
 #include "records.h"
+#include "stored_record.h"
 #include "winlib.h"
 
 // ---- figure model --------------------------------------------------------------
@@ -72,32 +74,35 @@ void start_editor(int argc, char** argv);
 void start_editing(int argc, char** argv, const std::filesystem::path& recovery_folder);
 void show_title();
 void show_status();
-void reset_figure();
+// The empty figure of a start or of FIGURES new, the figures file closed.
+void reset_figure(StoredRecord& stored);
+void reset_figure();  // the editing session's stored record
 
-// Closes the figures file, flushing it; used on every way out.
-void close_figures_file();
+// Closes the figures file, flushing it; used on every way out. Nothing is
+// then known of the figure's record.
+void close_figures_file(StoredRecord& stored);
+void close_figures_file();  // the editing session's stored record
 // Wires the ways out of the process: every end closes the figures file, and
 // closing the window ends the program like a confirmed EXIT.
 void install_ways_out();
 
 // ---- drawing ---------------------------------------------------------------------
 
+// The records drawn from the state carried from the drawing before (the
+// editing session's), which they leave for the next one.
 void draw_details(const FIG_DETAIL* records, int16_t n, double offset_x, double offset_y,
-                  double scale_x, double scale_y);
+                  double scale_x, double scale_y, figwalk::Carried& carried);
 // One element's records drawn as draw_details draws them, but on a copy of
 // the state carried from one drawing to the next (so that a highlight or a
 // pick changes nothing of the figure's next drawing), and without an arc's
 // construction dots: only what the element finally shows. Records of
 // unknown types draw nothing and are not reported.
 void draw_element_details(const FIG_DETAIL* records, int16_t n, double offset_x, double offset_y,
-                          double scale);
+                          double scale, figwalk::Carried carried);
 void draw_origin_mark(int16_t colour);
 void redraw_figure(double scale, double offset_x, double offset_y);
 // The scale and offset from the origin the last redraw used.
 void last_figure_view(double* scale, double* dx, double* dy);
-// Puts the drawing state kept between calls (move point, ellipse corner)
-// back to zero.
-void reset_drawing_state();
 
 // ---- commands ----------------------------------------------------------------------
 
@@ -160,13 +165,20 @@ void draw_selection();
 // ---- figures file ------------------------------------------------------------------
 
 // Opens figures_file_name ("r+b"; "rb" when it may not be written; created
-// when create is 1 and it is missing): 0 opened, 2 failed.
+// when create is 1 and it is missing): 0 opened, 2 failed. The file open
+// before is closed.
+//
+// The figures file routines take what is known of the figure's record
+// (stored) from their caller: load and save remember it, close forgets it.
+// The forms without it work on the editing session's (session.cpp).
+int16_t open_figures_file(int16_t create, StoredRecord& stored);
 int16_t open_figures_file(int16_t create);
 int16_t list_figures();
+int32_t load_figure(const char* name, StoredRecord& stored);
 int32_t load_figure(const char* name);
 int32_t find_figure_space(int16_t* capacity);
 // Writes the figure into the figures file; true when it was saved.
-bool store_figure();
+bool store_figure(StoredRecord& stored);
 // store_figure, and a figure saved is no longer unsaved work.
 void save_figure();
 // The allotment of slots for a figure of n elements placed anew.
@@ -175,9 +187,7 @@ int16_t figure_allotment(int16_t n);
 // was loaded from: a later save writes there only while the file still holds
 // exactly that. Load and save call it; so does whatever else sets
 // figure_offset to a record it has checked.
-void remember_stored_record();
-// Nothing is known of the figure's record (its file was closed).
-void forget_stored_record();
+void remember_stored_record(StoredRecord& stored);
 void report_bad_count(int16_t count, int64_t offset);
 void report_io_error();
 

@@ -105,7 +105,7 @@ void start_editor(int argc, char** argv) {
 }
 
 void install_ways_out() {
-    dev::machine().on_end = close_figures_file;
+    dev::machine().on_end = [] { close_figures_file(); };
     dev::machine().on_quit = [] {
         c_close_screen();
         dev::end_process(1);
@@ -146,5 +146,4 @@ void reset_editor_state_for_start() {
     screen_columns = 0;
     screen_rows = 0;
     reset_insert_state();
-    reset_drawing_state();
 }

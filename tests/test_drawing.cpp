@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "editor_support.h"
+#include "session.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ protected:
     void draw_alone(const std::vector<FIG_DETAIL>& v, double scale = 1.0) {
         c_clear_window(1, GRAPHICS);
         draw_details(v.data(), static_cast<int16_t>(v.size()), current_figure.origin_x,
-                     current_figure.origin_y, scale, scale);
+                     current_figure.origin_y, scale, scale, editing_session.carried);
     }
 };
 
@@ -130,7 +131,8 @@ class KeptPointTest : public DrawingTest, public ::testing::WithParamInterface<K
 TEST_P(KeptPointTest, LaterRecordUsesTheKeptPoint) {
     const KeptCase& c = GetParam();
     if (!c.earlier.empty())
-        draw_details(c.earlier.data(), static_cast<int16_t>(c.earlier.size()), 0.0, 0.0, 1.0, 1.0);
+        draw_details(c.earlier.data(), static_cast<int16_t>(c.earlier.size()), 0.0, 0.0, 1.0, 1.0,
+                     editing_session.carried);
     draw_alone({c.record});
     for (auto [x, y] : c.ring) EXPECT_GE(ink_near(x, y), 1) << x << ", " << y;
 }
@@ -150,10 +152,10 @@ INSTANTIATE_TEST_SUITE_P(
                  {{-0.3, 0.1}, {-0.1, 0.1}, {-0.2, 0.2}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(DrawingTest, ResetDrawingStateForgetsTheKeptPoints) {
+TEST_F(DrawingTest, TheSessionsResetForgetsTheKeptPoints) {
     const FIG_DETAIL move{DETAIL_MOVE, 0.2f, 0.1f};
-    draw_details(&move, 1, 0.0, 0.0, 1.0, 1.0);
-    reset_drawing_state();
+    draw_details(&move, 1, 0.0, 0.0, 1.0, 1.0, editing_session.carried);
+    reset_editing_session();
     draw_alone({{DETAIL_CIRCLE, 0.1f, 0.0f}});
     EXPECT_GE(ink_near(0.1, 0.0), 1);
     EXPECT_EQ(ink_near(0.3, 0.1), 0);
@@ -179,7 +181,7 @@ TEST_F(DrawingTest, LoneArcElementsDrawNothing) {
         c_clear_window(1, GRAPHICS);
         const auto before = test_support::snapshot();
         const FIG_DETAIL record{type, 0.2f, 0.1f};
-        draw_details(&record, 1, 0.0, 0.0, 1.0, 1.0);
+        draw_details(&record, 1, 0.0, 0.0, 1.0, 1.0, editing_session.carried);
         EXPECT_EQ(test_support::count_differences(before, test_support::snapshot()), 0) << type;
     }
 }

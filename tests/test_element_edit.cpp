@@ -1060,7 +1060,7 @@ TEST_F(ShownTest, TheSelectionsHighlightChangesNothingOfTheNextDrawing) {
     std::vector<uint8_t> drawn[2];
     for (const bool selected : {false, true}) {
         SCOPED_TRACE(selected ? "the first circle selected" : "nothing selected");
-        reset_drawing_state();
+        editing_session.carried = {};
         start_with(figure);
         if (selected) {
             click(test_support::device_of(-0.2, 0.05));

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "editor_support.h"
+#include "session.h"
 
 namespace {
 
@@ -132,7 +133,7 @@ std::vector<uint8_t> drawn_from_kept_state() {
     append_detail(DETAIL_DRAW, 0.3, 0.25);
     redraw_in_last_view();
     const FIG_DETAIL kept[] = {{DETAIL_CIRCLE, 0.05f, 0.0f}, {DETAIL_ELLIPSE_CORNER2, 0.2f, 0.3f}};
-    draw_details(kept, 2, 0.5, 0.5, 1.0, 1.0);
+    draw_details(kept, 2, 0.5, 0.5, 1.0, 1.0, editing_session.carried);
     return test_support::snapshot();
 }
 

@@ -20,6 +20,7 @@
 #include "editor_support.h"
 #include "figfile.h"
 #include "recovery.h"
+#include "session.h"
 
 namespace {
 
@@ -205,6 +206,34 @@ INSTANTIATE_TEST_SUITE_P(
         PlaceCase{"file_gone", "b", true, Since::FileGone, false,
                   "; its file @ cannot be opened. Not saved yet."}),
     [](const auto& info) { return std::string(info.param.label); });
+
+// The place rests on the record and the file the figure was loaded from,
+// whether or not the walk for other copies of its name could end: here a
+// record of another version after it stops that walk.
+TEST_F(RecoveryPlaceTest, AFigureLoadedBeforeARecordNoWalkPassesKeepsItsPlace) {
+    {
+        const figfile::File file(std::fopen("plan.fig", "wb"));
+        const std::vector<FIG_DETAIL> house{{DETAIL_MOVE, 0.1f, 0.1f}, {DETAIL_DRAW, 0.2f, 0.1f}};
+        ASSERT_TRUE(figfile::write_record(file.get(), 0, header_named("HOUSE"), house, 2));
+        FIG_HEADER other = header_named("OTHER");
+        other.version = FIG_VERSION + 1;
+        ASSERT_TRUE(figfile::write_record(file.get(), figfile::record_size(2), other, {}, 2));
+    }
+    std::snprintf(figures_file_name, sizeof figures_file_name, "plan.fig");
+    ASSERT_EQ(open_figures_file(0), 0);
+    ASSERT_EQ(load_figure("HOUSE"), 0);
+    figure_offset = 0;
+    note_figure_saved();  // as FIGURES edit leaves it
+    ASSERT_FALSE(editing_session.stored_record.copies_known) << "the walk stopped";
+    append_detail(DETAIL_MOVE, -0.1, 0.05);
+    changed();
+
+    restart("a");
+    ASSERT_EQ(host->notices.size(), 1u);
+    EXPECT_EQ(host->notices[0], "Recovered unsaved figure HOUSE of plan.fig. It is not saved yet.");
+    EXPECT_EQ(figure_offset, 0);
+    EXPECT_EQ(detail_count, 3);
+}
 
 // A save of a figure whose stored copy changed meanwhile keeps that copy.
 TEST_F(RecoveryPlaceTest, ASaveAfterAChangedRecordKeepsTheNewerCopy) {

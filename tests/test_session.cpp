@@ -34,6 +34,32 @@ TEST_F(SessionTest, OneResetStartsEverythingAfresh) {
     EXPECT_DOUBLE_EQ(editing_session.last_view.dy, 0.0);
 }
 
+// What the session knows of the figure's record in its file and what the
+// figure's drawing carries to the next one go with the same reset: the
+// next figure neither starts from this one's circle centre nor is saved
+// against this one's record.
+TEST_F(SessionTest, OneResetForgetsTheStoredRecordAndWhatTheDrawingCarries) {
+    const test_support::TempDir dir("figed_session");
+    test_support::open_named_figure("plan.fig", "HOUSE");
+    begin_editing_session({});
+    append_detail(DETAIL_MOVE, 0.1, 0.2);
+    append_detail(DETAIL_CIRCLE, 0.05, 0.0);
+    save_figure();
+    redraw_figure(1.0, current_figure.origin_x, current_figure.origin_y);
+    const StoredRecord& stored = editing_session.stored_record;
+    ASSERT_EQ(figure_offset, 0);
+    ASSERT_EQ(stored.offset, 0) << "the save remembers its record";
+    ASSERT_TRUE(stored.copies_known);
+    ASSERT_FLOAT_EQ(editing_session.carried.move_point.y, 0.2f) << "the circle's centre";
+
+    reset_editing_session();
+    EXPECT_EQ(stored.offset, -1);
+    EXPECT_EQ(stored.stamp, 0u);
+    EXPECT_FALSE(stored.copies_known);
+    EXPECT_DOUBLE_EQ(editing_session.carried.move_point.x, 0.0);
+    EXPECT_DOUBLE_EQ(editing_session.carried.move_point.y, 0.0);
+}
+
 // Every value of the element-editing state, to compare two of them whole.
 std::string described(const ElementEditState& e) {
     std::string out;
@@ -96,7 +122,6 @@ TEST_F(SessionTest, StartAfterWorkLeavesRecoveryAndElementEditingAsAFirstStart) 
     EXPECT_EQ(recovery.lock_fd, first.lock_fd);
     EXPECT_EQ(recovery.writer, nullptr);
     EXPECT_EQ(recovery.write_failed, first.write_failed);
-    EXPECT_EQ(recovery.base.offset, first.base.offset);
     EXPECT_TRUE(recovery.held_argument.empty());
     EXPECT_TRUE(recovery_file_path().empty());
 

@@ -12,6 +12,7 @@
 
 #include "device.h"
 #include "editor.h"
+#include "session.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ private:
 void draw_records(std::span<const FIG_DETAIL> records, const Element& e) {
     const FigureView v = current_view();
     draw_element_details(records.data() + e.first, e.count, v.origin_x + v.dx, v.origin_y + v.dy,
-                         v.scale);
+                         v.scale, editing_session.carried);
 }
 
 bool inside_border(int px, int py) {

@@ -66,13 +66,17 @@ std::optional<std::pair<uint64_t, uint64_t>> identity(FILE* file) {
 }
 
 // What the note of the current figure holds: its place counts only with
-// the record it was taken from.
+// the record it was taken from. That is the record the figure was loaded,
+// saved or recovered from, as the session's stored record knows it: its
+// stamp is the hash of the record's every byte (record_hash), and its file
+// state names the file it was taken in.
 RecoveryNote current_note() {
     const auto file = identity(figures_file);
-    const RecoveryBase& base = recovery.base;
-    const bool placed = file && figure_offset >= 0 && base.offset == figure_offset &&
-                        base.device == file->first && base.inode == file->second;
-    RecoveryNote note{placed ? figure_offset : -1, file, placed ? base.hash : 0, figures_file_name};
+    const StoredRecord& stored = editing_session.stored_record;
+    const bool placed = file && figure_offset >= 0 && stored.offset == figure_offset &&
+                        stored.state.device == file->first && stored.state.inode == file->second;
+    RecoveryNote note{placed ? figure_offset : -1, file, placed ? stored.stamp : 0,
+                      figures_file_name};
     if (file && !note.file_name.empty()) {
         std::error_code error;
         const fs::path absolute = fs::absolute(note.file_name, error);
@@ -126,7 +130,8 @@ void load_recovered(const Recovered& r) {
     if (had_file) open_figures_file(0);  // empties the name when it fails
     const Unplaced unplaced = figures_file != nullptr ? check_place(r) : Unplaced::No;
     figure_offset = unplaced == Unplaced::No && figures_file != nullptr ? r.offset : -1;
-    if (figure_offset >= 0) remember_stored_record();  // a later save checks it again
+    // A later save checks it again, and the note places the figure by it.
+    if (figure_offset >= 0) remember_stored_record(editing_session.stored_record);
     redraw_figure(1.0, current_figure.origin_x, current_figure.origin_y);
     const char* name = current_figure.name[0] != 0 ? current_figure.name : "(no name)";
     std::string told;
@@ -235,13 +240,6 @@ bool open_recovery(const fs::path& folder) {
     }
     remove_stale_locks(recovery.folder, recovery.id);
     return recovered;
-}
-
-void note_recovery_base() {
-    recovery.base = RecoveryBase{};
-    const auto file = identity(figures_file);
-    const std::optional<uint64_t> hash = record_hash(figures_file, figure_offset);
-    if (file && hash) recovery.base = RecoveryBase{figure_offset, file->first, file->second, *hash};
 }
 
 void write_recovery_in_background(bool background) {

@@ -20,7 +20,6 @@ struct RecoveryState {
     int lock_fd = -1;
     bool write_failed = false;                      // reported once, until a write succeeds again
     std::array<char, ERROR_TEXT_SIZE> recovered{};  // what was recovered, still to be told
-    RecoveryBase base;
     BackgroundFile::Mode mode = BackgroundFile::Mode::Background;
     std::unique_ptr<BackgroundFile> writer;  // the writes of this editor's file
     std::string held_argument;               // a file named at the start, not opened for a recovery
@@ -39,10 +38,6 @@ bool recovery_waiting(const std::filesystem::path& folder);
 // A file named at the start that is not opened, because a recovery comes
 // first: the recovered-work message says so.
 void hold_file_argument(const char* argument);
-// The figure's record in its figures file, as it is now, is the one its
-// work starts from (after a load or a save): a restart gives the recovered
-// figure its place in the file back only while the record is still that.
-void note_recovery_base();
 // Writes the current figure and its figures file into the recovery file;
 // the write itself runs off the editor's thread (unless told otherwise).
 void write_recovery();

@@ -13,7 +13,8 @@ void draw_figure_window(double scale, double offset_x, double offset_y) {
     c_clear_window(1, GRAPHICS);
     draw_origin_mark(1);
     draw_snap_grid();
-    draw_details(detail_array, detail_count, offset_x, offset_y, scale, scale);
+    draw_details(detail_array, detail_count, offset_x, offset_y, scale, scale,
+                 editing_session.carried);
     draw_selection();
 }
 

@@ -25,3 +25,14 @@ void forget_line_end() {
 }
 
 void reset_insert_state() { editing_session.line_picks = LinePicks{}; }
+
+// The figures file routines on the session's stored record.
+int16_t open_figures_file(int16_t create) {
+    return open_figures_file(create, editing_session.stored_record);
+}
+
+int32_t load_figure(const char* name) { return load_figure(name, editing_session.stored_record); }
+
+void close_figures_file() { close_figures_file(editing_session.stored_record); }
+
+void reset_figure() { reset_figure(editing_session.stored_record); }

@@ -1,7 +1,9 @@
 // The editing session: what the editor keeps beside the figure between two
 // waits: undo's history, the unsaved-work tracking with the window title and
 // the close guard, the view of the last redraw, the recovery file, the
-// element-editing state and the line picks of INSERT. One object, one reset.
+// element-editing state, the line picks of INSERT, what the figure's
+// drawing carries to the next one and what the figures file held at the
+// figure's record. One object, one reset.
 #pragma once
 
 #include <array>
@@ -10,8 +12,10 @@
 #include <vector>
 
 #include "element_edit.h"
+#include "figure_walk.h"
 #include "records.h"
 #include "recovery.h"
+#include "stored_record.h"
 
 // Undo and redo (undo.cpp). A step is a change of the figure's records
 // from one index on: what stood there before and what stands there after.
@@ -76,6 +80,13 @@ struct EditingSession {
     RecoveryState recovery;
     ElementEditState element_edit;
     LinePicks line_picks;
+    // The centre of a following circle and the first corner of a following
+    // ellipse, kept from one drawing of the figure to the next.
+    figwalk::Carried carried;
+    // The figure's record in the open figures file as it was loaded, saved
+    // or recovered (figures_file.cpp); the recovery note's place is taken
+    // from it too.
+    StoredRecord stored_record;
 };
 
 extern EditingSession editing_session;

@@ -113,14 +113,13 @@ bool figure_has_unsaved_changes() {
 }
 
 void note_figure_saved() {
-    note_recovery_base();
     work().saved = current();
     work().saved_known = true;
 }
 
 // A save that took is the figure's new saved state.
 void save_figure() {
-    if (store_figure()) note_figure_saved();
+    if (store_figure(editing_session.stored_record)) note_figure_saved();
 }
 
 void track_changes() {

@@ -8,10 +8,6 @@ namespace {
 
 using figwalk::Point;
 
-// Kept from one drawing to the next: the centre of a following circle and
-// the first corner of a following ellipse.
-figwalk::Carried carried;
-
 constexpr int16_t BORDER_ONLY = 2;
 
 // Records of types the editor does not know, reported once per drawing:
@@ -63,7 +59,7 @@ struct ScreenSink {
 }  // namespace
 
 void draw_details(const FIG_DETAIL* records, int16_t n, double offset_x, double offset_y,
-                  double scale_x, double scale_y) {
+                  double scale_x, double scale_y, figwalk::Carried& carried) {
     const figwalk::Transform t{
         current_figure.origin_x, current_figure.origin_y, offset_x, offset_y, scale_x, scale_y};
     ScreenSink sink;
@@ -72,10 +68,9 @@ void draw_details(const FIG_DETAIL* records, int16_t n, double offset_x, double 
 }
 
 void draw_element_details(const FIG_DETAIL* records, int16_t n, double offset_x, double offset_y,
-                          double scale) {
+                          double scale, figwalk::Carried own) {
     const figwalk::Transform t{
         current_figure.origin_x, current_figure.origin_y, offset_x, offset_y, scale, scale};
-    figwalk::Carried own = carried;
     ScreenSink sink;
     sink.finished_arcs_only = true;
     figwalk::walk_details(records, n, t, own, sink);
@@ -88,5 +83,3 @@ void draw_origin_mark(int16_t colour) {
     figwalk::walk_origin_mark(current_figure.origin_x, current_figure.origin_y, sink);
     screen.set_color(previous);
 }
-
-void reset_drawing_state() { carried = figwalk::Carried{}; }

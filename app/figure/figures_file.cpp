@@ -145,48 +145,33 @@ int32_t find_space(int16_t* capacity, std::span<const int64_t> passed_over, Defe
     return -1;
 }
 
-// What the figure's record held (every byte) when the figure was loaded or
-// last saved: a save writes over the record, or marks it superseded, only
-// while the file still holds exactly that there. With it, the figure's
-// content alone (its header but for the count and the live mark, and its
-// elements in use), by which its record is found again in a file rewritten
-// by another program; and the other live copies of its name, known while
-// the file's size and change time are as they were then, so that a save
-// need not read the whole file to find them.
-struct StoredRecord {
-    int32_t offset = -1;  // -1: nothing known
-    uint64_t stamp = 0;
-    uint64_t content = 0;
-    bool copies_known = false;
-    std::vector<int64_t> copies;
-    figfile::FileState state;
-};
-StoredRecord stored_record;
-
 // Knows the record at offset, and the other copies given (or, without them,
 // finds them: a walk of the whole file).
-void remember_record_at(int32_t offset, const std::vector<int64_t>* copies = nullptr) {
-    stored_record = StoredRecord{};
+void remember_record_at(StoredRecord& stored, int32_t offset,
+                        const std::vector<int64_t>* copies = nullptr) {
+    stored = StoredRecord{};
     uint64_t stamp = 0, content = 0;
     if (offset < 0 || !figfile::record_stamp(figures_file, offset, stamp) ||
         !figfile::content_stamp(figures_file, offset, content))
         return;
-    stored_record.offset = offset;
-    stored_record.stamp = stamp;
-    stored_record.content = content;
+    stored.offset = offset;
+    stored.stamp = stamp;
+    stored.content = content;
     const std::optional<figfile::FileState> state = figfile::file_state(figures_file);
     if (!state) return;
+    // The file's identity counts with the stamp (the recovery note takes
+    // both), whether or not its copies are found.
+    stored.state = *state;
     if (copies != nullptr) {
-        stored_record.copies = *copies;
+        stored.copies = *copies;
     } else {
         const figfile::Copies found =
             figfile::find_copies(figures_file, current_figure.name, figfile::Case::Ignored);
         if (found.end.outcome != Outcome::NotFound) return;
-        stored_record.copies = found.offsets;
-        std::erase(stored_record.copies, offset);
+        stored.copies = found.offsets;
+        std::erase(stored.copies, offset);
     }
-    stored_record.state = *state;
-    stored_record.copies_known = true;
+    stored.copies_known = true;
 }
 
 void changed_since_loaded(Deferred& said) {
@@ -205,7 +190,7 @@ enum class Stored { Ours, Reported };
 // such a change the figure counts as not stored, so that saving again
 // places it anew in the file as it now is (refused while the other
 // program's figure of the name is live: "save as" keeps both).
-Stored check_stored_record(Deferred& said) {
+Stored check_stored_record(const StoredRecord& stored, Deferred& said) {
     const figfile::Read got = figfile::reread_header(figures_file, figure_offset, file_header);
     if (got == figfile::Read::Error) {
         said.push_back(io_error_text());
@@ -221,9 +206,8 @@ Stored check_stored_record(Deferred& said) {
     // Renamed by another program is changed by another program, told once:
     // the next save places the figure anew under its own name.
     if (std::strcmp(file_header.name, current_figure.name) != 0 ||
-        (stored_record.offset == figure_offset &&
-         (!figfile::record_stamp(figures_file, figure_offset, stamp) ||
-          stamp != stored_record.stamp))) {
+        (stored.offset == figure_offset &&
+         (!figfile::record_stamp(figures_file, figure_offset, stamp) || stamp != stored.stamp))) {
         figure_offset = -1;
         changed_since_loaded(said);
         return Stored::Reported;
@@ -241,12 +225,11 @@ figfile::Patch record_patch(int64_t offset, int16_t capacity) {
 // short before this file had its journal, or by another program. The
 // editor loads the first of them; saving the figure leaves it the one live
 // copy. Known from the load while the file is unchanged since.
-std::vector<int64_t> other_copies(int64_t own_offset) {
+std::vector<int64_t> other_copies(const StoredRecord& stored, int64_t own_offset) {
     const std::optional<figfile::FileState> now = figfile::file_state(figures_file);
     std::vector<int64_t> copies;
-    if (stored_record.copies_known && stored_record.offset == own_offset && now &&
-        *now == stored_record.state) {
-        copies = stored_record.copies;
+    if (stored.copies_known && stored.offset == own_offset && now && *now == stored.state) {
+        copies = stored.copies;
     } else {
         copies =
             figfile::find_copies(figures_file, current_figure.name, figfile::Case::Ignored).offsets;
@@ -260,9 +243,10 @@ std::vector<int64_t> other_copies(int64_t own_offset) {
 // left live beside its record are superseded with it. Whatever fails, or
 // wherever the process ends, the file (after its journal is undone) holds
 // the old copy or the new one. figure_offset follows the live copy.
-bool write_figure(int64_t old_offset, int16_t stored_count, Deferred& said) {
+bool write_figure(const StoredRecord& stored, int64_t old_offset, int16_t stored_count,
+                  Deferred& said) {
     const std::vector<int64_t> copies =
-        old_offset >= 0 ? other_copies(old_offset) : std::vector<int64_t>{};
+        old_offset >= 0 ? other_copies(stored, old_offset) : std::vector<int64_t>{};
     std::vector<figfile::Patch> change;
     int32_t place = static_cast<int32_t>(old_offset);
     if (old_offset >= 0 && detail_count <= stored_count) {
@@ -323,8 +307,8 @@ bool settle_figures_file() {
 // created where none exists: an existing one that cannot be opened is
 // never emptied. What is not a regular file (a folder, a device, a named
 // pipe) is refused at once, without waiting on it.
-int16_t open_figures_file(int16_t create) {
-    close_figures_file();
+int16_t open_figures_file(int16_t create, StoredRecord& stored) {
+    close_figures_file(stored);
     if (!settle_figures_file()) return 2;
     using figfile::Access;
     figfile::Opened opened = figfile::open_regular(figures_file_name, Access::ReadWrite);
@@ -353,7 +337,7 @@ int16_t open_figures_file(int16_t create) {
     return 0;
 }
 
-int32_t load_figure(const char* name) {
+int32_t load_figure(const char* name, StoredRecord& stored) {
     if (figures_file == nullptr) return -1;
     const figfile::Search found = figfile::find_figure(figures_file, name, figfile::Case::Ignored);
     file_header = found.header;
@@ -361,7 +345,7 @@ int32_t load_figure(const char* name) {
         case Outcome::Found:
             if (!fits_detail_array()) return -1;
             if (!read_figure(found.offset)) return -1;
-            remember_record_at(static_cast<int32_t>(found.offset));
+            remember_record_at(stored, static_cast<int32_t>(found.offset));
             return static_cast<int32_t>(found.offset);
         case Outcome::NotFound:
             return -2;
@@ -388,27 +372,24 @@ int32_t find_figure_space(int16_t* capacity) {
     return place;
 }
 
-void remember_stored_record() { remember_record_at(figure_offset); }
-
-void forget_stored_record() { stored_record = StoredRecord{}; }
+void remember_stored_record(StoredRecord& stored) { remember_record_at(stored, figure_offset); }
 
 namespace {
 
 // Takes the stream of the file that now has the name (another program
 // replaced it, as compact does). The figure's record is found there again
 // by its content; else the figure was changed by another program.
-void adopt_reopened(figfile::File fresh, Deferred& said) {
+void adopt_reopened(StoredRecord& stored, figfile::File fresh, Deferred& said) {
     std::fclose(figures_file);
     figures_file = fresh.release();
     if (figure_offset < 0) return;
     const figfile::Search found =
         figfile::find_figure(figures_file, current_figure.name, figfile::Case::Ignored);
     uint64_t content = 0;
-    if (stored_record.offset == figure_offset && found.outcome == Outcome::Found &&
-        figfile::content_stamp(figures_file, found.offset, content) &&
-        content == stored_record.content) {
+    if (stored.offset == figure_offset && found.outcome == Outcome::Found &&
+        figfile::content_stamp(figures_file, found.offset, content) && content == stored.content) {
         figure_offset = static_cast<int32_t>(found.offset);
-        remember_record_at(figure_offset);
+        remember_record_at(stored, figure_offset);
         return;
     }
     figure_offset = -1;
@@ -417,7 +398,7 @@ void adopt_reopened(figfile::File fresh, Deferred& said) {
 
 // The save inside the file's gate: false when it was not made (said tells
 // why).
-bool save_locked(figfile::Change& gate, Deferred& said) {
+bool save_locked(StoredRecord& stored, figfile::Change& gate, Deferred& said) {
     switch (gate.enter(figures_file)) {
         case figfile::Entry::Open:
             break;
@@ -436,7 +417,7 @@ bool save_locked(figfile::Change& gate, Deferred& said) {
             return false;
     }
     if (gate.reopened()) {
-        adopt_reopened(gate.take_reopened(), said);
+        adopt_reopened(stored, gate.take_reopened(), said);
         if (!said.empty()) return false;
     }
     if (const std::string why = figfile::in_place_refusal(figures_file); !why.empty()) {
@@ -445,10 +426,10 @@ bool save_locked(figfile::Change& gate, Deferred& said) {
     }
     bool saved = false;
     if (figure_offset >= 0) {
-        if (check_stored_record(said) == Stored::Reported) return false;
-        saved = write_figure(figure_offset, file_header.count, said);
+        if (check_stored_record(stored, said) == Stored::Reported) return false;
+        saved = write_figure(stored, figure_offset, file_header.count, said);
     } else {
-        saved = write_figure(-1, 0, said);
+        saved = write_figure(stored, -1, 0, said);
     }
     if (!saved) {
         said.push_back(io_error_text());
@@ -456,13 +437,13 @@ bool save_locked(figfile::Change& gate, Deferred& said) {
     }
     // Every copy of the name but the saved one is superseded now.
     const std::vector<int64_t> none;
-    remember_record_at(figure_offset, &none);
+    remember_record_at(stored, figure_offset, &none);
     return true;
 }
 
 }  // namespace
 
-bool store_figure() {
+bool store_figure(StoredRecord& stored) {
     if (figures_file == nullptr) {
         report_io_error();
         return false;
@@ -477,24 +458,24 @@ bool store_figure() {
         // One save at a time in the file, and none over another program's
         // change cut short: that one is undone first.
         figfile::Change gate(figures_file_name);
-        saved = save_locked(gate, said);
+        saved = save_locked(stored, gate, said);
     }
     for (const std::string& text : said) c_error(text.c_str());
     return saved;
 }
 
-void close_figures_file() {
-    forget_stored_record();
+void close_figures_file(StoredRecord& stored) {
+    stored = StoredRecord{};  // nothing is known of a record in no open file
     if (figures_file == nullptr) return;
     std::fflush(figures_file);
     std::fclose(figures_file);
     figures_file = nullptr;
 }
 
-void reset_figure() {
+void reset_figure(StoredRecord& stored) {
     screen_columns = text_columns;
     screen_rows = text_rows;
-    close_figures_file();
+    close_figures_file(stored);
     std::memset(figures_file_name, 0, sizeof figures_file_name);
     for (FIG_DETAIL& detail : detail_array) detail.type = DETAIL_EMPTY;
     detail_count = 0;

@@ -18,6 +18,7 @@
 
 #include "editor_support.h"
 #include "figtool_support.h"
+#include "session.h"
 
 namespace {
 
@@ -338,7 +339,7 @@ TEST_F(ExportTest, PixelPngIsTheEditorsFigureWindow) {
         std::snprintf(figures_file_name, sizeof figures_file_name, "f.fig");
         ASSERT_EQ(open_figures_file(0), 0);
         ASSERT_EQ(load_figure("F"), 0);
-        reset_drawing_state();
+        editing_session.carried = {};  // nothing carried from the case before, as figtool draws
         redraw_figure(current_figure.scale, 0.0, 0.0);
         close_figures_file();
 
