@@ -83,7 +83,9 @@ TEST(ComposeCache, IsTheEditorsFolderInTheUsersCacheUnlessOneIsNamed) {
             EXPECT_EQ(st.st_mode & 0777, 0700u) << "the cache is the user's alone";
         }
         EXPECT_FALSE(fs::exists("rel")) << "nothing made relative to the working folder";
-        if (c.expected == "(unset)") EXPECT_FALSE(fs::exists(cache)) << "no folder made";
+        if (c.expected == "(unset)") {
+            EXPECT_FALSE(fs::exists(cache)) << "no folder made";
+        }
     }
 }
 
