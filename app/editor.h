@@ -13,8 +13,10 @@
 #include "figure_walk.h"
 #include "file_lookup.h"
 #include "records.h"
-#include "stored_record.h"
 #include "winlib.h"
+
+// What is known of the figure's record in its file (stored_record.h).
+struct StoredRecord;
 
 // ---- figure model --------------------------------------------------------------
 

@@ -16,6 +16,7 @@
 #include "editor.h"
 #include "figfile.h"
 #include "open_file.h"
+#include "stored_record.h"
 
 namespace {
 
