@@ -24,9 +24,13 @@ namespace {
 constexpr std::array<uint64_t, 256> kGlyphRowBytes = [] {
     std::array<uint64_t, 256> table{};
     for (unsigned bits = 0; bits < 256; ++bits) {
-        std::array<uint8_t, 8> bytes{};
-        for (int gx = 0; gx < 8; ++gx) bytes[gx] = (bits & (0x80u >> gx)) != 0 ? 0xFF : 0;
-        table[bits] = std::bit_cast<uint64_t>(bytes);
+        uint64_t row = 0;
+        for (int gx = 0; gx < 8; ++gx) {
+            // Byte gx in memory: the low byte first on a little-endian machine.
+            const int shift = std::endian::native == std::endian::little ? 8 * gx : 8 * (7 - gx);
+            if ((bits & (0x80u >> gx)) != 0) row |= uint64_t{0xFF} << shift;
+        }
+        table[bits] = row;
     }
     return table;
 }();
