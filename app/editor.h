@@ -117,7 +117,6 @@ extern const MENU_ITEM exit_menu[];
 
 int16_t insert_command();
 int16_t next_line_point(int16_t first, double* x, double* y);
-void reset_insert_state();
 int16_t change_command();
 int16_t figures_command();
 int16_t files_command();

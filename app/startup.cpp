@@ -145,5 +145,4 @@ void reset_editor_state_for_start() {
     std::memset(message_buffer, 0, sizeof message_buffer);
     screen_columns = 0;
     screen_rows = 0;
-    reset_insert_state();
 }

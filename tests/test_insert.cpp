@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "editor_support.h"
+#include "session.h"
 
 namespace {
 
@@ -279,11 +280,11 @@ TEST_F(InsertTest, LineCommandAlwaysStartsWithAMove) {
     expect_point(2, world_of(b));
 }
 
-TEST_F(InsertTest, ResetInsertStateDropsAPendingEndPoint) {
+TEST_F(InsertTest, TheSessionsResetDropsAPendingEndPoint) {
     drag(*host, {100, 100}, {200, 150});
     double x = 0.0, y = 0.0;
     ASSERT_EQ(next_line_point(1, &x, &y), 1);
-    reset_insert_state();
+    reset_editing_session();
     // Nothing pending: the next call picks, and the script has ended.
     EXPECT_THROW(next_line_point(0, &x, &y), dev::ScriptExhausted);
 }

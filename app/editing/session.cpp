@@ -24,7 +24,6 @@ void forget_line_end() {
     editing_session.line_picks.last_end_y = std::numeric_limits<double>::quiet_NaN();
 }
 
-void reset_insert_state() { editing_session.line_picks = LinePicks{}; }
 
 // The figures file routines on the session's stored record.
 int16_t open_figures_file(int16_t create) {
