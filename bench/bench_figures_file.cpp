@@ -168,16 +168,21 @@ void InPlaceSaveFileChanged(benchmark::State& state) {
 // written, the side file ended), one after another.
 constexpr int SAVE_SYNCS = 3;
 
+// As many small records written and synced as a save syncs.
+bool sync_small_file(int fd) {
+    std::array<char, 36> record{};
+    for (int i = 0; i < SAVE_SYNCS; ++i) {
+        record[0] = static_cast<char>(i);
+        if (pwrite(fd, record.data(), record.size(), 0) != 36 || fsync(fd) != 0) return false;
+    }
+    return true;
+}
+
 void SmallFileSyncs(benchmark::State& state) {
     const std::string path = file_path + ".small";
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
-    std::array<char, 36> record{};
     for (auto _ : state)
-        for (int i = 0; i < SAVE_SYNCS; ++i) {
-            record[0] = static_cast<char>(i);
-            if (pwrite(fd, record.data(), record.size(), 0) != 36 || fsync(fd) != 0)
-                state.SkipWithError("small file not synced");
-        }
+        if (!sync_small_file(fd)) state.SkipWithError("small file not synced");
     ::close(fd);
     unlink(path.c_str());
 }
@@ -190,18 +195,13 @@ void SaveBesideSmallFileSyncs(benchmark::State& state) {
     const int32_t place = figure_offset;
     const std::string path = file_path + ".small";
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
-    std::array<char, 36> record{};
     using Clock = std::chrono::steady_clock;
     Clock::duration saves{}, syncs{};
     for (auto _ : state) {
         const Clock::time_point start = Clock::now();
         save_figure();
         const Clock::time_point saved = Clock::now();
-        for (int i = 0; i < SAVE_SYNCS; ++i) {
-            record[0] = static_cast<char>(i);
-            if (pwrite(fd, record.data(), record.size(), 0) != 36 || fsync(fd) != 0)
-                state.SkipWithError("small file not synced");
-        }
+        if (!sync_small_file(fd)) state.SkipWithError("small file not synced");
         saves += saved - start;
         syncs += Clock::now() - saved;
         if (figure_offset != place) state.SkipWithError("not saved in place");

@@ -311,35 +311,57 @@ bool supersede(FILE* file, const std::string& path, int64_t offset) {
     return write_change(file, path, change);
 }
 
-bool record_stamp(FILE* file, int64_t offset, uint64_t& stamp) {
-    FIG_HEADER raw{};
+namespace {
+
+// The record at offset as the file holds it: its header's bytes and its
+// slots; false when it cannot be read whole.
+bool read_raw_record(FILE* file, int64_t offset, FIG_HEADER& raw, std::vector<FIG_DETAIL>& slots) {
     if (read_file_bytes(file, offset, &raw, HEADER_SIZE) != HEADER_SIZE) return false;
     const FIG_HEADER header = byte_order::in_file_order(raw);
     if (header.count < 0) return false;
-    std::vector<char> slots(static_cast<size_t>(header.count) * DETAIL_SIZE);
-    if (read_file_bytes(file, offset + HEADER_SIZE, slots.data(), slots.size()) !=
-        static_cast<int64_t>(slots.size()))
-        return false;
-    stamp = hash_bytes(slots.data(), slots.size(), hash_bytes(&raw, sizeof raw));
-    return true;
+    slots.resize(static_cast<size_t>(header.count));
+    const auto bytes = static_cast<int64_t>(slots.size()) * DETAIL_SIZE;
+    return read_file_bytes(file, offset + HEADER_SIZE, slots.data(), static_cast<size_t>(bytes)) ==
+           bytes;
 }
 
-bool content_stamp(FILE* file, int64_t offset, uint64_t& stamp) {
-    FIG_HEADER raw{};
-    if (read_file_bytes(file, offset, &raw, HEADER_SIZE) != HEADER_SIZE) return false;
-    const FIG_HEADER header = byte_order::in_file_order(raw);
-    if (header.count < 0) return false;
-    std::vector<FIG_DETAIL> slots(static_cast<size_t>(header.count));
-    const auto bytes = static_cast<int64_t>(slots.size()) * DETAIL_SIZE;
-    if (read_file_bytes(file, offset + HEADER_SIZE, slots.data(), static_cast<size_t>(bytes)) !=
-        bytes)
-        return false;
+uint64_t stamp_of(const FIG_HEADER& raw, const std::vector<FIG_DETAIL>& slots) {
+    return hash_bytes(slots.data(), slots.size() * DETAIL_SIZE, hash_bytes(&raw, sizeof raw));
+}
+
+uint64_t content_of(FIG_HEADER raw, const std::vector<FIG_DETAIL>& slots) {
     std::vector<FIG_DETAIL> in_host = slots;
     in_host_order(in_host);
     const size_t in_use = static_cast<size_t>(elements_in_use(in_host));
     raw.count = 0;
     raw.deleted = 0;
-    stamp = hash_bytes(slots.data(), in_use * DETAIL_SIZE, hash_bytes(&raw, sizeof raw));
+    return hash_bytes(slots.data(), in_use * DETAIL_SIZE, hash_bytes(&raw, sizeof raw));
+}
+
+}  // namespace
+
+bool record_stamp(FILE* file, int64_t offset, uint64_t& stamp) {
+    FIG_HEADER raw{};
+    std::vector<FIG_DETAIL> slots;
+    if (!read_raw_record(file, offset, raw, slots)) return false;
+    stamp = stamp_of(raw, slots);
+    return true;
+}
+
+bool content_stamp(FILE* file, int64_t offset, uint64_t& stamp) {
+    FIG_HEADER raw{};
+    std::vector<FIG_DETAIL> slots;
+    if (!read_raw_record(file, offset, raw, slots)) return false;
+    stamp = content_of(raw, slots);
+    return true;
+}
+
+bool record_stamps(FILE* file, int64_t offset, uint64_t& stamp, uint64_t& content) {
+    FIG_HEADER raw{};
+    std::vector<FIG_DETAIL> slots;
+    if (!read_raw_record(file, offset, raw, slots)) return false;
+    stamp = stamp_of(raw, slots);
+    content = content_of(raw, slots);
     return true;
 }
 

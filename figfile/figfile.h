@@ -191,6 +191,9 @@ bool record_stamp(FILE* file, int64_t offset, uint64_t& stamp);
 // rewritten with another number of slots (as compact writes them) keeps it.
 bool content_stamp(FILE* file, int64_t offset, uint64_t& stamp);
 
+// Both stamps of the record at offset from one read of it.
+bool record_stamps(FILE* file, int64_t offset, uint64_t& stamp, uint64_t& content);
+
 // What tells whether the stream's file was changed since: which file it is
 // (device and inode), its size and the time of its last change.
 struct FileState {

@@ -29,6 +29,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <thread>
 #include <cerrno>
 #include <climits>
@@ -103,7 +104,7 @@ std::vector<char> encode(const Journal& journal) {
 }
 
 // True for a side file whose change went through (its first bytes zeroed).
-bool invalidated(const std::vector<char>& in) {
+bool invalidated(std::span<const char> in) {
     return in.size() >= PREFIX &&
            std::all_of(in.begin(), in.begin() + PREFIX, [](char c) { return c == 0; });
 }
@@ -226,6 +227,9 @@ Identity identity_of(FILE* file, const std::string& path) {
     return out;
 }
 
+// The side file takes the figures file's mode.
+mode_t side_file_mode(const Identity& file) { return file.known ? file.mode : 0644; }
+
 // The side file kept from the last change, opened for this one: a regular
 // file of one link, of this user's or the figures file's owner (no one else
 // may choose what a later undo writes), in the figures file's mode and group
@@ -233,8 +237,9 @@ Identity identity_of(FILE* file, const std::string& path) {
 // its size; -1 when there is none such.
 int open_kept_side_file(JournalCalls& calls, const std::string& side, const Identity& file,
                         int64_t& size) {
-    const mode_t mode = file.known ? file.mode : 0644;
-    const int fd = calls.open(side.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
+    const mode_t mode = side_file_mode(file);
+    const int fd =
+        calls.open(side.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
     if (fd < 0) return -1;
     struct stat st {};
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1 &&
@@ -250,12 +255,11 @@ int open_kept_side_file(JournalCalls& calls, const std::string& side, const Iden
 
 // True when the open side file's first bytes are zero: it holds no change.
 bool holds_no_change(int fd) {
-    char prefix[PREFIX];
+    std::array<char, PREFIX> prefix{};
     ssize_t got;
-    do got = ::pread(fd, prefix, sizeof prefix, 0);
+    do got = ::pread(fd, prefix.data(), prefix.size(), 0);
     while (got < 0 && errno == EINTR);
-    return got == static_cast<ssize_t>(sizeof prefix) &&
-           std::all_of(prefix, prefix + PREFIX, [](char c) { return c == 0; });
+    return got == static_cast<ssize_t>(prefix.size()) && invalidated(prefix);
 }
 
 // Opens the side file for a new change: the kept one when it may serve
@@ -265,7 +269,7 @@ bool holds_no_change(int fd) {
 int open_side_file(JournalCalls& calls, const std::string& side, const Identity& file,
                    bool reuse, bool& created, int64_t& size) {
     created = false;
-    const mode_t mode = file.known ? file.mode : 0644;
+    const mode_t mode = side_file_mode(file);
     if (reuse) {
         const int fd = open_kept_side_file(calls, side, file, size);
         if (fd >= 0) return fd;
@@ -313,6 +317,10 @@ bool write_journal(JournalCalls& calls, const std::string& side, Descriptor& fd,
     return false;
 }
 
+bool remove_journal(JournalCalls& calls, const std::string& side) {
+    return (calls.unlink(side.c_str()) == 0 || errno == ENOENT) && sync_folder(calls, side);
+}
+
 // Ends the side file's change: its first bytes zeroed and synced (through
 // fd when it is open, else opened by name), or the file removed and the
 // folder synced.
@@ -328,16 +336,12 @@ bool end_journal(JournalCalls& calls, const std::string& side, Keeping keeping, 
         }
     }
     fd.close();
-    return (calls.unlink(side.c_str()) == 0 || errno == ENOENT) && sync_folder(calls, side);
+    return remove_journal(calls, side);
 }
 
 bool end_journal(JournalCalls& calls, const std::string& side, Keeping keeping) {
     Descriptor none(calls, -1);
     return end_journal(calls, side, keeping, none);
-}
-
-bool remove_journal(JournalCalls& calls, const std::string& side) {
-    return (calls.unlink(side.c_str()) == 0 || errno == ENOENT) && sync_folder(calls, side);
 }
 
 #ifdef __EMSCRIPTEN__

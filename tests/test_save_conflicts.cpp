@@ -31,14 +31,11 @@ using test_support::Fault;
 using test_support::Messages;
 
 std::vector<uint8_t> file_bytes(const char* name = "plan.fig") {
-    std::ifstream in(name, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    return test_support::file_bytes(name);
 }
 
 void put_bytes(const std::vector<uint8_t>& bytes, const char* name = "plan.fig") {
-    std::ofstream(name, std::ios::binary | std::ios::trunc)
-        .write(reinterpret_cast<const char*>(bytes.data()),
-               static_cast<std::streamsize>(bytes.size()));
+    test_support::put_bytes(name, bytes);
 }
 
 std::vector<int16_t> draws(int n) {

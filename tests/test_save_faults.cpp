@@ -17,6 +17,7 @@
 #include "fault_stream.h"
 #include "figfile.h"
 #include "figure_bytes.h"
+#include "file_bytes.h"
 #include "held_lock.h"
 #include "journal.h"
 
@@ -28,16 +29,8 @@ using test_support::Fault;
 using test_support::FaultStream;
 using test_support::Messages;
 
-std::vector<uint8_t> file_bytes(const char* name) {
-    std::ifstream in(name, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void put_bytes(const char* name, const std::vector<uint8_t>& bytes) {
-    std::ofstream(name, std::ios::binary | std::ios::trunc)
-        .write(reinterpret_cast<const char*>(bytes.data()),
-               static_cast<std::streamsize>(bytes.size()));
-}
+using test_support::file_bytes;
+using test_support::put_bytes;
 
 // A figure of n elements in `slots` slots: a move, then draws along a line.
 Bytes& figure(Bytes& b, const char* name, int n, int slots, uint8_t deleted = 0) {
@@ -138,6 +131,8 @@ protected:
         }
         return live;
     }
+
+    const test_support::TempDir dir_{"save_faults"};
 };
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "editor_support.h"
 #include "figfile.h"
 #include "figure_bytes.h"
+#include "file_bytes.h"
 
 namespace {
 
@@ -25,15 +26,10 @@ namespace fs = std::filesystem;
 using test_support::Bytes;
 
 std::vector<uint8_t> file_bytes(const char* name = "plan.fig") {
-    std::ifstream in(name, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    return test_support::file_bytes(name);
 }
 
-void put_bytes(const std::vector<uint8_t>& bytes) {
-    std::ofstream("plan.fig", std::ios::binary | std::ios::trunc)
-        .write(reinterpret_cast<const char*>(bytes.data()),
-               static_cast<std::streamsize>(bytes.size()));
-}
+void put_bytes(const std::vector<uint8_t>& bytes) { test_support::put_bytes("plan.fig", bytes); }
 
 Bytes& figure(Bytes& b, const char* name, int n, int slots) {
     b.header(name, static_cast<int16_t>(slots));

@@ -13,6 +13,7 @@
 #include "editor_support.h"
 #include "figfile.h"
 #include "figure_bytes.h"
+#include "file_bytes.h"
 
 namespace {
 
@@ -20,16 +21,8 @@ namespace fs = std::filesystem;
 using test_support::Bytes;
 using test_support::Messages;
 
-std::vector<uint8_t> bytes_of(const char* name) {
-    std::ifstream in(name, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void put_bytes(const char* name, const std::vector<uint8_t>& bytes) {
-    std::ofstream(name, std::ios::binary | std::ios::trunc)
-        .write(reinterpret_cast<const char*>(bytes.data()),
-               static_cast<std::streamsize>(bytes.size()));
-}
+using test_support::file_bytes;
+using test_support::put_bytes;
 
 Bytes& figure(Bytes& b, const char* name, int n) {
     b.header(name, static_cast<int16_t>(n + 2));
@@ -81,13 +74,13 @@ TEST_F(SaveLinksTest, AFileOfSeveralHardLinksIsNotSavedInto) {
     Bytes b;
     put_bytes("real.fig", figure(figure(b, "ONE", 3), "FOO", 2).data);
     fs::create_hard_link("real.fig", "plan.fig");
-    const std::vector<uint8_t> before = bytes_of("real.fig");
+    const std::vector<uint8_t> before = file_bytes("real.fig");
     answer_errors(1);
     add_and_save();
     EXPECT_EQ(host->messages,
               Messages{"File plan.fig has 2 hard links, and a change cut short could not be "
                        "undone through the other names: figure not saved."});
-    EXPECT_EQ(bytes_of("real.fig"), before);
+    EXPECT_EQ(file_bytes("real.fig"), before);
     EXPECT_FALSE(fs::exists("plan.fig-journal"));
     EXPECT_FALSE(fs::exists("real.fig-journal"));
 }

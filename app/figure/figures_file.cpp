@@ -152,9 +152,7 @@ void remember_record_at(StoredRecord& stored, int32_t offset,
                         const std::vector<int64_t>* copies = nullptr) {
     stored = StoredRecord{};
     uint64_t stamp = 0, content = 0;
-    if (offset < 0 || !figfile::record_stamp(figures_file, offset, stamp) ||
-        !figfile::content_stamp(figures_file, offset, content))
-        return;
+    if (offset < 0 || !figfile::record_stamps(figures_file, offset, stamp, content)) return;
     stored.offset = offset;
     stored.stamp = stamp;
     stored.content = content;

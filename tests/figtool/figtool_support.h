@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "file_bytes.h"
 #include "records.h"
 
 namespace figtool_test {
@@ -27,8 +28,8 @@ struct StoredFigure {
 std::vector<int64_t> write_figures_file(const std::string& path,
                                         const std::vector<StoredFigure>& figures);
 
-std::vector<uint8_t> file_bytes(const std::string& path);
-void put_bytes(const std::string& path, const std::vector<uint8_t>& bytes);
+using test_support::file_bytes;
+using test_support::put_bytes;
 
 struct Outcome {
     int status = -1;

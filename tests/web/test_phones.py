@@ -18,7 +18,8 @@ import e2e_support as e2e
 from e2e_support import check
 import test_screens as web_screens
 from test_screens import TouchEditor, touch_device
-from test_storage import error_window_shown, in_fresh_browser, stored, unsaved_mark
+from test_storage import (allow_stores, error_window_shown, in_fresh_browser, refuse_stores,
+                          stored, unsaved_mark)
 from test_page import FIGURES_X, draw_circle, save_as
 
 SAVE = 7  # the screen row of FIGURES > save
@@ -206,16 +207,14 @@ def test_notices(browser, address, figed):
     the screen selects no text of the page."""
     editor = web.WebEditor(browser, address)
     draw_circle(editor)
-    browser.evaluate("window.figedPut = IDBObjectStore.prototype.put;"
-                     "IDBObjectStore.prototype.put = function() {"
-                     "  throw new DOMException('no room', 'QuotaExceededError'); }")
+    refuse_stores(browser)
     save_as(editor, "wheel", "full")
     e2e.wait_for(lambda: "storage failed" in editor.page_text("notice-text") and
                  browser.evaluate("!document.getElementById('notice').hidden"),
                  "the notice of the failed store")
     while error_window_shown(editor):
         editor.key("Return")
-    browser.evaluate("IDBObjectStore.prototype.put = window.figedPut")
+    allow_stores(browser)
     e2e.choose(editor, FIGURES_X, SAVE)
     e2e.wait_for(lambda: not unsaved_mark(browser.evaluate("document.title")),
                  "the save once the storage works")

@@ -30,6 +30,19 @@ def unsaved_mark(title):
     return re.search(r"\*( \(.*\))?$", title) is not None
 
 
+def refuse_stores(browser):
+    """The browser's storage refuses every write from now on, as a full
+    disk's would."""
+    browser.evaluate("window.figedPut = IDBObjectStore.prototype.put;"
+                     "IDBObjectStore.prototype.put = function() {"
+                     "  throw new DOMException('no room', 'QuotaExceededError'); }")
+
+
+def allow_stores(browser):
+    """The storage takes writes again after refuse_stores."""
+    browser.evaluate("IDBObjectStore.prototype.put = window.figedPut")
+
+
 def error_window_shown(editor):
     return editor.screen().count(40, 448, 600, 450, ERROR_FILL) > 400
 
@@ -246,9 +259,7 @@ def test_failed_store_is_told(browser, address, figed):
     save is kept."""
     editor = web.WebEditor(browser, address)
     draw_circle(editor)
-    browser.evaluate("window.figedPut = IDBObjectStore.prototype.put;"
-                     "IDBObjectStore.prototype.put = function() {"
-                     "  throw new DOMException('no room', 'QuotaExceededError'); }")
+    refuse_stores(browser)
     save_as(editor, "wheel", "full")
     e2e.wait_for(lambda: "storage failed" in editor.page_text("notice-text"),
                  "the page's word that the storage failed")
@@ -261,7 +272,7 @@ def test_failed_store_is_told(browser, address, figed):
           f"the title {browser.evaluate('document.title')!r} looks saved")
     check(browser.evaluate("unsavedWork()"), "leaving would not ask")
 
-    browser.evaluate("IDBObjectStore.prototype.put = window.figedPut")
+    allow_stores(browser)
     # What the failed stores left (the recovery file among them) is stored
     # by the editor's next polls, with no new change.
     unstored = lambda: browser.evaluate(UNSTORED, await_promise=True)  # noqa: E731
