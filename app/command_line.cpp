@@ -1,5 +1,7 @@
 // The editor's command line: figed [--help | --version | FILE].
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string_view>
 
 #include "editor.h"
@@ -34,6 +36,16 @@ bool names_no_file(std::string_view name) {
     return base.empty() || base == "." || base == "..";
 }
 
+// An answer that did not reach its reader (a full disk, a closed standard
+// output) is a failure, told on standard error.
+int answered(FILE* out, FILE* err) {
+    errno = 0;
+    if (std::fflush(out) == 0 && !std::ferror(out)) return 0;
+    const int error = errno != 0 ? errno : EIO;
+    std::fprintf(err, "figed: write error: %s\n", std::strerror(error));
+    return 2;
+}
+
 }  // namespace
 
 int command_line_status(int argc, char** argv, FILE* out, FILE* err) {
@@ -41,18 +53,20 @@ int command_line_status(int argc, char** argv, FILE* out, FILE* err) {
         const std::string_view argument(argv[i]);
         if (argument == "--help") {
             std::fputs(HELP, out);
-            return 0;
+            return answered(out, err);
         }
         if (argument == "--version") {
             std::fprintf(out, "figed %s\n", FIGED_VERSION);
-            return 0;
+            return answered(out, err);
         }
     }
     for (int i = 1; i < argc; ++i) {
         const std::string_view argument(argv[i]);
         if (argument.starts_with('-')) return usage_error(err, "unknown option", argument);
-        if (names_no_file(argument)) return usage_error(err, "no file name in", argument);
-        if (i > 1) return usage_error(err, "only one file name is taken, not also", argument);
     }
+    if (argc >= 2 && names_no_file(argv[1])) return usage_error(err, "no file name in", argv[1]);
+    // The editor takes the first name; the others are ignored, with a word.
+    for (int i = 2; i < argc; ++i)
+        std::fprintf(err, "figed: only the first file name is taken; '%s' is ignored\n", argv[i]);
     return -1;
 }

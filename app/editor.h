@@ -57,9 +57,10 @@ constexpr int16_t TITLE_WINDOW = 12;
 constexpr int16_t NOTICE_WINDOW = 13;  // good news (show_notice)
 
 // Checks the command line before anything is shown: --help and --version
-// are answered on out (status 0); an unknown option, a name that names no
-// file or a second name is a one-line usage error on err (status 2). -1:
-// the editor starts.
+// are answered on out (status 0; 2 and "write error: <reason>" on err when
+// the answer cannot be written); an unknown option or a first name that
+// names no file is a one-line usage error on err (status 2). Later names are
+// ignored, with a warning on err. -1: the editor starts.
 int command_line_status(int argc, char** argv, FILE* out, FILE* err);
 
 // Start-up and the menu loop; returns only by ending the process.
@@ -122,6 +123,12 @@ int16_t figures_command();
 int16_t files_command();
 int16_t version_command();
 int16_t exit_command();
+// FIGURES > new: an empty, unnamed figure in place of this one (after the
+// unsaved-work guard); the figures file is closed.
+void new_figure_command();
+// EXIT > Confirm: the screen closed and the program ended with status 1
+// (after the unsaved-work guard, which may return instead).
+void confirmed_exit();
 
 // ask_figure_name: 0 a name, 1 an empty one; ask_figures_file: 0 a file is
 // open, 1 nothing done, 2 opening failed. Both return PROMPT_CANCELLED when
@@ -243,6 +250,15 @@ void track_changes();
 // The window's close button: with unsaved changes the first close warns,
 // the next ends the program.
 void close_requested();
+// The commands that put another figure (or none) in place of the one being
+// edited: FIGURES > new, FIGURES > edit and EXIT > Confirm.
+enum class Discarding : uint8_t { new_figure, edit, exit };
+// The guard of those commands, as the close button's: true when the command
+// may go on, with nothing unsaved, or after its warning with nothing changed
+// since. Otherwise it tells once that the figure has unsaved changes and
+// that the command chosen again discards them, and returns false: the
+// command then does nothing.
+bool may_discard_unsaved(Discarding command);
 
 // "FIGURES EDITOR - HOUSE* (plan.fig)": the name, a mark for unsaved
 // changes and the figures file; "FIGURES EDITOR" alone for an empty start.

@@ -71,7 +71,7 @@ TEST(CommandLine, BadArgumentsAreAOneLineUsageError) {
         {{"sub/"}, "figed: no file name in 'sub/'"},
         {{"/"}, "figed: no file name in '/'"},
         {{".."}, "figed: no file name in '..'"},
-        {{"plan", "other"}, "figed: only one file name is taken, not also 'other'"},
+        {{"plan", "-x"}, "figed: unknown option '-x'"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.err);
@@ -90,6 +90,33 @@ TEST(CommandLine, OneNameOrNoneStartsTheEditor) {
         const Outcome r = run(arguments);
         EXPECT_EQ(r.status, -1);
         EXPECT_EQ(r.out + r.err, "");
+    }
+}
+
+// The first name is the file; the others are ignored, each with a warning.
+TEST(CommandLine, LaterNamesAreIgnoredWithAWarning) {
+    const Outcome r = run({"plan", "other", "sub/"});
+    EXPECT_EQ(r.status, -1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err,
+              "figed: only the first file name is taken; 'other' is ignored\n"
+              "figed: only the first file name is taken; 'sub/' is ignored\n");
+}
+
+// An answer that cannot be written is a failure: status 2 and the reason.
+TEST(CommandLine, AnAnswerThatCannotBeWrittenFails) {
+    for (const char* option : {"--help", "--version"}) {
+        SCOPED_TRACE(option);
+        FILE* full = std::fopen("/dev/full", "w");
+        ASSERT_NE(full, nullptr);
+        FILE* err = std::tmpfile();
+        std::string argument = option;
+        std::string program = "figed";
+        char* argv[] = {program.data(), argument.data(), nullptr};
+        EXPECT_EQ(command_line_status(2, argv, full, err), 2);
+        EXPECT_EQ(written(err), "figed: write error: No space left on device\n");
+        std::fclose(full);
+        std::fclose(err);
     }
 }
 

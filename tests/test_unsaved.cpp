@@ -4,13 +4,16 @@
 #include <sys/resource.h>
 
 #include <csignal>
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "editor_support.h"
 #include "journal.h"
+#include "recovery.h"
 
 namespace {
 
@@ -221,10 +224,8 @@ TEST_F(UnsavedTest, ASaveThatFailsLeavesTheChangesUnsaved) {
     }
 }
 
-TEST_F(UnsavedTest, NewAndEditStartTheFigureAfresh) {
+TEST_F(UnsavedTest, NewAndEditOfASavedFigureActAtOnce) {
     start_saved();
-    append_detail(DETAIL_MOVE, 0.2, 0.2);
-    ASSERT_TRUE(figure_has_unsaved_changes());
     choose(FIGURES, 4);  // edit HOUSE: loaded as stored
     type("house");
     run_menu_bar();
@@ -234,9 +235,10 @@ TEST_F(UnsavedTest, NewAndEditStartTheFigureAfresh) {
     run_menu_bar();
     EXPECT_FALSE(figure_has_unsaved_changes());
     EXPECT_EQ(host->title(), "FIGURES EDITOR");
+    EXPECT_TRUE(host->messages.empty()) << host->messages.front();
 }
 
-// ---- closing the window ----------------------------------------------------------------------
+// ---- commands that drop the figure ------------------------------------------------------------
 
 int status_of(const std::function<void()>& run) {
     try {
@@ -246,6 +248,91 @@ int status_of(const std::function<void()>& run) {
     }
     return -1;
 }
+
+constexpr int EXIT = 71;
+
+struct DiscardCase {
+    const char* name;
+    std::function<void(UnsavedTest&)> choose;  // the command, up to its guard
+    std::function<void(UnsavedTest&)> after;   // what the command asks once it goes on
+    const char* again;                         // what the warning says to choose again
+    int status;                                // how the program ends; -1 it goes on
+    int16_t count_after;                       // the elements it leaves
+};
+
+void PrintTo(const DiscardCase& c, std::ostream* out) { *out << c.name; }
+
+const std::vector<DiscardCase>& discard_cases() {
+    static const std::vector<DiscardCase> cases{
+        {"new", [](UnsavedTest& t) { t.choose(FIGURES, 3); }, [](UnsavedTest&) {}, "new", -1,
+         0},
+        {"edit", [](UnsavedTest& t) { t.choose(FIGURES, 4); },
+         [](UnsavedTest& t) { t.type("house"); }, "edit", -1, 2},
+        {"exit", [](UnsavedTest& t) { t.choose(EXIT, 0); }, [](UnsavedTest&) {}, "Confirm", 1,
+         3},
+    };
+    return cases;
+}
+
+class DiscardTest : public UnsavedTest, public ::testing::WithParamInterface<DiscardCase> {
+protected:
+    // The command chosen once more, and what it asks then; the run of the
+    // menu bar ends with the program or with a click at rest.
+    int choose_and_go_on() {
+        GetParam().choose(*this);
+        GetParam().after(*this);
+        host->add({Step::idle(), Step::move(320, 300), Step::idle(), Step::press(), Step::idle(),
+                   Step::release()});
+        return status_of([] { c_menu(main_menu); });
+    }
+};
+
+// With unsaved changes each of these commands first says so and changes
+// nothing (the figure, its mark and its recovery file stay); chosen again
+// with nothing changed since, it goes on. A change after the warning makes
+// it warn again.
+TEST_P(DiscardTest, UnsavedWorkIsToldOfFirst) {
+    namespace fs = std::filesystem;
+    const DiscardCase& c = GetParam();
+    begin_editing_session(fs::current_path() / "state");
+    start_saved();
+    const std::string warning = std::string("Figure HOUSE has unsaved changes. Choosing ") +
+                                c.again + " again discards them.";
+    append_detail(DETAIL_CIRCLE, 0.02, 0.0);
+    for (int warned = 1; warned <= 2; ++warned) {
+        c.choose(*this);
+        test_support::answer_error(*host);
+        run_menu_bar();
+        ASSERT_EQ(host->messages.size(), static_cast<size_t>(warned));
+        EXPECT_EQ(host->messages.back(), warning);
+        EXPECT_EQ(detail_count, 2 + warned);
+        EXPECT_NE(host->title().find("HOUSE*"), std::string::npos) << host->title();
+        finish_recovery_writes();
+        EXPECT_TRUE(fs::exists(recovery_file_path())) << "the work is still kept";
+        if (warned == 1) append_detail(DETAIL_DRAW, 0.03, 0.0);  // a change: warned anew
+    }
+    EXPECT_EQ(choose_and_go_on(), c.status);
+    EXPECT_EQ(host->messages.size(), 2u) << "no further word";
+    if (c.status < 0) {
+        EXPECT_EQ(detail_count, c.count_after);
+        EXPECT_FALSE(figure_has_unsaved_changes());
+    }
+}
+
+// Nothing unsaved: the command goes on at once, without a word.
+TEST_P(DiscardTest, ASavedFigureGoesWithoutAWord) {
+    start_saved();
+    EXPECT_EQ(choose_and_go_on(), GetParam().status);
+    EXPECT_TRUE(host->messages.empty()) << host->messages.front();
+    if (GetParam().status < 0) {
+        EXPECT_EQ(detail_count, std::min<int16_t>(GetParam().count_after, 2));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, DiscardTest, ::testing::ValuesIn(discard_cases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- closing the window ----------------------------------------------------------------------
 
 TEST_F(UnsavedTest, CloseWithoutChangesEndsAtOnce) {
     host->add(Step::quit());

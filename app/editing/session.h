@@ -54,6 +54,9 @@ struct UnsavedWork {
     bool seen_unsaved = false;   // and whether it had unsaved changes then
     bool close_pending = false;  // a close came while unsaved: warn at the next wait
     bool close_warned = false;   // warned, and nothing changed since
+    // The command (a Discarding, as a number) warned that it would drop the
+    // unsaved work, while nothing changed since; -1 none.
+    int8_t discard_warned = -1;
     std::array<char, 128> title{};
 };
 

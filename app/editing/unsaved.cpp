@@ -131,6 +131,7 @@ void track_changes() {
     if (changed) {
         work().seen = now;
         work().close_warned = false;
+        work().discard_warned = -1;
     }
     if (changed || unsaved != work().seen_unsaved) {
         work().seen_unsaved = unsaved;
@@ -140,6 +141,23 @@ void track_changes() {
             remove_recovery();
     }
     show_title_for(unsaved);
+}
+
+// A change made since the last wait counts: it is looked at first. The
+// warning names what to choose again.
+bool may_discard_unsaved(Discarding command) {
+    track_changes();
+    const auto warned = static_cast<int8_t>(command);
+    if (!figure_has_unsaved_changes() || work().discard_warned == warned) return true;
+    work().discard_warned = warned;
+    constexpr std::array<const char*, 3> again{"new", "edit", "Confirm"};
+    const char* what = again[static_cast<size_t>(command)];
+    if (current_figure.name[0] != 0)
+        c_error_format("Figure %s has unsaved changes. Choosing %s again discards them.",
+                       current_figure.name, what);
+    else
+        c_error_format("The figure has unsaved changes. Choosing %s again discards them.", what);
+    return false;
 }
 
 // A change made since the last wait counts: it is looked at first.

@@ -81,6 +81,7 @@ void list_command() {
 // A load that fails (and says why) leaves the figure in memory as it was,
 // its name and stored place included.
 bool edit_command() {
+    if (!may_discard_unsaved(Discarding::edit)) return false;
     const FIG_HEADER kept = current_figure;
     const int32_t kept_offset = figure_offset;
     const bool same_file = file_is_open();
@@ -168,6 +169,14 @@ void save_command() {
     if (save_steps()) put_back(kept);
 }
 
+void new_figure_command() {
+    if (!may_discard_unsaved(Discarding::new_figure)) return;
+    reset_figure();
+    forget_undo_history();
+    note_figure_saved();
+    redraw_figure(1.0, current_figure.origin_x, current_figure.origin_y);
+}
+
 int16_t figures_command() {
     const int16_t code = c_menu(figures_menu);
     c_set_twindow(DROP_DOWN_WINDOW, 0, 1);
@@ -181,10 +190,7 @@ int16_t figures_command() {
             redraw_figure(current_figure.scale, 0.0, 0.0);
             break;
         case 803:
-            reset_figure();
-            forget_undo_history();
-            note_figure_saved();
-            redraw_figure(1.0, current_figure.origin_x, current_figure.origin_y);
+            new_figure_command();
             break;
         case 804:
             cancelled = edit_command();

@@ -1,5 +1,6 @@
 // VERSION shows the banner until a key or a click; EXIT ends the program
-// once "Confirm" is chosen.
+// once "Confirm" is chosen (with unsaved work, once chosen again after the
+// warning).
 #include "device.h"
 #include "editor.h"
 
@@ -28,8 +29,13 @@ int16_t version_command() {
     return 1;
 }
 
-int16_t exit_command() {
-    if (c_menu(exit_menu) != CONFIRM) return 1;
+void confirmed_exit() {
+    if (!may_discard_unsaved(Discarding::exit)) return;
     c_close_screen();
     dev::end_process(1);
+}
+
+int16_t exit_command() {
+    if (c_menu(exit_menu) == CONFIRM) confirmed_exit();
+    return 1;
 }

@@ -25,7 +25,7 @@ def test_help_version_and_usage_errors(server, figed):
         version = run(figed, "--version", cwd=folder).stdout.decode()
         check(version.startswith("figed ") and version.count("\n") == 1,
               f"--version printed {version!r}")
-        for arguments in (["--bogus"], [""], ["sub/"], ["a", "b"]):
+        for arguments in (["--bogus"], [""], ["sub/"], ["a", "-b"]):
             result = run(figed, *arguments, cwd=folder)
             check(result.returncode == 2, f"{arguments} ended with {result.returncode}")
             err = result.stderr.decode()
@@ -34,5 +34,23 @@ def test_help_version_and_usage_errors(server, figed):
         check(os.listdir(folder) == [], f"files were created: {os.listdir(folder)}")
 
 
+def test_answers_that_cannot_be_written(server, figed):
+    """A full disk or a closed standard output is a write error, status 2."""
+    env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+    with tempfile.TemporaryDirectory() as folder:
+        for option in ("--help", "--version"):
+            with open("/dev/full", "w") as full:
+                result = subprocess.run([figed, option], env=env, cwd=folder, stdout=full,
+                                        stderr=subprocess.PIPE, timeout=30)
+            err = result.stderr.decode()
+            check(result.returncode == 2 and err == "figed: write error: No space left on device\n",
+                  f"{option} > /dev/full: {result.returncode} {err!r}")
+            result = subprocess.run(["sh", "-c", f'"$0" {option} >&-', figed], env=env,
+                                    cwd=folder, stderr=subprocess.PIPE, timeout=30)
+            err = result.stderr.decode()
+            check(result.returncode == 2 and err == "figed: write error: Bad file descriptor\n",
+                  f"{option} >&-: {result.returncode} {err!r}")
+
+
 if __name__ == "__main__":
-    e2e.run([test_help_version_and_usage_errors])
+    e2e.run([test_help_version_and_usage_errors, test_answers_that_cannot_be_written])
