@@ -16,7 +16,8 @@ struct ControlKey {
     int16_t with_shift;
 };
 
-constexpr std::array<ControlKey, 5> control_keys{{
+constexpr std::array<ControlKey, 6> control_keys{{
+    {'a', control_code('a'), control_code('a')},
     {'z', KEY_UNDO, KEY_REDO},
     {'y', KEY_REDO, KEY_REDO},
     {'d', control_code('d'), control_code('d')},

@@ -90,13 +90,12 @@ constexpr std::array<KeyCode, 24> key_codes = {{
     {"PageDown", 81, true},   {"Insert", 82, true},    {"Delete", 83, true},
 }};
 
-// The editor's Ctrl+letter keys, by the key's letter in the user's layout,
-// and Ctrl+A, which on the screen is the editor's rather than a selection
-// of the page's text; 0 for the others, which stay the browser's.
+// The editor's Ctrl+letter keys, by the key's letter in the user's layout
+// (Ctrl+A, on the screen, is the editor's rather than a selection of the
+// page's text); 0 for the others, which stay the browser's.
 int16_t control_key_of(const EmscriptenKeyboardEvent& event) {
     if (!event.ctrlKey || event.altKey || event.metaKey) return 0;
     const std::string_view name = event.key;
-    if (name == "a" || name == "A") return control_code('a');
     return name.size() == 1 ? control_key(name[0], event.shiftKey) : 0;
 }
 

@@ -23,7 +23,7 @@ constexpr ControlCase control_cases[] = {
     {'Z', true, dev::KEY_REDO},  {'y', false, dev::KEY_REDO}, {'Y', true, dev::KEY_REDO},
     {'d', false, 4},             {'D', true, 4},              {'c', false, 3},
     {'C', false, 3},             {'v', false, 22},            {'V', true, 22},
-    {'a', false, 0},             {'e', false, 0},             {'x', false, 0},
+    {'a', false, 1},             {'A', true, 1},              {'e', false, 0},             {'x', false, 0},
     {'w', false, 0},             {'r', false, 0},             {'t', true, 0},
     {'@', false, 0},             {'[', false, 0},             {'`', false, 0},
     {'{', false, 0},             {'4', false, 0},             {0, false, 0},
