@@ -24,6 +24,7 @@ void install_host(std::unique_ptr<Host> host) {
     m.mouse = MouseDriver{};
     m.keyboard.clear();
     m.pending.clear();
+    m.empty_polls = 0;
     m.on_quit = [] { end_process(1); };
     m.on_lost = nullptr;
     m.on_display_gone = nullptr;
@@ -64,9 +65,18 @@ void present_if_changed(Machine& m) {
     }
 }
 
-void take_from_host(Machine& m) {
+// Empty polls in a row before a pump sleeps. A waiting loop pumps at most
+// twice a round, so by the third empty poll it has looked at everything it
+// was given.
+constexpr int POLLS_BEFORE_SLEEP = 3;
+
+void take_from_host(Machine& m, bool may_sleep) {
     std::vector<InputEvent> events;
     m.host->poll(events);
+    if (events.empty() && may_sleep && ++m.empty_polls >= POLLS_BEFORE_SLEEP &&
+        m.host->wait(std::nullopt))
+        m.host->poll(events);
+    if (!events.empty()) m.empty_polls = 0;
     m.pending.insert(m.pending.end(), events.begin(), events.end());
 }
 
@@ -85,7 +95,7 @@ void pump() {
     Machine& m = machine();
     if (!m.host) return;
     present_if_changed(m);
-    if (m.pending.empty()) take_from_host(m);
+    if (m.pending.empty()) take_from_host(m, true);
     bool moved = false;
     while (!m.pending.empty()) {
         const InputEvent event = m.pending.front();
@@ -101,12 +111,17 @@ void catch_up() {
     Machine& m = machine();
     if (!m.host) return;
     present_if_changed(m);
-    take_from_host(m);
+    take_from_host(m, false);
     while (!m.pending.empty()) {
         const InputEvent event = m.pending.front();
         m.pending.pop_front();
         deliver(m, event);
     }
+}
+
+void wake() {
+    Machine& m = machine();
+    if (m.host) m.host->wake();
 }
 
 void discard_keys() {

@@ -107,6 +107,9 @@ struct Machine {
     std::unique_ptr<Host> host;
     // Events taken from the host and not yet applied, oldest first.
     std::deque<InputEvent> pending;
+    // Polls in a row that brought nothing: past a few the machine is at rest
+    // and the next one sleeps on the host's queue.
+    int empty_polls = 0;
     // The configuration of the mode set last, as the host reported it.
     VideoConfig reported{};
     // Called when the host reports the end of the session (window closed,
@@ -134,12 +137,18 @@ void install_host(std::unique_ptr<Host> host);
 // driver and the keyboard, in order, taking new ones from the host when none
 // wait. It stops before a press or release when it has already moved the
 // pointer, and right after a press or release that changed the button mask;
-// the rest wait for the next pump.
+// the rest wait for the next pump. Once several polls in a row have brought
+// nothing (the loop that pumps has gone round with everything applied), a
+// pump sleeps on the host's queue with no time limit until an event or a
+// wake(): an editor at rest wakes no more.
 void pump();
 
-// Presents the frame if it changed, takes in what the host has and applies
-// every event waiting at once: for a wait that ignores what came before it
-// and wants the machine's state as it is now.
+// Ends the machine's sleep from any thread (the host's wake()).
+void wake();
+
+// Presents the frame if it changed, takes in what the host has (without
+// waiting) and applies every event waiting at once: for a wait that ignores
+// what came before it and wants the machine's state as it is now.
 void catch_up();
 
 // Drops every key that has reached the machine: those in the keyboard queue

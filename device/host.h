@@ -4,7 +4,9 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
+#include <optional>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -62,9 +64,16 @@ public:
     // Gives back the screen (the start-up mode, -1).
     virtual void restore_mode() = 0;
 
-    // Appends the events that arrived since the last poll. A poll that finds
-    // nothing new may sleep briefly on the event queue.
+    // Appends the events that arrived since the last poll, without waiting.
     virtual void poll(std::vector<InputEvent>& events) = 0;
+    // Sleeps on the event queue until an event arrives or wake() is called
+    // (or the limit has passed; none: no time limit). True when the next
+    // poll may find something. A host without a queue to sleep on returns
+    // false at once.
+    virtual bool wait(std::optional<std::chrono::milliseconds> /*limit*/) { return false; }
+    // Ends a wait from any thread: for work done off the editor's thread
+    // that the editor is to look at.
+    virtual void wake() {}
     // Shows the framebuffer; called only when it has changed.
     virtual void present(const Raster& raster) = 0;
 

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -38,7 +39,6 @@ using RendererPtr = std::unique_ptr<SDL_Renderer, SdlDeleter<SDL_DestroyRenderer
 using TexturePtr = std::unique_ptr<SDL_Texture, SdlDeleter<SDL_DestroyTexture>>;
 using CursorPtr = std::unique_ptr<SDL_Cursor, SdlDeleter<SDL_FreeCursor>>;
 
-constexpr int idle_wait_ms = 25;
 // Room the window manager's frame and title bar take around the window.
 constexpr int decoration_width = 16;
 constexpr int decoration_height = 64;
@@ -194,6 +194,8 @@ public:
     bool set_mode(int16_t mode, VideoConfig& config) override;
     void restore_mode() override { close_window(); }
     void poll(std::vector<InputEvent>& events) override;
+    bool wait(std::optional<std::chrono::milliseconds> limit) override;
+    void wake() override;
     void present(const Raster& raster) override;
     void set_pointer_visible(bool visible) override;
     void set_pointer_shape(const PointerShape& shape) override;
@@ -222,6 +224,7 @@ private:
     static void emit_key(const SDL_Keysym& key, std::vector<InputEvent>& events);
 
     Video video_ = Video::untried;
+    std::atomic<bool> events_ready_ = false;  // SDL's queue takes wake-ups
     Window x_window_ = 0;     // the window's X id, when SDL runs on X
     bool lost_told_ = false;  // the window's loss was passed on
     WindowPtr window_;
@@ -241,6 +244,7 @@ private:
 bool SdlHost::start_video() {
     if (video_ == Video::untried) {
         video_ = init_video() ? Video::ready : Video::unavailable;
+        events_ready_ = video_ == Video::ready;
         if (video_ == Video::ready) {
             apply_cursor();
             SDL_ShowCursor(pointer_visible_ ? SDL_ENABLE : SDL_DISABLE);
@@ -318,6 +322,7 @@ void SdlHost::close_window() {
 void SdlHost::shut_down() {
     close_window();
     cursor_.reset();
+    events_ready_ = false;
     if (video_ == Video::ready) SDL_Quit();
     video_ = Video::untried;
 }
@@ -390,22 +395,32 @@ void SdlHost::follow_scale() {
     if (video_ == Video::ready && screen_scale() != cursor_scale_) apply_cursor();
 }
 
-// Takes what is queued; a poll that brings nothing sleeps once on the queue.
+// Takes what is queued.
 void SdlHost::poll(std::vector<InputEvent>& events) {
     if (video_ != Video::ready) return;
-    const size_t before = events.size();
     drain(events);
-    if (events.size() == before) {
-        SDL_Event event;
-        if (SDL_WaitEventTimeout(&event, idle_wait_ms)) {
-            translate(event, events);
-            drain(events);
-        }
-    }
     if (x_window_gone && !lost_told_) {
         lost_told_ = true;
         events.push_back({.kind = InputEvent::LOST});
     }
+}
+
+// SDL's wait, given no event to fill, leaves the event it woke for in the
+// queue for the next poll. On X it sleeps in the connection's select: no
+// wake-up until the server sends something or wake() pushes an event.
+bool SdlHost::wait(std::optional<std::chrono::milliseconds> limit) {
+    if (video_ != Video::ready) return false;
+    if (!limit) return SDL_WaitEvent(nullptr) == 1;
+    return SDL_WaitEventTimeout(nullptr, static_cast<int>(limit->count())) == 1;
+}
+
+// SDL_PushEvent may be called from any thread; the event itself is
+// ignored by translate.
+void SdlHost::wake() {
+    if (!events_ready_) return;
+    SDL_Event event{};
+    event.type = SDL_USEREVENT;
+    SDL_PushEvent(&event);
 }
 
 void SdlHost::drain(std::vector<InputEvent>& events) {

@@ -1,9 +1,9 @@
 // The web host: emscripten's HTML5 callbacks, registered once, turn the
 // browser's pointer and key events into our events in a queue that poll
 // hands to the device; frames go into the page's canvas through a colour
-// table. A poll that finds the queue empty gives the browser its turn
-// (Asyncify) until an event wakes it (or half a second has passed), so an
-// idle editor costs next to nothing. The browser side (canvas scale,
+// table. A wait at rest gives the browser its turn (Asyncify) until an
+// event wakes it (or half a second has passed), so an idle editor costs
+// next to nothing. The browser side (canvas scale,
 // cursors, storage) is in web/host_support.js.
 #include "web_host.h"
 
@@ -51,7 +51,7 @@ namespace dev {
 namespace {
 
 constexpr const char* canvas_selector = "#figed-screen";
-// A poll with nothing queued sleeps until an event wakes it, or this long.
+// A wait with nothing queued sleeps until an event wakes it, or this long.
 constexpr int idle_wait_ms = 500;
 // Browsers take cursor pictures of up to 128 x 128 pixels.
 constexpr int largest_cursor_scale = 8;
@@ -118,6 +118,7 @@ public:
     bool set_mode(int16_t mode, VideoConfig& config) override;
     void restore_mode() override;
     void poll(std::vector<InputEvent>& events) override;
+    bool wait(std::optional<std::chrono::milliseconds> limit) override;
     void present(const Raster& raster) override;
     void set_pointer_visible(bool visible) override;
     void set_pointer_shape(const PointerShape& shape) override;
@@ -202,13 +203,22 @@ void WebHost::push(const InputEvent& event) {
     figed_wake();
 }
 
-// Stores the figures files when they changed, then waits for input unless
-// some is queued already.
+// Stores the figures files when they changed, then hands over the input
+// queued.
 void WebHost::poll(std::vector<InputEvent>& events) {
     if (figed_storage_changed()) figed_store();
-    if (queue_.empty()) figed_wait_input(idle_wait_ms);
     events.insert(events.end(), queue_.begin(), queue_.end());
     queue_.clear();
+}
+
+// Gives the browser its turn until an event comes; at most idle_wait_ms,
+// so that the poll after it stores files whose store failed and follows
+// the screen's pixel ratio.
+bool WebHost::wait(std::optional<std::chrono::milliseconds> limit) {
+    if (!queue_.empty()) return true;
+    const long cap = limit ? std::min<long>(limit->count(), idle_wait_ms) : idle_wait_ms;
+    figed_wait_input(static_cast<int>(cap));
+    return !queue_.empty();
 }
 
 void WebHost::present(const Raster& raster) {

@@ -25,6 +25,7 @@
 #include <system_error>
 #include <vector>
 
+#include "device.h"
 #include "editor.h"
 #include "figfile.h"
 #include "open_file.h"
@@ -252,9 +253,10 @@ namespace {
 // The writer of this editor's file, started with the first write.
 BackgroundFile* writer() {
     if (recovery.lock_fd < 0) return nullptr;
+    // Each write ends the editor's wait, so that a failure is told at once.
     if (!recovery.writer)
-        recovery.writer =
-            std::make_unique<BackgroundFile>(path_of(recovery.id, ".fig"), recovery.mode);
+        recovery.writer = std::make_unique<BackgroundFile>(path_of(recovery.id, ".fig"),
+                                                           recovery.mode, [] { dev::wake(); });
     return recovery.writer.get();
 }
 
@@ -289,6 +291,10 @@ void remove_recovery() {
     if (file == nullptr) return;
     file->remove();
     note_earlier_writes(*file);
+}
+
+void note_recovery_writes() {
+    if (recovery.writer) note_earlier_writes(*recovery.writer);
 }
 
 void finish_recovery_writes() {

@@ -41,6 +41,9 @@ void hold_file_argument(const char* argument);
 // Writes the current figure and its figures file into the recovery file;
 // the write itself runs off the editor's thread (unless told otherwise).
 void write_recovery();
+// Tells, once, that the last write that ended failed (at every wait: the
+// writer ends the wait when a write ends).
+void note_recovery_writes();
 // Waits until the recovery file holds what was last handed over.
 void finish_recovery_writes();
 // Whether the recovery file is written off the editor's thread (the

@@ -81,6 +81,7 @@ bool editor_wait_hook(WaitPlace place) {
     const bool held = take_element_press(place);
     take_undo_keys(place);
     track_changes();
+    note_recovery_writes();
     if (work().close_pending) warn_before_close();
     return held;
 }

@@ -20,8 +20,9 @@ constexpr bool HAS_THREADS = true;
 
 }  // namespace
 
-BackgroundFile::BackgroundFile(std::filesystem::path target, Mode mode)
-    : target_(std::move(target)) {
+BackgroundFile::BackgroundFile(std::filesystem::path target, Mode mode,
+                               std::function<void()> written)
+    : target_(std::move(target)), written_(std::move(written)) {
     if (HAS_THREADS && mode == Mode::Background) thread_ = std::thread([this] { run(); });
 }
 
@@ -77,6 +78,11 @@ void BackgroundFile::run() {
         std::string failure = apply(job);
         lock.lock();
         failure_ = std::move(failure);
+        if (written_) {
+            lock.unlock();
+            written_();  // the result is there to look at
+            lock.lock();
+        }
         busy_ = false;
         done_.notify_all();
     }

@@ -2,11 +2,14 @@
 // the bytes the file is to hold (or its removal) and goes on at once; a
 // thread of its own replaces the file and syncs it. States handed over while
 // a write runs are coalesced: only the latest is written next, so the file
-// is never more than one write behind the screen.
+// is never more than one write behind the screen. Each write done off the
+// editor's thread is announced (written), so that the editor can look at
+// its result at once.
 #pragma once
 
 #include <condition_variable>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -16,7 +19,8 @@
 class BackgroundFile {
 public:
     enum class Mode { Background, Waited };  // Waited: written before write() returns
-    BackgroundFile(std::filesystem::path target, Mode mode);
+    // written is called on the writer's thread after each write.
+    BackgroundFile(std::filesystem::path target, Mode mode, std::function<void()> written = {});
     BackgroundFile(const BackgroundFile&) = delete;
     BackgroundFile& operator=(const BackgroundFile&) = delete;
     // Finishes what was handed over.
@@ -39,6 +43,7 @@ private:
     std::string apply(const Job& job) const;
 
     const std::filesystem::path target_;
+    const std::function<void()> written_;
     std::mutex mutex_;
     std::condition_variable wake_, done_;
     std::optional<Job> pending_;
