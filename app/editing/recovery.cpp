@@ -260,7 +260,9 @@ BackgroundFile* writer() {
     return recovery.writer.get();
 }
 
-// A failed write is told once, at the next change, until a write succeeds.
+// A failed write is told once, at the next look (a wait or a change), until
+// a write succeeds. Only writes that ended before the one now handed over
+// are looked at: that one's result is for the next look.
 void note_earlier_writes(BackgroundFile& file) {
     const std::string failure = file.failure();
     if (failure.empty())
@@ -282,15 +284,15 @@ void write_recovery() {
         report_write_failure("cannot make its records");
         return;
     }
-    file->write(std::move(bytes));
     note_earlier_writes(*file);
+    file->write(std::move(bytes));
 }
 
 void remove_recovery() {
     BackgroundFile* file = writer();
     if (file == nullptr) return;
-    file->remove();
     note_earlier_writes(*file);
+    file->remove();
 }
 
 void note_recovery_writes() {
