@@ -1,7 +1,8 @@
 // The Ctrl+letter keys the editor takes, one rule for every host: Ctrl+A
 // selects every element, Ctrl+Z undoes, Ctrl+Y and Ctrl+Shift+Z redo,
-// Ctrl+D, Ctrl+C and Ctrl+V copy, each arriving as its control code. Hosts look keys up by the letter the
-// user's layout gives, so they sit where that layout puts them.
+// Ctrl+D, Ctrl+C and Ctrl+V copy, each arriving as its control code.
+// Hosts look keys up by the letter the user's layout gives, so they sit
+// where that layout puts them.
 #pragma once
 
 #include <cstdint>

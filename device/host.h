@@ -6,8 +6,8 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
-#include <optional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 

@@ -224,7 +224,6 @@ private:
     static void emit_key(const SDL_Keysym& key, std::vector<InputEvent>& events);
 
     Video video_ = Video::untried;
-    std::atomic<bool> events_ready_ = false;  // SDL's queue takes wake-ups
     Window x_window_ = 0;     // the window's X id, when SDL runs on X
     bool lost_told_ = false;  // the window's loss was passed on
     WindowPtr window_;
@@ -239,6 +238,8 @@ private:
     std::optional<PointerShape> shape_;
     int cursor_scale_ = 0;  // the scale the cursor was made for
     std::string title_ = "FIGURES EDITOR";
+    // SDL's queue is running and takes wake-ups (read from other threads).
+    std::atomic<bool> events_ready_ = false;
 };
 
 bool SdlHost::start_video() {

@@ -44,9 +44,8 @@ SDL_Event text_input(const char* text) {
 // A key that types a character: its key event, then its text.
 std::vector<SDL_Event> typed(SDL_Scancode scancode, char character, Uint16 mod = KMOD_NONE) {
     const char text[2] = {character, 0};
-    const auto sym = static_cast<SDL_Keycode>(character >= 'A' && character <= 'Z'
-                                                  ? character - 'A' + 'a'
-                                                  : character);
+    const auto sym = static_cast<SDL_Keycode>(
+        character >= 'A' && character <= 'Z' ? character - 'A' + 'a' : character);
     return {key_down(scancode, sym, mod), text_input(text)};
 }
 
@@ -87,8 +86,8 @@ Held held() {
     const ElementEditState& e = editing_session.element_edit;
     std::vector<int16_t> selected = e.selected;
     std::sort(selected.begin(), selected.end());
-    return {{detail_array, detail_array + detail_count}, selected, e.grid, e.point_snap,
-            e.grid_step};
+    return {
+        {detail_array, detail_array + detail_count}, selected, e.grid, e.point_snap, e.grid_step};
 }
 
 // World units of one screen pixel across and down.
@@ -122,8 +121,8 @@ Records l_moved(int right, int down) {
     if (same) return ::testing::AssertionSuccess();
     std::string text;
     for (const FIG_DETAIL& d : got)
-        text += std::to_string(d.type) + " " + std::to_string(d.x) + "," + std::to_string(d.y) +
-                "; ";
+        text +=
+            std::to_string(d.type) + " " + std::to_string(d.x) + "," + std::to_string(d.y) + "; ";
     return ::testing::AssertionFailure() << "records " << text;
 }
 
@@ -165,7 +164,8 @@ void check_records(const Held& after, const Records& wanted) {
 }
 
 std::function<void(const Held&, const Held&)> moves(int right, int down) {
-    return [=](const Held&, const Held& after) { check_records(after, with_l(l_moved(right, down))); };
+    return
+        [=](const Held&, const Held& after) { check_records(after, with_l(l_moved(right, down))); };
 }
 
 std::vector<KeyCase> key_cases() {
@@ -173,7 +173,8 @@ std::vector<KeyCase> key_cases() {
         check_records(after, Records(FIGURE.begin() + L_RECORDS, FIGURE.end()));
     };
     const auto brings_the_step_back = [](const Held&, const Held& after) {
-        check_records(after, plus(FIGURE, {rec(DETAIL_MOVE, 0.3, 0.2), rec(DETAIL_CIRCLE, 0.02, 0)}));
+        check_records(after,
+                      plus(FIGURE, {rec(DETAIL_MOVE, 0.3, 0.2), rec(DETAIL_CIRCLE, 0.02, 0)}));
     };
     return {
         {"Ctrl+A", Before::nothing_selected, control('a'),
@@ -234,7 +235,9 @@ std::vector<KeyCase> key_cases() {
              events.insert(events.end(), paste.begin(), paste.end());
              return events;
          }(),
-         [](const Held&, const Held& after) { check_records(after, plus(FIGURE, l_moved(10, 10))); }},
+         [](const Held&, const Held& after) {
+             check_records(after, plus(FIGURE, l_moved(10, 10)));
+         }},
         {"Ctrl+Z", Before::one_step_done, control('z'),
          [](const Held&, const Held& after) { check_records(after, FIGURE); }},
         {"Ctrl+Y", Before::undone, control('y'), brings_the_step_back},

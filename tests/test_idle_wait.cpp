@@ -131,9 +131,7 @@ TEST_F(SdlWaitTest, AWaitWithoutALimitEndsForAWakeUp) {
     EXPECT_TRUE(events.empty()) << "the wake-up is no input";
 }
 
-TEST_F(SdlWaitTest, AWaitWithALimitEndsWithNothing) {
-    EXPECT_FALSE(host().wait(milliseconds(20)));
-}
+TEST_F(SdlWaitTest, AWaitWithALimitEndsWithNothing) { EXPECT_FALSE(host().wait(milliseconds(20))); }
 
 TEST_F(SdlWaitTest, TheRecoveryWriterEndsTheWaitWhenItsWriteIsDone) {
     const test_support::TempDir dir("idle_wait");
@@ -179,9 +177,9 @@ TEST_F(RecoveryAtRestTest, AFailedWriteIsToldAtTheNextWait) {
     finish_recovery_writes();
     test_support::answer_error(*host);
     c_run_wait_hook(WaitPlace::menu_bar);  // nothing changed since
-    EXPECT_EQ(host->messages, (test_support::Messages{
-                                  "Recovery file " + path.string() +
-                                  " not written: it is a folder, not a regular file."}));
+    EXPECT_EQ(host->messages,
+              (test_support::Messages{"Recovery file " + path.string() +
+                                      " not written: it is a folder, not a regular file."}));
     fs::remove(path);
 }
 

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
-#include <csignal>
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -264,12 +264,10 @@ void PrintTo(const DiscardCase& c, std::ostream* out) { *out << c.name; }
 
 const std::vector<DiscardCase>& discard_cases() {
     static const std::vector<DiscardCase> cases{
-        {"new", [](UnsavedTest& t) { t.choose(FIGURES, 3); }, [](UnsavedTest&) {}, "new", -1,
-         0},
+        {"new", [](UnsavedTest& t) { t.choose(FIGURES, 3); }, [](UnsavedTest&) {}, "new", -1, 0},
         {"edit", [](UnsavedTest& t) { t.choose(FIGURES, 4); },
          [](UnsavedTest& t) { t.type("house"); }, "edit", -1, 2},
-        {"exit", [](UnsavedTest& t) { t.choose(EXIT, 0); }, [](UnsavedTest&) {}, "Confirm", 1,
-         3},
+        {"exit", [](UnsavedTest& t) { t.choose(EXIT, 0); }, [](UnsavedTest&) {}, "Confirm", 1, 3},
     };
     return cases;
 }
