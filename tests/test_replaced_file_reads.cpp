@@ -154,6 +154,21 @@ INSTANTIATE_TEST_SUITE_P(Replacements, ReplacedFileTest, ::testing::ValuesIn(REP
                              return name;
                          });
 
+// The figure is found again by its very name, behind a figure whose name
+// differs only in case (another program's), which stays live beside it.
+TEST_F(ReplacedFileTest, TheFigureHeldIsFoundAgainBehindACaseVariant) {
+    const Bytes fresh = Bytes().figure("one", draws(4)).figure("ONE", draws(4));
+    test_support::put_bytes("plan.new", fresh.data);
+    fs::rename("plan.new", "plan.fig");
+    ASSERT_EQ(list_figures(), 0);
+    EXPECT_EQ(figure_offset, 76) << "ONE's record, after one's";
+    append_detail(DETAIL_DRAW, 1.0, 1.0);
+    save_figure();
+    EXPECT_TRUE(host->messages.empty());
+    EXPECT_EQ(live_names(), (std::vector<std::string>{"one", "ONE"}));
+    EXPECT_EQ(figure_offset, 152) << "grown past its 4 slots, at the end";
+}
+
 // A file put in its place where the figure held is not as it was loaded: a
 // read opens that file, and the next save says once that another program
 // changed the figure; the save after it places the figure anew.

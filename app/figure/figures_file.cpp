@@ -200,19 +200,21 @@ void remember_record_at(StoredRecord& stored, int32_t offset, const NameRecords*
 }
 
 // In a file opened in place of the one the figure's record was known in
-// (before), the first live figure of its name, when it holds what the
+// (before), the first live record of its very name that holds what the
 // record held: figure_offset and stored then follow it there.
 bool found_again(const StoredRecord& before, StoredRecord& stored) {
     if (figure_offset < 0 || before.offset != figure_offset) return false;
-    const figfile::Search found =
-        figfile::find_figure(figures_file, current_figure.name, figfile::Case::Ignored);
-    uint64_t content = 0;
-    if (found.outcome != Outcome::Found ||
-        !figfile::content_stamp(figures_file, found.offset, content) || content != before.content)
-        return false;
-    figure_offset = static_cast<int32_t>(found.offset);
-    remember_record_at(stored, figure_offset);
-    return true;
+    const figfile::Copies found =
+        figfile::find_copies(figures_file, current_figure.name, figfile::Case::Exact);
+    for (const int64_t at : found.offsets) {
+        uint64_t content = 0;
+        if (!figfile::content_stamp(figures_file, at, content) || content != before.content)
+            continue;
+        figure_offset = static_cast<int32_t>(at);
+        remember_record_at(stored, figure_offset);
+        return true;
+    }
+    return false;
 }
 
 void changed_since_loaded(Deferred& said) {
@@ -362,10 +364,6 @@ bool settle_figures_file() {
     return false;
 }
 
-}  // namespace
-
-namespace {
-
 // A figure whose name differs from the one loaded only in the case of its
 // letters stays in the file beside it, but a name typed here opens the
 // first of them: the load says so.
@@ -386,7 +384,7 @@ void report_case_variant(const StoredRecord& stored) {
 }  // namespace
 
 // The path names another file than the one open: another program replaced
-// it (figtool compact, a save through another name). That file is opened in
+// it (figtool compact, or a new file renamed over it). That file is opened in
 // its place, as the file prompt opens it, and the figure's record is found
 // there again by its content. When it is not, what is known of the record
 // stays as it was, with the identity of the old file, and the next save
