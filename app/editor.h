@@ -181,6 +181,11 @@ void draw_selection();
 // The forms without it work on the editing session's (session.cpp).
 int16_t open_figures_file(int16_t create, StoredRecord& stored);
 int16_t open_figures_file(int16_t create);
+// Reads of the open file (list, load) first follow its path: when the
+// path now names another file (another program replaced it, as figtool
+// compact does), that one is opened in its place (follow_replaced_file).
+void follow_replaced_file(StoredRecord& stored);
+void follow_replaced_file();
 int16_t list_figures();
 int32_t load_figure(const char* name, StoredRecord& stored);
 int32_t load_figure(const char* name);

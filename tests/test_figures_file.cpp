@@ -383,8 +383,8 @@ TEST_F(FiguresFileTest, EmptyFileListsNothingAndFindsNothing) {
     EXPECT_TRUE(host->messages.empty());
 }
 
-// A record that now holds another name was changed by another program: the
-// save is refused once, and the next one places the figure anew.
+// A record that now holds another name: the save is refused once with the
+// sanity check, and the next one places the figure anew.
 TEST_F(FiguresFileTest, SaveRefusesARecordStoredUnderAnotherName) {
     open_file("plan.fig");
     save_new("GOOD", 5);
@@ -393,9 +393,7 @@ TEST_F(FiguresFileTest, SaveRefusesARecordStoredUnderAnotherName) {
     make_figure("OTHER", 2);
     figure_offset = 0;
     save_figure();
-    EXPECT_EQ(host->messages,
-              Messages{"Figure OTHER was changed by another program since it was loaded: not "
-                       "saved."});
+    EXPECT_EQ(host->messages, Messages{"Sanity check: mismatched names OTHER & GOOD"});
     EXPECT_EQ(file_bytes(), before);
     EXPECT_EQ(figure_offset, -1);
 

@@ -529,8 +529,8 @@ TEST_F(SaveConflictTest, ASaveGivesUpALockHeldPastTheWait) {
 }
 
 // figtool renames the figure the editor holds: the save is refused once as
-// a change by another program, and the next places it anew beside the
-// renamed record.
+// a record stored under another name, and the next places it anew beside
+// the renamed record.
 TEST_F(SaveConflictTest, ARecordRenamedByAnotherProgramIsRefusedOnce) {
     put_bytes(Bytes().figure("FOO", draws(3)).data);
     open_plan();
@@ -543,9 +543,7 @@ TEST_F(SaveConflictTest, ARecordRenamedByAnotherProgramIsRefusedOnce) {
     answer_errors(1);
     host->messages.clear();
     save_figure();
-    EXPECT_EQ(host->messages,
-              Messages{"Figure FOO was changed by another program since it was loaded: not "
-                       "saved."});
+    EXPECT_EQ(host->messages, Messages{"Sanity check: mismatched names FOO & BAR"});
     EXPECT_EQ(file_bytes(), after_rename);
     host->messages.clear();
     save_figure();
@@ -554,51 +552,94 @@ TEST_F(SaveConflictTest, ARecordRenamedByAnotherProgramIsRefusedOnce) {
     EXPECT_EQ(elements_of("FOO"), 4);
 }
 
-// The healing of copies follows the load's rule: a live "FOO" beside the
-// "foo" the editor loaded is superseded by its save. And the copies known
-// from the load are looked for again when the file changed since, by its
-// size or (a record rewritten in place) by its change time alone.
-TEST_F(SaveConflictTest, ASaveLeavesOneLiveCopyOfItsNameWhateverTheCase) {
+// The healing of copies supersedes only the figure's own copies, of its
+// very name: a live "FOO" beside the "foo" the editor loaded is another
+// figure (another program wrote it) and stays live, before and after the
+// figure outgrows its record; the load says once that it cannot be opened
+// by name here. The records known from the load are looked for again when
+// the file changed since, by its size or (a record rewritten in place) by
+// its change time alone.
+TEST_F(SaveConflictTest, ASaveSupersedesOnlyTheCopiesOfItsVeryName) {
     struct Case {
         const char* label;
         Bytes start;
         // What another program does after the load; empty: nothing.
         std::vector<uint8_t> (*after_load)(std::vector<uint8_t>);
-        std::vector<int64_t> live_before_save;
+        int adds;  // elements added before the save: 1 outgrows the record
+        bool told;
+        std::vector<int64_t> live_any_case, live_foo;
     };
     const auto append_copy = [](std::vector<uint8_t> bytes) {
-        const Bytes copy = Bytes().figure("Foo", draws(2));
+        const Bytes copy = Bytes().figure("foo", draws(2));
         bytes.insert(bytes.end(), copy.data.begin(), copy.data.end());
         return bytes;
     };
-    const auto revive_copy = [](std::vector<uint8_t> bytes) {
-        bytes[86 + 6] = 0;  // the superseded "fOO" after it made live, in place
+    const auto revive = [](std::vector<uint8_t> bytes) {
+        bytes[86 + 6] = 0;  // the superseded record after it made live, in place
         return bytes;
     };
     const Case cases[] = {
-        {"a copy of another case",
+        {"another case beside it",
          Bytes().figure("foo", draws(5)).figure("FOO", draws(4)),
          nullptr,
-         {0, 86}},
-        {"a copy added after the load", Bytes().figure("foo", draws(5)), +append_copy, {0, 86}},
+         0,
+         true,
+         {0, 86},
+         {0}},
+        {"another case, outgrown",
+         Bytes().figure("foo", draws(5)).figure("FOO", draws(4)),
+         nullptr,
+         1,
+         true,
+         {86, 162},
+         {162}},
+        {"a copy added after the load",
+         Bytes().figure("foo", draws(5)),
+         +append_copy,
+         0,
+         false,
+         {0},
+         {0}},
         {"a copy made live in place after the load",
+         Bytes().figure("foo", draws(5)).figure("foo", draws(4), 1),
+         +revive,
+         0,
+         false,
+         {0},
+         {0}},
+        {"another case made live in place after the load",
          Bytes().figure("foo", draws(5)).figure("fOO", draws(4), 1),
-         +revive_copy,
-         {0, 86}},
+         +revive,
+         0,
+         false,
+         {0, 86},
+         {0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         put_bytes(c.start.data);
         open_plan();
+        answer_errors(c.told ? 1 : 0);
+        host->messages.clear();
         edit("FOO");
         ASSERT_EQ(figure_offset, 0);
+        EXPECT_EQ(host->messages,
+                  c.told ? Messages{"Figure foo: the file also holds FOO, which cannot be opened "
+                                    "by name here (figtool rename can rename one of them)."}
+                         : Messages{});
         if (c.after_load) put_bytes(c.after_load(file_bytes()));
-        EXPECT_EQ(live_without_case("FOO"), c.live_before_save);
+        for (int i = 0; i < c.adds; ++i) append_detail(DETAIL_DRAW, 3.0, 3.0);
         host->messages.clear();
         save_figure();
         EXPECT_TRUE(host->messages.empty());
-        EXPECT_EQ(live_without_case("FOO"), std::vector<int64_t>{0});
-        EXPECT_EQ(elements_of("FOO"), 5);
+        EXPECT_EQ(live_copies("FOO"), c.live_any_case);
+        figfile::File file(std::fopen("plan.fig", "rb"));
+        EXPECT_EQ(figfile::find_copies(file.get(), "foo", figfile::Case::Exact).offsets,
+                  c.live_foo);
+        // The next save says nothing more and leaves the others as they are.
+        save_figure();
+        EXPECT_TRUE(host->messages.empty());
+        EXPECT_EQ(live_copies("FOO"), c.live_any_case);
         close_figures_file();
     }
 }

@@ -260,13 +260,14 @@ TEST_F(UndoTest, TheRedrawKeepsTheViewOfTheScreen) {
     host->add({UNDO, Step::idle(), REDO, Step::idle()});
     EXPECT_EQ(run_menu_bar(), 0);
     EXPECT_EQ(detail_count, 4);
-    // The figure window as the display command showed it, and the labels of
-    // the menu bar written again.
+    // The figure window as the display command showed it (inside its edges,
+    // where the undo's redraw puts the frame back: test_redraw_borders), and
+    // the labels of the menu bar written again.
     const auto now = test_support::snapshot();
     const GWINDOW& g = gwindows[1];
     int differences = 0;
-    for (int y = g.dev_top; y <= g.dev_bottom; ++y)
-        for (int x = g.dev_left; x <= g.dev_right; ++x)
+    for (int y = g.dev_top + 1; y < g.dev_bottom; ++y)
+        for (int x = g.dev_left + 1; x < g.dev_right; ++x)
             differences += displayed[static_cast<size_t>(y) * 640 + x] != now[y * 640 + x];
     EXPECT_EQ(differences, 0);
     EXPECT_EQ(screen_text(1, 2, 6, TEXT_COLOUR), "INSERT");

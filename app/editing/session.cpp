@@ -32,6 +32,8 @@ int16_t open_figures_file(int16_t create) {
 
 int32_t load_figure(const char* name) { return load_figure(name, editing_session.stored_record); }
 
+void follow_replaced_file() { follow_replaced_file(editing_session.stored_record); }
+
 void close_figures_file() { close_figures_file(editing_session.stored_record); }
 
 void reset_figure() { reset_figure(editing_session.stored_record); }

@@ -24,8 +24,9 @@ UndoHistory& history() { return editing_session.undo; }
 
 constexpr FIG_DETAIL EMPTY_SLOT{DETAIL_EMPTY, 0.0f, 0.0f};
 
-// The part of a shown text window's frame that lies on the figure window
-// (the menu buttons' and the status line's borders touch its edges).
+// The part of a shown text window that lies inside the figure window's
+// edges (a drop-down open over it). The edges themselves, where the menu
+// buttons' and the status line's frames meet it, the redraw draws again.
 struct Overlap {
     int16_t left, top, right, bottom;
     std::vector<uint8_t> pixels;
@@ -37,10 +38,10 @@ std::vector<Overlap> frames_on_figure_window() {
     for (int16_t w = 1; w < NUM_WINDOWS; ++w) {
         const TWINDOW& t = twindows[w];
         if (t.hidden == 1) continue;
-        const Overlap o{std::max(t.frame_left, g.dev_left),
-                        std::max(t.frame_top, g.dev_top),
-                        std::min(t.frame_right, g.dev_right),
-                        std::min(t.frame_bottom, g.dev_bottom),
+        const Overlap o{std::max(t.frame_left, static_cast<int16_t>(g.dev_left + 1)),
+                        std::max(t.frame_top, static_cast<int16_t>(g.dev_top + 1)),
+                        std::min(t.frame_right, static_cast<int16_t>(g.dev_right - 1)),
+                        std::min(t.frame_bottom, static_cast<int16_t>(g.dev_bottom - 1)),
                         {}};
         if (o.left <= o.right && o.top <= o.bottom) out.push_back(o);
     }
@@ -70,8 +71,8 @@ void put_tail(int16_t start, const std::vector<FIG_DETAIL>& records) {
 
 }  // namespace
 
-// Only the figure window is drawn again; the frames over its edges stay as
-// they are, which is what a redraw leaves there once it has reopened them.
+// Only the figure window is drawn again; a text window open over it stays
+// as it is.
 void show_changed_figure() {
     forget_line_end();
     dev::Raster& screen = dev::machine().screen;

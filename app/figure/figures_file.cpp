@@ -146,10 +146,36 @@ int32_t find_space(int16_t* capacity, std::span<const int64_t> passed_over, Defe
     return -1;
 }
 
-// Knows the record at offset, and the other copies given (or, without them,
-// finds them: a walk of the whole file).
-void remember_record_at(StoredRecord& stored, int32_t offset,
-                        const std::vector<int64_t>* copies = nullptr) {
+// The live records of the figure's name other than its own at own_offset:
+// its copies under the very name (left by a save that was cut short before
+// this file had its journal, or by another program), and the figures whose
+// names differ from it only in the case of their letters. The load opens
+// the first of them all; the copies are the figure's, the others not.
+struct NameRecords {
+    std::vector<int64_t> copies, case_variants;
+    bool whole = true;  // false: the walk stopped early, at a damaged record
+};
+
+NameRecords name_records(int64_t own_offset) {
+    const figfile::Copies exact =
+        figfile::find_copies(figures_file, current_figure.name, figfile::Case::Exact);
+    const figfile::Copies any =
+        figfile::find_copies(figures_file, current_figure.name, figfile::Case::Ignored);
+    NameRecords found{
+        exact.offsets,
+        {},
+        exact.end.outcome == Outcome::NotFound && any.end.outcome == Outcome::NotFound};
+    for (const int64_t at : any.offsets)
+        if (std::find(exact.offsets.begin(), exact.offsets.end(), at) == exact.offsets.end())
+            found.case_variants.push_back(at);
+    std::erase(found.copies, own_offset);
+    std::erase(found.case_variants, own_offset);
+    return found;
+}
+
+// Knows the record at offset, and the other records of its name given (or,
+// without them, finds them: a walk of the whole file).
+void remember_record_at(StoredRecord& stored, int32_t offset, const NameRecords* copies = nullptr) {
     stored = StoredRecord{};
     uint64_t stamp = 0, content = 0;
     if (offset < 0 || !figfile::record_stamps(figures_file, offset, stamp, content)) return;
@@ -162,15 +188,33 @@ void remember_record_at(StoredRecord& stored, int32_t offset,
     // both), whether or not its copies are found.
     stored.state = *state;
     if (copies != nullptr) {
-        stored.copies = *copies;
+        stored.copies = copies->copies;
+        stored.case_variants = copies->case_variants;
     } else {
-        const figfile::Copies found =
-            figfile::find_copies(figures_file, current_figure.name, figfile::Case::Ignored);
-        if (found.end.outcome != Outcome::NotFound) return;
-        stored.copies = found.offsets;
-        std::erase(stored.copies, offset);
+        NameRecords found = name_records(offset);
+        if (!found.whole) return;
+        stored.copies = std::move(found.copies);
+        stored.case_variants = std::move(found.case_variants);
     }
     stored.copies_known = true;
+}
+
+// In a file opened in place of the one the figure's record was known in
+// (before), the first live record of its very name that holds what the
+// record held: figure_offset and stored then follow it there.
+bool found_again(const StoredRecord& before, StoredRecord& stored) {
+    if (figure_offset < 0 || before.offset != figure_offset) return false;
+    const figfile::Copies found =
+        figfile::find_copies(figures_file, current_figure.name, figfile::Case::Exact);
+    for (const int64_t at : found.offsets) {
+        uint64_t content = 0;
+        if (!figfile::content_stamp(figures_file, at, content) || content != before.content)
+            continue;
+        figure_offset = static_cast<int32_t>(at);
+        remember_record_at(stored, figure_offset);
+        return true;
+    }
+    return false;
 }
 
 void changed_since_loaded(Deferred& said) {
@@ -183,6 +227,13 @@ void changed_since_loaded(Deferred& said) {
 
 enum class Stored { Ours, Reported };
 
+// The record was known in the open file (device and inode), or in a file
+// whose identity could not be had (a stream in memory).
+bool in_file_known(const StoredRecord& stored) {
+    const std::optional<figfile::FileState> now = figfile::file_state(figures_file);
+    return !now || (stored.state.device == now->device && stored.state.inode == now->inode);
+}
+
 // Reads the record at figure_offset afresh from the file: it must still be
 // this figure's, live, of this version and as it was loaded, or another
 // program has changed the file since and nothing is written there. After
@@ -190,6 +241,15 @@ enum class Stored { Ours, Reported };
 // places it anew in the file as it now is (refused while the other
 // program's figure of the name is live: "save as" keeps both).
 Stored check_stored_record(const StoredRecord& stored, Deferred& said) {
+    const bool known = stored.offset == figure_offset;
+    // Known in a file that the name no longer names (replaced by another
+    // program, the figure not found in the new one): the offset is of
+    // another file.
+    if (known && !in_file_known(stored)) {
+        figure_offset = -1;
+        changed_since_loaded(said);
+        return Stored::Reported;
+    }
     const figfile::Read got = figfile::reread_header(figures_file, figure_offset, file_header);
     if (got == figfile::Read::Error) {
         said.push_back(io_error_text());
@@ -201,12 +261,19 @@ Stored check_stored_record(const StoredRecord& stored, Deferred& said) {
         said.push_back(not_saved_text("was changed by another program"));
         return Stored::Reported;
     }
+    // A record stored under another name (another program renamed it) is
+    // told once: the next save places the figure anew under its own name.
+    if (std::strcmp(file_header.name, current_figure.name) != 0) {
+        std::array<char, MESSAGE_BUFFER_SIZE> text{};
+        std::snprintf(text.data(), text.size(), "Sanity check: mismatched names %s & %s",
+                      current_figure.name, file_header.name);
+        said.push_back(text.data());
+        figure_offset = -1;
+        return Stored::Reported;
+    }
     uint64_t stamp = 0;
-    // Renamed by another program is changed by another program, told once:
-    // the next save places the figure anew under its own name.
-    if (std::strcmp(file_header.name, current_figure.name) != 0 ||
-        (stored.offset == figure_offset &&
-         (!figfile::record_stamp(figures_file, figure_offset, stamp) || stamp != stored.stamp))) {
+    if (known &&
+        (!figfile::record_stamp(figures_file, figure_offset, stamp) || stamp != stored.stamp)) {
         figure_offset = -1;
         changed_since_loaded(said);
         return Stored::Reported;
@@ -219,39 +286,37 @@ figfile::Patch record_patch(int64_t offset, int16_t capacity) {
     return {offset, figfile::record_bytes(current_figure, figure_elements(), capacity)};
 }
 
-// The live records of the figure's name (letters without case, as the
-// editor loads it) other than its own: copies left by a save that was cut
-// short before this file had its journal, or by another program. The
-// editor loads the first of them; saving the figure leaves it the one live
-// copy. Known from the load while the file is unchanged since.
-std::vector<int64_t> other_copies(const StoredRecord& stored, int64_t own_offset) {
+// The live records of the figure's name other than its own, known from the
+// load while the file is unchanged since. The editor loads the first of
+// them; saving the figure leaves it the one live copy of its very name.
+NameRecords other_records(const StoredRecord& stored, int64_t own_offset) {
     const std::optional<figfile::FileState> now = figfile::file_state(figures_file);
-    std::vector<int64_t> copies;
-    if (stored.copies_known && stored.offset == own_offset && now && *now == stored.state) {
-        copies = stored.copies;
-    } else {
-        copies =
-            figfile::find_copies(figures_file, current_figure.name, figfile::Case::Ignored).offsets;
-    }
-    std::erase(copies, own_offset);
-    return copies;
+    if (stored.copies_known && stored.offset == own_offset && now && *now == stored.state)
+        return {stored.copies, stored.case_variants};
+    // A walk that stops early gives what it met: the save's own search for
+    // room stops at the same place and says why.
+    return name_records(own_offset);
 }
 
 // The save as one change of the file: in place while the figure fits its
 // record, else a new copy and the old one superseded; copies of the figure
-// left live beside its record are superseded with it. Whatever fails, or
-// wherever the process ends, the file (after its journal is undone) holds
-// the old copy or the new one. figure_offset follows the live copy.
-bool write_figure(const StoredRecord& stored, int64_t old_offset, int16_t stored_count,
+// left live beside its record are superseded with it. Figures whose names
+// differ from it only in case stay live, and the search for room passes
+// over them as it does over the copies: they were there beside it already.
+// Whatever fails, or wherever the process ends, the file (after its
+// journal is undone) holds the old copy or the new one. figure_offset
+// follows the live copy.
+bool write_figure(const NameRecords& others, int64_t old_offset, int16_t stored_count,
                   Deferred& said) {
-    const std::vector<int64_t> copies =
-        old_offset >= 0 ? other_copies(stored, old_offset) : std::vector<int64_t>{};
+    const std::vector<int64_t>& copies = others.copies;
     std::vector<figfile::Patch> change;
     int32_t place = static_cast<int32_t>(old_offset);
     if (old_offset >= 0 && detail_count <= stored_count) {
         change.push_back(record_patch(old_offset, stored_count));
     } else {
         std::vector<int64_t> passed_over = copies;
+        passed_over.insert(passed_over.end(), others.case_variants.begin(),
+                           others.case_variants.end());
         passed_over.push_back(old_offset);
         int16_t capacity = detail_count;
         place = find_space(&capacity, passed_over, said);
@@ -299,7 +364,40 @@ bool settle_figures_file() {
     return false;
 }
 
+// A figure whose name differs from the one loaded only in the case of its
+// letters stays in the file beside it, but a name typed here opens the
+// first of them: the load says so.
+void report_case_variant(const StoredRecord& stored) {
+    FIG_HEADER other{};
+    if (stored.case_variants.empty() ||
+        figfile::reread_header(figures_file, stored.case_variants.front(), other) !=
+            figfile::Read::Ok)
+        return;
+    std::array<char, 160> text{};
+    std::snprintf(text.data(), text.size(),
+                  "Figure %s: the file also holds %s, which cannot be opened by name here "
+                  "(figtool rename can rename one of them).",
+                  current_figure.name, other.name);
+    c_error(text.data());
+}
+
 }  // namespace
+
+// The path names another file than the one open: another program replaced
+// it (figtool compact, or a new file renamed over it). That file is opened in
+// its place, as the file prompt opens it, and the figure's record is found
+// there again by its content. When it is not, what is known of the record
+// stays as it was, with the identity of the old file, and the next save
+// says that the figure was changed by another program.
+void follow_replaced_file(StoredRecord& stored) {
+    if (figures_file == nullptr) return;
+    const std::optional<figfile::Identity> open = figfile::identity_of(figures_file);
+    const std::optional<figfile::Identity> named = figfile::identity_at(figures_file_name);
+    if (!open || !named || *open == *named) return;
+    const StoredRecord before = stored;
+    if (open_figures_file(0, stored) != 0) return;
+    if (!found_again(before, stored)) stored = before;
+}
 
 // An existing file that may not be written is opened for reading, so that
 // it can still be listed and its figures edited and shown. A file is only
@@ -337,6 +435,7 @@ int16_t open_figures_file(int16_t create, StoredRecord& stored) {
 }
 
 int32_t load_figure(const char* name, StoredRecord& stored) {
+    follow_replaced_file(stored);
     if (figures_file == nullptr) return -1;
     const figfile::Search found = figfile::find_figure(figures_file, name, figfile::Case::Ignored);
     file_header = found.header;
@@ -345,6 +444,7 @@ int32_t load_figure(const char* name, StoredRecord& stored) {
             if (!fits_detail_array()) return -1;
             if (!read_figure(found.offset)) return -1;
             remember_record_at(stored, static_cast<int32_t>(found.offset));
+            report_case_variant(stored);
             return static_cast<int32_t>(found.offset);
         case Outcome::NotFound:
             return -2;
@@ -381,16 +481,7 @@ namespace {
 void adopt_reopened(StoredRecord& stored, figfile::File fresh, Deferred& said) {
     std::fclose(figures_file);
     figures_file = fresh.release();
-    if (figure_offset < 0) return;
-    const figfile::Search found =
-        figfile::find_figure(figures_file, current_figure.name, figfile::Case::Ignored);
-    uint64_t content = 0;
-    if (stored.offset == figure_offset && found.outcome == Outcome::Found &&
-        figfile::content_stamp(figures_file, found.offset, content) && content == stored.content) {
-        figure_offset = static_cast<int32_t>(found.offset);
-        remember_record_at(stored, figure_offset);
-        return;
-    }
+    if (figure_offset < 0 || found_again(StoredRecord(stored), stored)) return;
     figure_offset = -1;
     changed_since_loaded(said);
 }
@@ -424,19 +515,22 @@ bool save_locked(StoredRecord& stored, figfile::Change& gate, Deferred& said) {
         return false;
     }
     bool saved = false;
+    NameRecords others;
     if (figure_offset >= 0) {
         if (check_stored_record(stored, said) == Stored::Reported) return false;
-        saved = write_figure(stored, figure_offset, file_header.count, said);
+        others = other_records(stored, figure_offset);
+        saved = write_figure(others, figure_offset, file_header.count, said);
     } else {
-        saved = write_figure(stored, -1, 0, said);
+        saved = write_figure(others, -1, 0, said);
     }
     if (!saved) {
         said.push_back(io_error_text());
         return false;
     }
-    // Every copy of the name but the saved one is superseded now.
-    const std::vector<int64_t> none;
-    remember_record_at(stored, figure_offset, &none);
+    // Every copy of the name but the saved one is superseded now; the case
+    // variants are where they were.
+    const NameRecords left{{}, others.case_variants};
+    remember_record_at(stored, figure_offset, &left);
     return true;
 }
 

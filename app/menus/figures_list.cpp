@@ -128,6 +128,7 @@ private:
 }  // namespace
 
 int16_t list_figures() {
+    follow_replaced_file();
     Chain chain(figures_file);
     if (figures_file == nullptr) return -1;
     if (!chain.start()) {
