@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <numbers>
 
 #include "ascii_case.h"
@@ -19,6 +23,8 @@ namespace figtool {
 namespace {
 
 // Where a picture goes: a file replaced whole, or standard output ("-").
+// The picture is made in memory first and given whole, so that a file gets
+// it in one write and a failure says why.
 class Destination {
 public:
     bool open(const std::string& path, std::string& error, AtomicFile::Leftovers leftovers) {
@@ -27,14 +33,16 @@ public:
         error = file_.error();
         return false;
     }
-    FILE* stream() const { return to_standard_output_ ? stdout : file_.stream(); }
-    bool commit(std::string& error) {
+    bool commit(std::string_view bytes, std::string& error) {
         if (to_standard_output_) {
-            if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return true;
+            // figtool gives the reason when it closes standard output.
+            if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size() &&
+                std::fflush(stdout) == 0)
+                return true;
             error = "write error";
             return false;
         }
-        if (file_.commit(std::nullopt, AtomicFile::Sync::No)) return true;
+        if (file_.write(bytes) && file_.commit(std::nullopt, AtomicFile::Sync::No)) return true;
         error = file_.error();
         return false;
     }
@@ -43,6 +51,23 @@ private:
     bool to_standard_output_ = false;
     AtomicFile file_;
 };
+
+// A PNG of the image, made in memory.
+template <class Image>
+bool png_bytes(const Image& image, double dpi, std::string& bytes, std::string& error) {
+    char* data = nullptr;
+    size_t size = 0;
+    FILE* memory = ::open_memstream(&data, &size);
+    if (memory == nullptr) {
+        error = std::string("cannot make the PNG: ") + std::strerror(errno);
+        return false;
+    }
+    const bool made = pictures::write_png(memory, image, dpi, error);
+    std::fclose(memory);
+    if (made) bytes.assign(data, size);
+    std::free(data);
+    return made;
+}
 
 // The elements' coverage of each pixel, as cairo paths: the dots filled,
 // then the lines and curves stroked.
@@ -265,15 +290,13 @@ bool write_picture(const std::string& path, Format format, const Frame& frame,
     if (!out.open(path, error, leftovers)) return false;
     const Style& style = picture.style;
     const std::vector<Element> elements = picture_elements(shapes, frame, stroke_reach(style));
+    std::string text;
     if (format == Format::PNG) {
         pictures::Image image;
         if (!drawn_pixels(frame, elements, style, image, error) ||
-            !pictures::write_png(out.stream(), image, picture.dpi, error))
+            !png_bytes(image, picture.dpi, text, error))
             return false;
-        return out.commit(error);
-    }
-    std::string text;
-    if (format == Format::SVG)
+    } else if (format == Format::SVG)
         svg_text(text, elements, frame, style, picture.title);
     else if (format == Format::EPS)
         eps_text(text, elements, frame, style, picture.title);
@@ -281,11 +304,7 @@ bool write_picture(const std::string& path, Format format, const Frame& frame,
         error = "cannot compress the picture";
         return false;
     }
-    if (std::fwrite(text.data(), 1, text.size(), out.stream()) != text.size()) {
-        error = "write error";
-        return false;
-    }
-    return out.commit(error);
+    return out.commit(text, error);
 }
 
 double dot_radius(const Style& style) { return std::max(style.line_width / 2, 1.0); }
@@ -301,8 +320,8 @@ bool write_pixels_png(const std::string& path, const FigureWindow& window,
     const int colours = dev::mode_geometry(window.mode).colours;
     for (int i = 0; i < colours; ++i)
         image.palette.push_back(dev::palette_rgb(window.mode, static_cast<uint8_t>(i)));
-    if (!pictures::write_png(out.stream(), image, dpi, error)) return false;
-    return out.commit(error);
+    std::string bytes;
+    return png_bytes(image, dpi, bytes, error) && out.commit(bytes, error);
 }
 
 }  // namespace figtool
