@@ -169,15 +169,14 @@ private:
     }
 
     // A superseded record, or one of a wrong version (the figures waiting
-    // are checked before its problem); false when the walk cannot go on past
-    // it.
+    // are checked before its step comes here); false when the walk cannot go
+    // on past it.
     bool record(figfile::Chain& chain) {
         const FIG_HEADER h = chain.header();
         const int64_t offset = chain.offset();
         if (h.count < 0) return true;  // the next step reports the count
         if (!read_slots(chain, slots_)) return false;
         if (h.version != FIG_VERSION) {
-            check_waiting();
             problem(offset, version_problem(h.version));
         } else {
             ++space_.superseded;

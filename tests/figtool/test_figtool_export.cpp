@@ -403,6 +403,48 @@ TEST_F(ExportTest, AllWritesEveryLiveFigureUnderASafeName) {
     EXPECT_EQ(names, (std::vector<std::string>{"PLAN.pdf", "a_b.pdf", "plan-2.pdf"}));
 }
 
+// A name taken already, by a figure before or by the number given to one,
+// gets the next number not taken, in file order, letters compared without
+// case.
+TEST_F(ExportTest, AllNumbersEachNameTakenAlready) {
+    struct Case {
+        std::vector<std::string> figures;
+        std::vector<std::string> pictures;  // of each figure, in order
+    };
+    const Case cases[] = {
+        {{"a", "a", "a-2"}, {"a", "a-2", "a-2-2"}},
+        {{"a-2", "a", "a"}, {"a-2", "a", "a-3"}},
+        {{"x", "X", "x-2", "x", "X"}, {"x", "X-2", "x-2-2", "x-3", "X-4"}},
+        {{"", "figure", ""}, {"figure", "figure-2", "figure-3"}},
+        {{"a b", "a_b", "a/b"}, {"a_b", "a_b-2", "a_b-3"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.figures));
+        // Figure i is a polyline of i + 3 points: its picture tells it.
+        std::vector<StoredFigure> figures;
+        for (size_t i = 0; i < c.figures.size(); ++i) {
+            std::vector<FIG_DETAIL> points{{DETAIL_MOVE, 0.0f, 0.0f}};
+            for (size_t k = 1; k < i + 3; ++k)
+                points.push_back({DETAIL_DRAW, 0.1f * static_cast<float>(k), k % 2 ? 0.1f : 0.0f});
+            figures.push_back({c.figures[i], points});
+        }
+        write_figures_file("f.fig", figures);
+        std::filesystem::remove_all("pictures");
+        const Outcome run = run_figtool({"export", "f.fig", "--all", "pictures"});
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator("pictures"), {}),
+                  static_cast<long>(c.pictures.size()));
+        for (size_t i = 0; i < c.pictures.size(); ++i) {
+            SCOPED_TRACE(c.pictures[i]);
+            const auto svg = file_bytes("pictures/" + c.pictures[i] + ".svg");
+            const std::vector<SvgElement> e = svg_elements(std::string(svg.begin(), svg.end()));
+            ASSERT_EQ(e.size(), 1u);
+            const std::string points = e[0].attributes.at("points");
+            EXPECT_EQ(static_cast<size_t>(std::count(points.begin(), points.end(), ',')), i + 3);
+        }
+    }
+}
+
 // The picture (some kilobytes) cannot be written, its message can.
 TEST_F(ExportTest, FailedWriteLeavesTheOldPicture) {
     std::vector<FIG_DETAIL> zigzag{{DETAIL_MOVE, 0.0f, 0.0f}};
