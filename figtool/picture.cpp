@@ -1,5 +1,9 @@
 #include "picture.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -22,19 +26,42 @@ namespace figtool {
 
 namespace {
 
+// True when path is a regular file holding the bytes already; its times are
+// then brought up to now, as a new picture's would be (a build that compares
+// them sees it made). Nothing is written for a picture made again: no
+// temporary file, no rename, no new inode.
+bool holds_already(const std::string& path, std::string_view bytes) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        static_cast<uint64_t>(st.st_size) != bytes.size())
+        return false;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    std::string held(bytes.size(), '\0');
+    size_t got = 0;
+    bool same = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    while (same && got < held.size()) {
+        const ssize_t n = ::pread(fd, held.data() + got, held.size() - got, static_cast<off_t>(got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) same = false;
+        else got += static_cast<size_t>(n);
+    }
+    // A file this user may not change is left to the replacement, which
+    // says why it cannot be written.
+    same = same && held == bytes && ::futimens(fd, nullptr) == 0;
+    ::close(fd);
+    return same;
+}
+
 // Where a picture goes: a file replaced whole, or standard output ("-").
 // The picture is made in memory first and given whole, so that a file gets
 // it in one write and a failure says why.
 class Destination {
 public:
-    bool open(const std::string& path, std::string& error, AtomicFile::Leftovers leftovers) {
-        to_standard_output_ = path == "-";
-        if (to_standard_output_ || file_.open(path, leftovers)) return true;
-        error = file_.error();
-        return false;
-    }
+    Destination(const std::string& path, AtomicFile::Leftovers leftovers)
+        : path_(path), leftovers_(leftovers) {}
     bool commit(std::string_view bytes, std::string& error) {
-        if (to_standard_output_) {
+        if (path_ == "-") {
             // figtool gives the reason when it closes standard output.
             if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size() &&
                 std::fflush(stdout) == 0)
@@ -42,14 +69,18 @@ public:
             error = "write error";
             return false;
         }
-        if (file_.write(bytes) && file_.commit(std::nullopt, AtomicFile::Sync::No)) return true;
-        error = file_.error();
+        if (holds_already(path_, bytes)) return true;
+        AtomicFile file;
+        if (file.open(path_, leftovers_) && file.write(bytes) &&
+            file.commit(std::nullopt, AtomicFile::Sync::No))
+            return true;
+        error = file.error();
         return false;
     }
 
 private:
-    bool to_standard_output_ = false;
-    AtomicFile file_;
+    std::string path_;
+    AtomicFile::Leftovers leftovers_;
 };
 
 // A PNG of the image, made in memory.
@@ -286,8 +317,7 @@ std::optional<Colour> parse_colour(std::string_view text) {
 bool write_picture(const std::string& path, Format format, const Frame& frame,
                    const std::vector<Shape>& shapes, const Picture& picture, std::string& error,
                    AtomicFile::Leftovers leftovers) {
-    Destination out;
-    if (!out.open(path, error, leftovers)) return false;
+    Destination out(path, leftovers);
     const Style& style = picture.style;
     const std::vector<Element> elements = picture_elements(shapes, frame, stroke_reach(style));
     std::string text;
@@ -314,8 +344,7 @@ double stroke_reach(const Style& style) { return dot_radius(style) + 1.0; }
 bool write_pixels_png(const std::string& path, const FigureWindow& window,
                       const std::vector<uint8_t>& pixels, double dpi, std::string& error,
                       AtomicFile::Leftovers leftovers) {
-    Destination out;
-    if (!out.open(path, error, leftovers)) return false;
+    Destination out(path, leftovers);
     pictures::PaletteImage image{window.width(), window.height(), pixels, {}};
     const int colours = dev::mode_geometry(window.mode).colours;
     for (int i = 0; i < colours; ++i)
