@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 
 #include "figfile.h"
 #include "json.h"
@@ -55,21 +56,27 @@ struct Fields {
 };
 
 // The fields into out, padded to the widths: the name followed by spaces,
-// each number after them, at least one.
+// each number after them, at least one. The line is made all spaces at
+// once and each field copied into its place.
 template <class FieldAt>
 void line(std::string& out, const std::array<size_t, ListTable::COLUMNS>& widths, FieldAt field) {
+    std::array<std::string_view, ListTable::COLUMNS> texts;
+    std::array<size_t, ListTable::COLUMNS> room;
+    size_t length = 1;  // the newline
     for (size_t column = 0; column < ListTable::COLUMNS; ++column) {
-        const std::string_view text = field(column);
-        const size_t pad = widths[column] > text.size() ? widths[column] - text.size() : 0;
-        if (column == 0) {
-            out += text;
-            out.append(pad, ' ');
-        } else {
-            out.append(std::max<size_t>(pad, 1), ' ');
-            out += text;
-        }
+        texts[column] = field(column);
+        room[column] = std::max(widths[column], texts[column].size() + (column == 0 ? 0 : 1));
+        length += room[column];
     }
-    out += '\n';
+    const size_t start = out.size();
+    out.resize(start + length, ' ');
+    char* p = out.data() + start;
+    for (size_t column = 0; column < ListTable::COLUMNS; ++column) {
+        const std::string_view text = texts[column];
+        std::memcpy(p + (column == 0 ? 0 : room[column] - text.size()), text.data(), text.size());
+        p += room[column];
+    }
+    *p = '\n';
 }
 
 }  // namespace
