@@ -44,20 +44,6 @@ bool is_temporary(std::string_view entry, const std::string& name) {
     return name.empty() ? part > 1 : entry.substr(1, part - 1) == name;
 }
 
-// Removes the file when it is a regular file whose lock can be taken: its
-// writer is gone. The name must still be the file locked.
-void remove_if_abandoned(const fs::path& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return;
-    struct stat opened {
-    }, named{};
-    if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) &&
-        ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::lstat(path.c_str(), &named) == 0 &&
-        named.st_ino == opened.st_ino && named.st_dev == opened.st_dev)
-        ::unlink(path.c_str());
-    ::close(fd);
-}
-
 }  // namespace
 
 std::string temporary_name(const std::string& name) {
@@ -71,7 +57,22 @@ void remove_leftovers(const fs::path& folder, const std::string& name) {
         if (is_temporary(entry.path().filename().native(), name)) remove_if_abandoned(entry.path());
 }
 
-void remove_leftovers(const fs::path& folder, const std::set<std::string>& names) {
+// A regular file whose lock can be taken: its writer is gone. The name must
+// still be the file locked.
+void remove_if_abandoned(const fs::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return;
+    struct stat opened {
+    }, named{};
+    if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) &&
+        ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::lstat(path.c_str(), &named) == 0 &&
+        named.st_ino == opened.st_ino && named.st_dev == opened.st_dev)
+        ::unlink(path.c_str());
+    ::close(fd);
+}
+
+std::map<std::string, std::vector<fs::path>> temporary_files(const fs::path& folder) {
+    std::map<std::string, std::vector<fs::path>> found;
     std::error_code error;
     for (const fs::directory_entry& entry :
          fs::directory_iterator(folder.empty() ? fs::path(".") : folder, error)) {
@@ -79,9 +80,10 @@ void remove_leftovers(const fs::path& folder, const std::set<std::string>& names
         const std::string_view file = filename.native();
         if (!is_temporary(file, {})) continue;
         // ".<name>.part-XXXXXX": the name between the dot and the part.
-        const std::string name(file.substr(1, file.size() - 1 - PART.size() - RANDOM_PART));
-        if (names.contains(name)) remove_if_abandoned(entry.path());
+        found[std::string(file.substr(1, file.size() - 1 - PART.size() - RANDOM_PART))].push_back(
+            entry.path());
     }
+    return found;
 }
 
 ReplaceFile::~ReplaceFile() {
@@ -134,6 +136,20 @@ bool ReplaceFile::open(const std::string& target, Leftovers leftovers) {
         const int error = errno;
         ::close(fd);
         return fail("cannot create a temporary file", error);
+    }
+    return true;
+}
+
+bool ReplaceFile::write(std::string_view bytes) {
+    if (stream_ == nullptr) return false;
+    if (std::fflush(stream_) != 0) return fail("write error", errno);
+    const int fd = ::fileno(stream_);
+    for (size_t done = 0; done < bytes.size();) {
+        const ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (put < 0 && errno == EINTR) continue;
+        // A short write is followed by one for the rest, which says why.
+        if (put <= 0) return fail("write error", put < 0 ? errno : EIO);
+        done += static_cast<size_t>(put);
     }
     return true;
 }

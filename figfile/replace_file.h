@@ -19,8 +19,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <optional>
-#include <set>
+#include <map>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace figfile {
 
@@ -39,6 +41,10 @@ public:
     // failure, with error() telling why.
     bool open(const std::string& target, Leftovers leftovers = Leftovers::Remove);
     FILE* stream() const { return stream_; }
+    // Writes all the bytes at the temporary file's end in as few calls as
+    // the system takes (after what the stream holds); false on failure,
+    // with error() giving the reason of the call that failed.
+    bool write(std::string_view bytes);
     enum class Sync { Yes, No };
     // Flushes, syncs (unless told not to: a picture can be made again, a
     // figures file cannot) and closes the temporary file, gives it the
@@ -62,8 +68,13 @@ private:
 // Removes the temporary files of replacements of folder/name whose writer
 // is gone; with an empty name, those of every file in the folder.
 void remove_leftovers(const std::filesystem::path& folder, const std::string& name = {});
-// The same for each of the names, with the folder listed once.
-void remove_leftovers(const std::filesystem::path& folder, const std::set<std::string>& names);
+// The temporary files of replacements in the folder, by the name of the
+// file each would replace: the folder listed once for a run that writes
+// many files there.
+std::map<std::string, std::vector<std::filesystem::path>> temporary_files(
+    const std::filesystem::path& folder);
+// Removes a temporary file when its writer is gone.
+void remove_if_abandoned(const std::filesystem::path& path);
 
 // The name of a temporary file of a replacement of name (whose last six
 // characters mkstemp fills in).

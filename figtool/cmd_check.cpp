@@ -4,6 +4,7 @@
 // nothing.
 #include <sys/stat.h>
 
+#include <array>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -78,6 +79,11 @@ public:
         if (!chain.start()) return false;
         for (;;) {
             const figfile::Chain::Step step = chain.next();
+            if (step == figfile::Chain::Step::Record) {
+                if (!(is_live(chain.header()) ? live_record(chain) : record(chain))) return true;
+                continue;
+            }
+            check_waiting();
             if (step == figfile::Chain::Step::End) {
                 end_of_chain(chain.offset());
                 return true;
@@ -118,25 +124,60 @@ public:
     int64_t problems() const { return problems_.count(); }
 
 private:
-    // One record; false when the walk cannot go on past it.
+    static bool is_live(const FIG_HEADER& h) { return h.deleted == 0 && h.count >= 0; }
+
+    // A live figure of the right version, read into the queue of figures
+    // waiting to be checked; false when the walk cannot go on past it.
+    bool live_record(figfile::Chain& chain) {
+        if (waiting_count_ == AHEAD) check_first_waiting();
+        Waiting& w = waiting_[(first_waiting_ + waiting_count_) % AHEAD];
+        w.header = chain.header();
+        w.offset = chain.offset();
+        if (!read_slots(chain, w.slots)) return false;
+        live_names_.fetch_ahead(w.header.name);
+        ++waiting_count_;
+        return true;
+    }
+
+    void check_first_waiting() {
+        const Waiting& w = waiting_[first_waiting_];
+        check_figure(w.offset, w.header, w.slots);
+        first_waiting_ = (first_waiting_ + 1) % AHEAD;
+        --waiting_count_;
+    }
+
+    // Every figure waiting, in file order: before anything else is
+    // reported, so that the problems stay in the order of their offsets.
+    void check_waiting() {
+        while (waiting_count_ > 0) check_first_waiting();
+    }
+
+    // The current record's slots; false (a torn record reported) when the
+    // file ends before them.
+    bool read_slots(figfile::Chain& chain, std::vector<FIG_DETAIL>& slots) {
+        const FIG_HEADER& h = chain.header();
+        const int64_t offset = chain.offset();
+        slots.resize(static_cast<size_t>(h.count));
+        const int got = chain.read_details(slots);
+        if (got >= static_cast<int>(slots.size())) return true;
+        check_waiting();
+        space_.outside_bytes = file_size_ - offset;
+        problem(offset, "torn record: its " + std::to_string(h.count) +
+                            " slots end past the end of the file (" + std::to_string(got) +
+                            " there)");
+        return false;
+    }
+
+    // A superseded record, or one of a wrong version (the figures waiting
+    // are checked before its step comes here); false when the walk cannot go
+    // on past it.
     bool record(figfile::Chain& chain) {
         const FIG_HEADER h = chain.header();
         const int64_t offset = chain.offset();
         if (h.count < 0) return true;  // the next step reports the count
-        std::vector<FIG_DETAIL>& slots = slots_;
-        slots.resize(static_cast<size_t>(h.count));
-        const int got = chain.read_details(slots);
-        if (got < static_cast<int>(slots.size())) {
-            space_.outside_bytes = file_size_ - offset;
-            problem(offset, "torn record: its " + std::to_string(h.count) +
-                                " slots end past the end of the file (" + std::to_string(got) +
-                                " there)");
-            return false;
-        }
+        if (!read_slots(chain, slots_)) return false;
         if (h.version != FIG_VERSION) {
             problem(offset, version_problem(h.version));
-        } else if (h.deleted == 0) {
-            check_figure(offset, h, slots);
         } else {
             ++space_.superseded;
             space_.superseded_bytes += figfile::record_size(h.count);
@@ -170,6 +211,17 @@ private:
     Space space_;
     LiveNames live_names_;
     std::vector<FIG_DETAIL> slots_;  // the slots of the record read last
+    // Live figures read but not yet checked: the places of their names are
+    // fetched from memory while the next ones are read, so that a table of
+    // names larger than the cache does not make each figure wait for it.
+    struct Waiting {
+        int64_t offset = 0;
+        FIG_HEADER header{};
+        std::vector<FIG_DETAIL> slots;
+    };
+    static constexpr size_t AHEAD = 16;
+    std::array<Waiting, AHEAD> waiting_;
+    size_t first_waiting_ = 0, waiting_count_ = 0;
 };
 
 int run_check(const CheckOptions& o) {

@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,8 +24,9 @@ struct CompactOptions {
     std::string file;
 };
 
-// Writes the figures one after the other from offset 0; the bytes written.
-int64_t write_figures(FILE* out, const std::vector<Figure>& figures) {
+// Writes the figures one after the other from offset 0; the bytes written,
+// or -1 with error the reason of the call that failed.
+int64_t write_figures(FILE* out, const std::vector<Figure>& figures, int& error) {
     int64_t offset = 0;
     for (const Figure& f : figures) {
         const auto n = static_cast<int16_t>(f.elements.size());
@@ -31,7 +34,10 @@ int64_t write_figures(FILE* out, const std::vector<Figure>& figures) {
         const int16_t capacity = std::max(figfile::allotment(n), n);
         FIG_HEADER header = f.header;
         header.deleted = 0;
-        if (!figfile::write_record(out, offset, header, f.elements, capacity)) return -1;
+        if (!figfile::write_record(out, offset, header, f.elements, capacity)) {
+            error = errno != 0 ? errno : EIO;
+            return -1;
+        }
         offset += figfile::record_size(capacity);
     }
     return offset;
@@ -60,9 +66,12 @@ int run_compact(const CompactOptions& o) {
         report(path, "not compacted: " + out.error());
         return EXIT_TROUBLE;
     }
-    const int64_t size = write_figures(out.stream(), figures);
+    int error = 0;
+    const int64_t size = write_figures(out.stream(), figures, error);
     if (size < 0 || !out.commit()) {
-        report(path, "not compacted: " + (size < 0 ? std::string("write error") : out.error()));
+        report(path, "not compacted: " + (size < 0 ? std::string("write error: ") +
+                                                         std::strerror(error)
+                                                   : out.error()));
         return EXIT_TROUBLE;
     }
     std::printf("%s: %zu live figures kept; %lld bytes before, %lld after\n", path.c_str(),

@@ -9,8 +9,10 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "ascii_case.h"
@@ -121,50 +123,63 @@ struct Exporter {
     }
 };
 
-// A file name for a figure: its name with anything but letters, digits,
-// '-' and '_' as '_'; a name taken already (or empty) gets a number.
-std::string picture_name(const std::string& figure, std::set<std::string>& taken) {
-    std::string base;
-    for (const char c : figure) {
-        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-                           (c >= '0' && c <= '9') || c == '-' || c == '_';
-        base += plain ? c : '_';
+// The file names of the pictures of one run. A figure's name with anything
+// but letters, digits, '-' and '_' as '_'; a name taken already (or empty)
+// gets a number, -2, -3, ... Names are compared without case, so that
+// pictures do not overwrite each other on a file system that ignores it.
+// The number to try first is kept for each name, so that many figures of
+// one name cost a look-up each rather than one per figure before them.
+class PictureNames {
+public:
+    std::string next(std::string_view figure) {
+        std::string base;
+        for (const char c : figure) {
+            const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                               (c >= '0' && c <= '9') || c == '-' || c == '_';
+            base += plain ? c : '_';
+        }
+        if (base.empty()) base = "figure";
+        const std::string key = ascii::lower_cased(base);
+        if (taken_.insert(key).second) return base;
+        int& number = next_number_.try_emplace(key, 2).first->second;
+        for (;; ++number) {
+            std::string name = base + "-" + std::to_string(number);
+            if (taken_.insert(ascii::lower_cased(name)).second) {
+                ++number;
+                return name;
+            }
+        }
     }
-    if (base.empty()) base = "figure";
-    // Compared without case, so that pictures do not overwrite each other on
-    // a file system that ignores it.
-    std::string name = base;
-    for (int n = 2; taken.contains(ascii::lower_cased(name)); ++n)
-        name = base + "-" + std::to_string(n);
-    taken.insert(ascii::lower_cased(name));
-    return name;
-}
 
+private:
+    std::unordered_set<std::string> taken_;              // lower-cased
+    std::unordered_map<std::string, int> next_number_;  // by lower-cased base
+};
+
+// Each figure is drawn and written as the walk meets it, so that a file of
+// any size takes the memory of one figure (and of the names taken). The
+// folder is listed once for the leftovers of killed runs; those of a
+// picture's name are removed before it is written.
 int export_all(Exporter& exporter, FILE* file, Format format) {
-    std::vector<Figure> figures;
-    int status = read_live_figures(file, exporter.path, figures);
     std::error_code ec;
     fs::create_directories(exporter.o.all, ec);
     if (ec) {
         report(exporter.o.all, "cannot create the folder: " + ec.message());
         return EXIT_TROUBLE;
     }
-    std::set<std::string> taken, files;
-    std::vector<std::string> names;
-    for (const Figure& f : figures) {
-        names.push_back(picture_name(f.header.name, taken) + extension_of(format));
-        files.insert(names.back());
-    }
-    // One listing of the folder for the whole run: one per picture made
-    // writing many pictures take a time that grows with their square.
-    figfile::remove_leftovers(exporter.o.all, files);
+    const auto leftovers = figfile::temporary_files(exporter.o.all);
     exporter.leftovers = figfile::ReplaceFile::Leftovers::RemovedAlready;
-    for (size_t i = 0; i < figures.size(); ++i) {
-        const fs::path out = fs::path(exporter.o.all) / names[i];
-        const int result = exporter.one(figures[i], out.string(), format);
-        status = std::max(status, result);
-    }
-    return status;
+    PictureNames names;
+    int status = EXIT_OK;
+    const int walked = visit_live_figures(file, exporter.path, [&](const Figure& f) {
+        const std::string name =
+            names.next({f.header.name, strnlen(f.header.name, sizeof f.header.name)}) +
+            extension_of(format);
+        if (const auto found = leftovers.find(name); found != leftovers.end())
+            for (const fs::path& left : found->second) figfile::remove_if_abandoned(left);
+        status = std::max(status, exporter.one(f, (fs::path(exporter.o.all) / name).string(), format));
+    });
+    return std::max(status, walked);
 }
 
 std::optional<Colour> colour_option(const std::string& text, const char* option) {

@@ -19,20 +19,49 @@ struct ListOptions {
     bool json = false;
 };
 
-// The table, written in one go when the walk has gone well.
+// Text gathered up to a block and written in blocks, so that a listing of
+// any length takes the same memory.
+class Blocks {
+public:
+    static constexpr size_t BLOCK = 1 << 16;
+    std::string& text() { return text_; }
+    void written_if_full() {
+        if (text_.size() >= BLOCK) flush();
+    }
+    void flush() {
+        std::fwrite(text_.data(), 1, text_.size(), stdout);
+        text_.clear();
+    }
+
+private:
+    std::string text_;
+};
+
+// Two walks: the first finds the widths of the columns (and that the chain
+// can be followed to its end: a broken file lists nothing), the second
+// writes each row as it meets its figure.
 int print_table(FILE* file, const std::string& path) {
     ListTable table;
-    const int status = visit_live_figures(file, path, [&table](const Figure& f) { table.add(f); });
+    int status = visit_live_figures(file, path, [&table](const Figure& f) { table.measure(f); });
     if (status != EXIT_OK) return status;
-    const std::string text = table.text();
-    std::fwrite(text.data(), 1, text.size(), stdout);
+    Blocks out;
+    table.head(out.text());
+    status = visit_live_figures(file, path, [&](const Figure& f) {
+        table.row(f, out.text());
+        out.written_if_full();
+    });
+    out.flush();
     return status;
 }
 
-void print_json(const std::string& path, const std::vector<Figure>& figures) {
+// One walk to see that the chain can be followed to its end (a broken file
+// lists nothing), a second that writes each figure as it meets it.
+int print_json(FILE* file, const std::string& path) {
+    int status = visit_live_figures(file, path, [](const Figure&) {});
+    if (status != EXIT_OK) return status;
     std::printf("{\"file\": %s, \"figures\": [", json_string(path).c_str());
     const char* separator = "\n";
-    for (const Figure& f : figures) {
+    status = visit_live_figures(file, path, [&separator](const Figure& f) {
         std::printf(
             "%s  {\"name\": %s, \"records\": %zu, \"elements\": %zu, \"slots\": %d, \"scale\": "
             "%s, \"origin\": [%s, %s], \"offset\": %lld, \"size\": %lld}",
@@ -42,8 +71,9 @@ void print_json(const std::string& path, const std::vector<Figure>& figures) {
             static_cast<long long>(f.offset),
             static_cast<long long>(figfile::record_size(f.header.count)));
         separator = ",\n";
-    }
-    std::printf("%s]}\n", figures.empty() ? "" : "\n");
+    });
+    std::printf("%s]}\n", *separator == '\n' ? "" : "\n");
+    return status;
 }
 
 int run_list(const ListOptions& o) {
@@ -51,11 +81,7 @@ int run_list(const ListOptions& o) {
     int opened = EXIT_OK;
     figfile::File file = open_figures_file(path, opened);
     if (!file) return opened;
-    if (!o.json) return print_table(file.get(), path);
-    std::vector<Figure> figures;
-    const int status = read_live_figures(file.get(), path, figures);
-    if (status == EXIT_OK) print_json(path, figures);
-    return status;
+    return o.json ? print_json(file.get(), path) : print_table(file.get(), path);
 }
 
 }  // namespace

@@ -26,12 +26,57 @@ constexpr std::array<Column, ListTable::COLUMNS> TABLE{{{"NAME", 16},
                                                         {"OFFSET", 11},
                                                         {"SIZE", 7}}};
 
-// A field with its column's padding (after the name, before a number) into
-// a line of spaces at p; where the next one goes.
-char* put(char* p, size_t column, std::string_view text, size_t width) {
-    if (column != 0) p += width - text.size();
-    std::memcpy(p, text.data(), text.size());
-    return p + (column == 0 ? width : text.size());
+// A figure's fields as text, one after the other in text (the caller's, so
+// that its room is kept from one figure to the next), each with its length.
+struct Fields {
+    std::string& text;
+    std::array<size_t, ListTable::COLUMNS> lengths{};
+
+    // As std::to_chars writes it: the shortest text that reads back the same.
+    template <class Number>
+    void number(size_t column, Number value) {
+        std::array<char, 32> digits;
+        const char* end = std::to_chars(digits.data(), digits.data() + digits.size(), value).ptr;
+        text.append(digits.data(), static_cast<size_t>(end - digits.data()));
+        lengths[column] = static_cast<size_t>(end - digits.data());
+    }
+
+    Fields(const Figure& f, std::string& room) : text(room) {
+        text.clear();
+        append_json_escaped(text, f.header.name);
+        lengths[0] = text.size();
+        number(1, f.elements.size());
+        number(2, f.header.count);
+        number(3, f.header.scale);
+        number(4, f.header.origin_x);
+        number(5, f.header.origin_y);
+        number(6, f.offset);
+        number(7, figfile::record_size(f.header.count));
+    }
+};
+
+// The fields into out, padded to the widths: the name followed by spaces,
+// each number after them, at least one. The line is made all spaces at
+// once and each field copied into its place.
+template <class FieldAt>
+void line(std::string& out, const std::array<size_t, ListTable::COLUMNS>& widths, FieldAt field) {
+    std::array<std::string_view, ListTable::COLUMNS> texts;
+    std::array<size_t, ListTable::COLUMNS> room;
+    size_t length = 1;  // the newline
+    for (size_t column = 0; column < ListTable::COLUMNS; ++column) {
+        texts[column] = field(column);
+        room[column] = std::max(widths[column], texts[column].size() + (column == 0 ? 0 : 1));
+        length += room[column];
+    }
+    const size_t start = out.size();
+    out.resize(start + length, ' ');
+    char* p = out.data() + start;
+    for (size_t column = 0; column < ListTable::COLUMNS; ++column) {
+        const std::string_view text = texts[column];
+        std::memcpy(p + (column == 0 ? 0 : room[column] - text.size()), text.data(), text.size());
+        p += room[column];
+    }
+    *p = '\n';
 }
 
 }  // namespace
@@ -40,55 +85,24 @@ ListTable::ListTable() {
     for (size_t i = 0; i < TABLE.size(); ++i) widths_[i] = TABLE[i].width;
 }
 
-// The field just appended to fields_ from start.
-void ListTable::end_field(size_t start) {
-    const size_t column = lengths_.size() % TABLE.size();
-    const size_t size = fields_.size() - start;
-    widths_[column] = std::max(widths_[column], size + (column == 0 ? 0 : 1));
-    lengths_.push_back(static_cast<uint8_t>(size));
+void ListTable::measure(const Figure& f) {
+    const Fields fields(f, fields_);
+    for (size_t i = 0; i < COLUMNS; ++i)
+        widths_[i] = std::max(widths_[i], fields.lengths[i] + (i == 0 ? 0 : 1));
 }
 
-// As std::to_chars writes it: the shortest text that reads back the same.
-template <class Number>
-void ListTable::number(Number value) {
-    std::array<char, 32> text;
-    const char* end = std::to_chars(text.data(), text.data() + text.size(), value).ptr;
-    const size_t start = fields_.size();
-    fields_.append(text.data(), static_cast<size_t>(end - text.data()));
-    end_field(start);
+void ListTable::head(std::string& out) const {
+    line(out, widths_, [](size_t column) { return TABLE[column].head; });
 }
 
-void ListTable::add(const Figure& f) {
-    // At most 16 bytes escaped to 6 each: a length fits its byte.
-    const size_t start = fields_.size();
-    append_json_escaped(fields_, f.header.name);
-    end_field(start);
-    number(f.elements.size());
-    number(f.header.count);
-    number(f.header.scale);
-    number(f.header.origin_x);
-    number(f.header.origin_y);
-    number(f.offset);
-    number(figfile::record_size(f.header.count));
-}
-
-// Every line is as long as the widths make it: the text is made once, all
-// spaces, and the fields are copied into it.
-std::string ListTable::text() const {
-    size_t line = 1;
-    for (const size_t width : widths_) line += width;
-    std::string out(line * (1 + lengths_.size() / TABLE.size()), ' ');
-    char* p = out.data();
-    for (size_t i = 0; i < TABLE.size(); ++i) p = put(p, i, TABLE[i].head, widths_[i]);
-    *p++ = '\n';
+void ListTable::row(const Figure& f, std::string& out) {
+    const Fields fields(f, fields_);
     size_t at = 0;
-    for (size_t i = 0; i < lengths_.size(); ++i) {
-        const size_t column = i % TABLE.size();
-        p = put(p, column, {fields_.data() + at, lengths_[i]}, widths_[column]);
-        at += lengths_[i];
-        if (column + 1 == TABLE.size()) *p++ = '\n';
-    }
-    return out;
+    line(out, widths_, [&](size_t column) {
+        const std::string_view text(fields.text.data() + at, fields.lengths[column]);
+        at += fields.lengths[column];
+        return text;
+    });
 }
 
 }  // namespace figtool

@@ -5,7 +5,8 @@
 // Every column is as wide as its widest field, and at least as wide as for
 // ordinary figures, so that the columns line up and each number has a space
 // before it: every line splits into its fields. Names are escaped as in the
-// JSON output.
+// JSON output. The widths are measured over every figure first, and the
+// rows made one at a time after, so that no row is kept.
 #pragma once
 
 #include <array>
@@ -13,7 +14,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "figure.h"
 
@@ -24,21 +24,17 @@ public:
     static constexpr size_t COLUMNS = 8;
 
     ListTable();
-    void add(const Figure& f);
-    // The head and every row, each line ending in a newline.
-    std::string text() const;
+    // Widens the columns that the figure's fields need wider.
+    void measure(const Figure& f);
+    // The head, and a figure's row (each ending in a newline), appended to
+    // out. A field wider than its column measured (a file changed between
+    // the measure and the row) pushes the rest of its line to the right.
+    void head(std::string& out) const;
+    void row(const Figure& f, std::string& out);
 
 private:
-    void end_field(size_t start);
-    template <class Number>
-    void number(Number value);
-
-    // Every field's text, one after the other, with its length beside it:
-    // the rows are formatted once, and padded when the widths are known,
-    // without a string per field.
-    std::string fields_;
-    std::vector<uint8_t> lengths_;
     std::array<size_t, COLUMNS> widths_;
+    std::string fields_;  // a figure's fields, their room kept from one to the next
 };
 
 }  // namespace figtool

@@ -63,7 +63,7 @@ uint64_t hash(const NameKey& key) {
 
 int64_t LiveNames::first_of(const char (&name)[FIG_NAME_SIZE], int64_t offset) {
     // At most three quarters full, so that a probe soon meets an empty entry.
-    if (4 * (named_.size() + 1) > 3 * entries_.size()) grow();
+    if (4 * (size_t{count_} + 1) > 3 * entries_.size()) grow();
     const NameKey key = folded(name);
     const uint64_t h = hash(key);
     const auto tag = static_cast<uint32_t>(h >> 32);
@@ -71,21 +71,34 @@ int64_t LiveNames::first_of(const char (&name)[FIG_NAME_SIZE], int64_t offset) {
     for (size_t i = h & mask;; i = (i + 1) & mask) {
         Entry& entry = entries_[i];
         if (entry.place == 0) {
-            named_.push_back({key, offset});
-            entry = {static_cast<uint32_t>(named_.size()), tag};
+            add({key, offset});
+            entry = {count_, tag};
             return offset;
         }
-        if (entry.tag == tag && named_[entry.place - 1].key == key)
-            return named_[entry.place - 1].offset;
+        if (entry.tag == tag && named(entry.place - 1).key == key)
+            return named(entry.place - 1).offset;
     }
 }
 
-// Twice the entries, each name placed anew.
+void LiveNames::add(const Named& n) {
+    if (count_ % CHUNK == 0) chunks_.push_back(std::make_unique_for_overwrite<Named[]>(CHUNK));
+    chunks_.back()[count_ % CHUNK] = n;
+    ++count_;
+}
+
+void LiveNames::fetch_ahead(const char (&name)[FIG_NAME_SIZE]) const {
+    __builtin_prefetch(&entries_[hash(folded(name)) & (entries_.size() - 1)]);
+}
+
+// Twice the entries, each name placed anew; the place of a name some
+// names ahead is fetched from memory while this one is placed.
 void LiveNames::grow() {
+    constexpr size_t AHEAD = 8;
     entries_.assign(entries_.size() * 2, Entry{});
     const size_t mask = entries_.size() - 1;
-    for (size_t n = 0; n < named_.size(); ++n) {
-        const uint64_t h = hash(named_[n].key);
+    for (uint32_t n = 0; n < count_; ++n) {
+        if (n + AHEAD < count_) __builtin_prefetch(&entries_[hash(named(n + AHEAD).key) & mask], 1);
+        const uint64_t h = hash(named(n).key);
         size_t i = h & mask;
         while (entries_[i].place != 0) i = (i + 1) & mask;
         entries_[i] = {static_cast<uint32_t>(n + 1), static_cast<uint32_t>(h >> 32)};

@@ -3,11 +3,14 @@
 // folded once into 16-byte keys kept in the order met; an open-addressing
 // table of small entries (a key's place and part of its hash) finds them, so
 // that a file of many figures costs a probe or two per name in memory that
-// stays in the cache.
+// stays in the cache. A walk that knows the names coming can have their
+// places fetched ahead, so that a table larger than the cache costs no wait
+// for memory on each name.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "records.h"
@@ -25,6 +28,9 @@ public:
     // The offset of the first figure named name (a header's name field):
     // offset itself when none was met before (it becomes the first).
     int64_t first_of(const char (&name)[FIG_NAME_SIZE], int64_t offset);
+    // Starts the fetch from memory of the place where first_of will look
+    // for name.
+    void fetch_ahead(const char (&name)[FIG_NAME_SIZE]) const;
 
 private:
     struct Named {
@@ -37,8 +43,14 @@ private:
     };
 
     void grow();
+    Named& named(uint32_t index) { return chunks_[index / CHUNK][index % CHUNK]; }
+    void add(const Named& n);
 
-    std::vector<Named> named_;
+    // The names in the order met, in chunks that never move: a table of
+    // many names grows without copying them, nor holding them twice.
+    static constexpr size_t CHUNK = 4096;
+    std::vector<std::unique_ptr<Named[]>> chunks_;
+    uint32_t count_ = 0;
     std::vector<Entry> entries_ = std::vector<Entry>(1024);
 };
 

@@ -1,8 +1,16 @@
 #include "picture.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <numbers>
 
 #include "ascii_case.h"
@@ -18,31 +26,79 @@ namespace figtool {
 
 namespace {
 
+// True when path is a regular file holding the bytes already; its times are
+// then brought up to now, as a new picture's would be (a build that compares
+// them sees it made). Nothing is written for a picture made again: no
+// temporary file, no rename, no new inode.
+bool holds_already(const std::string& path, std::string_view bytes) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        static_cast<uint64_t>(st.st_size) != bytes.size())
+        return false;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    std::string held(bytes.size(), '\0');
+    size_t got = 0;
+    bool same = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    while (same && got < held.size()) {
+        const ssize_t n = ::pread(fd, held.data() + got, held.size() - got, static_cast<off_t>(got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) same = false;
+        else got += static_cast<size_t>(n);
+    }
+    // A file this user may not change is left to the replacement, which
+    // says why it cannot be written.
+    same = same && held == bytes && ::futimens(fd, nullptr) == 0;
+    ::close(fd);
+    return same;
+}
+
 // Where a picture goes: a file replaced whole, or standard output ("-").
+// The picture is made in memory first and given whole, so that a file gets
+// it in one write and a failure says why.
 class Destination {
 public:
-    bool open(const std::string& path, std::string& error, AtomicFile::Leftovers leftovers) {
-        to_standard_output_ = path == "-";
-        if (to_standard_output_ || file_.open(path, leftovers)) return true;
-        error = file_.error();
-        return false;
-    }
-    FILE* stream() const { return to_standard_output_ ? stdout : file_.stream(); }
-    bool commit(std::string& error) {
-        if (to_standard_output_) {
-            if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return true;
+    Destination(const std::string& path, AtomicFile::Leftovers leftovers)
+        : path_(path), leftovers_(leftovers) {}
+    bool commit(std::string_view bytes, std::string& error) {
+        if (path_ == "-") {
+            // figtool gives the reason when it closes standard output.
+            if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size() &&
+                std::fflush(stdout) == 0)
+                return true;
             error = "write error";
             return false;
         }
-        if (file_.commit(std::nullopt, AtomicFile::Sync::No)) return true;
-        error = file_.error();
+        if (holds_already(path_, bytes)) return true;
+        AtomicFile file;
+        if (file.open(path_, leftovers_) && file.write(bytes) &&
+            file.commit(std::nullopt, AtomicFile::Sync::No))
+            return true;
+        error = file.error();
         return false;
     }
 
 private:
-    bool to_standard_output_ = false;
-    AtomicFile file_;
+    std::string path_;
+    AtomicFile::Leftovers leftovers_;
 };
+
+// A PNG of the image, made in memory.
+template <class Image>
+bool png_bytes(const Image& image, double dpi, std::string& bytes, std::string& error) {
+    char* data = nullptr;
+    size_t size = 0;
+    FILE* memory = ::open_memstream(&data, &size);
+    if (memory == nullptr) {
+        error = std::string("cannot make the PNG: ") + std::strerror(errno);
+        return false;
+    }
+    const bool made = pictures::write_png(memory, image, dpi, error);
+    std::fclose(memory);
+    if (made) bytes.assign(data, size);
+    std::free(data);
+    return made;
+}
 
 // The elements' coverage of each pixel, as cairo paths: the dots filled,
 // then the lines and curves stroked.
@@ -261,19 +317,16 @@ std::optional<Colour> parse_colour(std::string_view text) {
 bool write_picture(const std::string& path, Format format, const Frame& frame,
                    const std::vector<Shape>& shapes, const Picture& picture, std::string& error,
                    AtomicFile::Leftovers leftovers) {
-    Destination out;
-    if (!out.open(path, error, leftovers)) return false;
+    Destination out(path, leftovers);
     const Style& style = picture.style;
     const std::vector<Element> elements = picture_elements(shapes, frame, stroke_reach(style));
+    std::string text;
     if (format == Format::PNG) {
         pictures::Image image;
         if (!drawn_pixels(frame, elements, style, image, error) ||
-            !pictures::write_png(out.stream(), image, picture.dpi, error))
+            !png_bytes(image, picture.dpi, text, error))
             return false;
-        return out.commit(error);
-    }
-    std::string text;
-    if (format == Format::SVG)
+    } else if (format == Format::SVG)
         svg_text(text, elements, frame, style, picture.title);
     else if (format == Format::EPS)
         eps_text(text, elements, frame, style, picture.title);
@@ -281,11 +334,7 @@ bool write_picture(const std::string& path, Format format, const Frame& frame,
         error = "cannot compress the picture";
         return false;
     }
-    if (std::fwrite(text.data(), 1, text.size(), out.stream()) != text.size()) {
-        error = "write error";
-        return false;
-    }
-    return out.commit(error);
+    return out.commit(text, error);
 }
 
 double dot_radius(const Style& style) { return std::max(style.line_width / 2, 1.0); }
@@ -295,14 +344,13 @@ double stroke_reach(const Style& style) { return dot_radius(style) + 1.0; }
 bool write_pixels_png(const std::string& path, const FigureWindow& window,
                       const std::vector<uint8_t>& pixels, double dpi, std::string& error,
                       AtomicFile::Leftovers leftovers) {
-    Destination out;
-    if (!out.open(path, error, leftovers)) return false;
+    Destination out(path, leftovers);
     pictures::PaletteImage image{window.width(), window.height(), pixels, {}};
     const int colours = dev::mode_geometry(window.mode).colours;
     for (int i = 0; i < colours; ++i)
         image.palette.push_back(dev::palette_rgb(window.mode, static_cast<uint8_t>(i)));
-    if (!pictures::write_png(out.stream(), image, dpi, error)) return false;
-    return out.commit(error);
+    std::string bytes;
+    return png_bytes(image, dpi, bytes, error) && out.commit(bytes, error);
 }
 
 }  // namespace figtool

@@ -2,7 +2,9 @@
 // ones: every problem with its offset and status 1; the space figures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -201,6 +203,48 @@ TEST_F(CheckTest, RunsOfOneProblemAndManyProblemsStayReadable) {
         EXPECT_EQ(out.back(), "bad.fig: " + std::to_string(c.found) + " problems found");
         out.resize(out.size() - 4);
         EXPECT_EQ(out, c.problems);
+    }
+}
+
+// The problems of live figures come in file order among those of other
+// records (a wrong version, a torn record at the end), however many live
+// figures come between them.
+TEST_F(CheckTest, ProblemsComeInTheOrderOfTheirOffsets) {
+    for (const int figures : {8, 40, 90}) {
+        SCOPED_TRACE(figures);
+        std::vector<StoredFigure> stored;
+        for (int i = 0; i < figures; ++i) {
+            std::vector<FIG_DETAIL> elements = five();
+            if (i % 7 == 3) elements[2].x = NAN;  // coordinates that are not finite
+            // Names again after the first five: second live figures.
+            stored.push_back({"N" + std::to_string(i % 5), elements});
+        }
+        const std::vector<int64_t> offsets = write_figures_file("order.fig", stored);
+        Bytes b = file_bytes("order.fig");
+        // Wrong versions in the first half; the live figures of the second
+        // half come before the torn record.
+        for (int i = 2; i < figures / 2; i += 3) b[static_cast<size_t>(offsets[i])] ^= 1;
+        b.resize(b.size() - 10);  // the last record torn
+        put_bytes("order.fig", b);
+        const Outcome run = run_figtool({"check", "order.fig"});
+        EXPECT_EQ(run.status, 1);
+        const std::vector<std::string> out = lines(run.out);
+        std::vector<long long> at;
+        bool version = false, second = false, torn = false;
+        for (const std::string& line : out) {
+            long long offset = 0;
+            if (std::sscanf(line.c_str(), "order.fig: offset %lld:", &offset) != 1 &&
+                std::sscanf(line.c_str(), "order.fig: offsets %lld to", &offset) != 1)
+                continue;
+            at.push_back(offset);
+            version |= line.find("version should be") != std::string::npos;
+            second |= line.find("a second live figure") != std::string::npos;
+            torn |= line.find("torn record") != std::string::npos;
+        }
+        EXPECT_TRUE(version && torn) << run.out;
+        EXPECT_EQ(second, figures > 5) << run.out;
+        EXPECT_TRUE(std::is_sorted(at.begin(), at.end())) << run.out;
+        EXPECT_EQ(std::adjacent_find(at.begin(), at.end()), at.end()) << run.out;
     }
 }
 

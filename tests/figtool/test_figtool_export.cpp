@@ -4,7 +4,9 @@
 #include <cairo.h>
 #include <dlfcn.h>
 #include <expat.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <zlib.h>
 
 #include <cmath>
@@ -401,6 +403,79 @@ TEST_F(ExportTest, AllWritesEveryLiveFigureUnderASafeName) {
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"PLAN.pdf", "a_b.pdf", "plan-2.pdf"}));
+}
+
+// A name taken already, by a figure before or by the number given to one,
+// gets the next number not taken, in file order, letters compared without
+// case.
+TEST_F(ExportTest, AllNumbersEachNameTakenAlready) {
+    struct Case {
+        std::vector<std::string> figures;
+        std::vector<std::string> pictures;  // of each figure, in order
+    };
+    const Case cases[] = {
+        {{"a", "a", "a-2"}, {"a", "a-2", "a-2-2"}},
+        {{"a-2", "a", "a"}, {"a-2", "a", "a-3"}},
+        {{"x", "X", "x-2", "x", "X"}, {"x", "X-2", "x-2-2", "x-3", "X-4"}},
+        {{"", "figure", ""}, {"figure", "figure-2", "figure-3"}},
+        {{"a b", "a_b", "a/b"}, {"a_b", "a_b-2", "a_b-3"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.figures));
+        // Figure i is a polyline of i + 3 points: its picture tells it.
+        std::vector<StoredFigure> figures;
+        for (size_t i = 0; i < c.figures.size(); ++i) {
+            std::vector<FIG_DETAIL> points{{DETAIL_MOVE, 0.0f, 0.0f}};
+            for (size_t k = 1; k < i + 3; ++k)
+                points.push_back({DETAIL_DRAW, 0.1f * static_cast<float>(k), k % 2 ? 0.1f : 0.0f});
+            figures.push_back({c.figures[i], points});
+        }
+        write_figures_file("f.fig", figures);
+        std::filesystem::remove_all("pictures");
+        const Outcome run = run_figtool({"export", "f.fig", "--all", "pictures"});
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator("pictures"), {}),
+                  static_cast<long>(c.pictures.size()));
+        for (size_t i = 0; i < c.pictures.size(); ++i) {
+            SCOPED_TRACE(c.pictures[i]);
+            const auto svg = file_bytes("pictures/" + c.pictures[i] + ".svg");
+            const std::vector<SvgElement> e = svg_elements(std::string(svg.begin(), svg.end()));
+            ASSERT_EQ(e.size(), 1u);
+            const std::string points = e[0].attributes.at("points");
+            EXPECT_EQ(static_cast<size_t>(std::count(points.begin(), points.end(), ',')), i + 3);
+        }
+    }
+}
+
+// A picture made again with the same bytes is left as it is, only its times
+// brought up to now; one whose bytes differ is replaced.
+TEST_F(ExportTest, APictureMadeAgainIsNotRewritten) {
+    write_figures_file("f.fig", {{"F", line_figure()}});
+    for (const char* out : {"again.svg", "again.eps", "again.pdf", "again.png"}) {
+        SCOPED_TRACE(out);
+        ASSERT_EQ(run_figtool({"export", "f.fig", "f", "-o", out}).status, 0);
+        struct stat first {};
+        ASSERT_EQ(::stat(out, &first), 0);
+        const struct timespec past[2] = {{first.st_mtim.tv_sec - 1000, 0},
+                                         {first.st_mtim.tv_sec - 1000, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, out, past, 0), 0);
+        const std::vector<uint8_t> bytes = file_bytes(out);
+
+        const Outcome again = run_figtool({"export", "f.fig", "f", "-o", out});
+        EXPECT_EQ(again.status, 0) << again.err;
+        struct stat second {};
+        ASSERT_EQ(::stat(out, &second), 0);
+        EXPECT_EQ(second.st_ino, first.st_ino) << "not written again";
+        EXPECT_GT(second.st_mtim.tv_sec, first.st_mtim.tv_sec - 1000) << "made now";
+        EXPECT_EQ(file_bytes(out), bytes);
+
+        const Outcome other = run_figtool({"export", "f.fig", "f", "-o", out, "--line-width", "3"});
+        EXPECT_EQ(other.status, 0) << other.err;
+        struct stat third {};
+        ASSERT_EQ(::stat(out, &third), 0);
+        EXPECT_NE(third.st_ino, first.st_ino) << "replaced";
+        EXPECT_NE(file_bytes(out), bytes);
+    }
 }
 
 // The picture (some kilobytes) cannot be written, its message can.

@@ -190,6 +190,37 @@ TEST_F(FilesTest, CompactThatFailsLeavesTheOriginalUntouched) {
 
 // ---- remove and rename -----------------------------------------------------------------
 
+// list writes each row as it walks, after a first walk that finds the
+// chain whole: a file whose chain breaks lists nothing, says where, and
+// ends with status 2.
+TEST_F(FilesTest, ListOfABrokenChainListsNothing) {
+    std::vector<StoredFigure> many;
+    for (int i = 0; i < 2000; ++i) many.push_back({"F" + std::to_string(i), draws(5)});
+    write_figures_file("big.fig", many);
+    const std::vector<uint8_t> whole = file_bytes("big.fig");
+    const size_t record = 86;  // five slots
+    std::vector<uint8_t> bad_count = whole;
+    bad_count[1500 * record + 4] = 0xFF;  // the count's low byte: -1 with the high one
+    bad_count[1500 * record + 5] = 0xFF;
+    put_bytes("bad_count.fig", bad_count);
+    put_bytes("torn.fig", cut_after(whole, 1999 * record + 36 + 20));
+    for (const char* file : {"bad_count.fig", "torn.fig"}) {
+        for (const bool json : {false, true}) {
+            SCOPED_TRACE(std::string(file) + (json ? " --json" : ""));
+            std::vector<std::string> args = {"list", file};
+            if (json) args.push_back("--json");
+            const Outcome run = run_figtool(args);
+            EXPECT_EQ(run.status, 2);
+            EXPECT_EQ(run.out, "");
+            ASSERT_EQ(lines(run.err).size(), 1u) << run.err;
+            EXPECT_NE(run.err.find(std::to_string(file == std::string("torn.fig") ? 1999 * record
+                                                                               : 1500 * record)),
+                      std::string::npos)
+                << run.err;
+        }
+    }
+}
+
 TEST_F(FilesTest, RemoveAndRenameMatchNamesWithoutCase) {
     write_plan();
     struct Case {
