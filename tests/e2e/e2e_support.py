@@ -199,7 +199,10 @@ class Editor:
         self.read_geometry()
 
     def settle(self, seconds=0.4):
-        time.sleep(seconds)
+        """Waits until the editor and the X server have had nothing to do
+        for `seconds`: the events sent are taken in and what they change is
+        drawn, however busy the machine."""
+        wait_idle([self.proc.pid, self.server.proc.pid], seconds, "the editor to go idle")
 
     def to_screen(self, x, y):
         return (self.left + self.pad_x + x * self.scale + self.scale // 2,
@@ -270,12 +273,54 @@ class Editor:
             self.proc.wait()
 
 
-def wait_for(condition, what, timeout=10.0):
+def wait_for(condition, what, timeout=10.0, interval=0.1):
     """Waits until condition() holds; fails with `what` when it never does."""
     deadline = time.time() + timeout
     while not condition():
         check(time.time() < deadline, f"timed out waiting for {what}")
-        time.sleep(0.1)
+        time.sleep(interval)
+
+
+def busy_time(pid):
+    """The CPU time a process has had (ns, all its threads), and whether one
+    of its threads is running or waiting for a processor; (0, False) once
+    it has ended."""
+    total, running = 0, False
+    try:
+        tasks = os.listdir(f"/proc/{pid}/task")
+    except OSError:
+        return 0, False
+    for task in tasks:
+        try:
+            with open(f"/proc/{pid}/task/{task}/schedstat") as f:
+                total += int(f.read().split()[0])
+            with open(f"/proc/{pid}/task/{task}/stat") as f:
+                running |= f.read().rsplit(")", 1)[1].split()[0] == "R"
+        except OSError:  # a thread that has just ended
+            continue
+    return total, running
+
+
+def wait_idle(pids, seconds, what, timeout=30.0):
+    """Waits until each process has been asleep at both ends of a span of
+    `seconds` and busy for less than a tenth of it (the editor wakes now
+    and then to look for input)."""
+    deadline = time.time() + timeout
+    start, since = None, None
+    while True:
+        now = time.time()
+        sample = [busy_time(pid) for pid in pids]
+        if any(running for _, running in sample):
+            start = None
+        elif start is None:
+            start, since = sample, now
+        elif now - since >= seconds:
+            spent = max(b[0] - a[0] for a, b in zip(start, sample))
+            if spent < seconds * 1e8:
+                return
+            start, since = sample, now
+        check(now < deadline, f"timed out waiting for {what}")
+        time.sleep(min(0.02, seconds / 4))
 
 
 def row_y(screen_row):
