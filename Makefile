@@ -29,19 +29,28 @@ run: deps $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS) --target figed
 	$(BUILD)/figed $(FILE) || [ $$? -eq 1 ]
 
-test: deps test-plain test-web test-sanitized fuzz
+# Once the desktop and web builds are done, their tests, the sanitizer pass
+# and the fuzzing run side by side (the tests wait for conditions, not for
+# a quiet machine); each one's output is shown whole as it ends.
+test: deps build web
+	@echo "make test: the tests, the sanitizer pass and the fuzzing, side by side"
+	@$(MAKE) --no-print-directory -j 3 --output-sync=target run-test-plain test-sanitized fuzz
 
 # The desktop tests, the end-to-end tests and the page tests, side by side
 # in one ctest run (each end-to-end or page test has its own X server or
 # browser); a failure is named by its test.
 test-plain: build web
+	@$(MAKE) --no-print-directory run-test-plain
+
+.PHONY: run-test-plain
+run-test-plain:
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 test-sanitized: deps
 	cmake -S . -B $(BUILD_ASAN) -DCMAKE_BUILD_TYPE=Debug -DFIGED_SANITIZE=ON
 	cmake --build $(BUILD_ASAN) -j $(JOBS)
-	cd $(BUILD_ASAN) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-	    ctest --output-on-failure -j $(JOBS) -LE web
+	cd $(BUILD_ASAN) && ASAN_OPTIONS=detect_leaks=1:exitcode=86 \
+	    UBSAN_OPTIONS=print_stacktrace=1:exitcode=86 ctest --output-on-failure -j $(JOBS) -LE web
 
 fuzz: deps
 	CXX=clang++ cmake -S . -B $(BUILD_FUZZ) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFIGED_FUZZ=ON

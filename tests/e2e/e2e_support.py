@@ -69,6 +69,7 @@ class XServer:
                 check(chunk, "Xvfb did not start")
                 number += chunk
         self.display = f":{int(number)}"
+        self.editors = []  # the editors started on this server, for a failure's report
         # The programs' caches (the editor's compose table) stay with the
         # server, out of the user's home.
         self.cache = tempfile.mkdtemp(prefix="figed-cache-")
@@ -172,11 +173,24 @@ class Editor:
             [figed, *args], cwd=self.cwd, env=env,
             stdout=subprocess.PIPE, stderr=subprocess.PIPE,
         )
+        server.editors.append(self)
         # The title names the figure and its file after "FIGURES EDITOR"; the
         # process tells this editor's window from another's.
-        out = server.xdotool("search", "--sync", "--onlyvisible", "--all", "--pid",
-                             self.proc.pid, "--name", "^FIGURES EDITOR")
-        self.window = out.split()[0]
+        found = []
+
+        def shown():
+            if self.proc.poll() is not None:
+                _, err = self.proc.communicate()
+                raise E2EError(f"figed ended with status {self.proc.returncode} before its window"
+                               f" showed:\n{err.decode(errors='replace')[-3000:]}")
+            found[:] = subprocess.run(
+                ["xdotool", "search", "--onlyvisible", "--all", "--pid", str(self.proc.pid),
+                 "--name", "^FIGURES EDITOR"],
+                env=server.env, capture_output=True, text=True, timeout=30).stdout.split()
+            return found
+
+        wait_for(shown, "the editor's window", timeout=60)
+        self.window = found[0]
         self.settle()
         self.read_geometry()
 
@@ -389,12 +403,15 @@ def run(test_functions):
     failures = 0
     for test in test_functions:
         server = XServer()
+        started = time.time()
         try:
             test(server, figed)
-            print(f"PASS {test.__name__}")
+            print(f"PASS {test.__name__} ({time.time() - started:.1f} s)", flush=True)
         except Exception as error:  # report and go on with the next test
             failures += 1
             print(f"FAIL {test.__name__}: {error}")
+            for editor in server.editors:
+                report_crash(editor)
             try:
                 path = os.path.join(tempfile.gettempdir(), f"figed-{test.__name__}.png")
                 server.screenshot().save_png(path)
@@ -404,6 +421,25 @@ def run(test_functions):
         finally:
             server.close()
     sys.exit(1 if failures else 0)
+
+
+# The status a sanitizer's report ends the program with (make test-sanitized).
+SANITIZER_STATUS = 86
+
+
+def report_crash(editor):
+    """Prints what an editor that ended by a signal or a sanitizer's report
+    wrote on its standard error."""
+    status = editor.proc.poll()
+    if status is None or 0 <= status < SANITIZER_STATUS:
+        return
+    try:
+        _, err = editor.proc.communicate(timeout=5)
+    except (ValueError, subprocess.TimeoutExpired):  # already read by the test
+        err = b""
+    print(f"     figed ended with status {status}:")
+    for line in err.decode(errors="replace").splitlines()[-40:]:
+        print(f"     {line}")
 
 
 def which(program):

@@ -404,10 +404,11 @@ def run(test_functions):
     try:
         for test in test_functions:
             browser = None
+            started = time.time()
             try:
                 browser = Browser(downloads=tempfile.mkdtemp(prefix="figed-downloads-"))
                 test(browser, address, figed)
-                print(f"PASS {test.__name__}", flush=True)
+                print(f"PASS {test.__name__} ({time.time() - started:.1f} s)", flush=True)
             except Exception as error:  # report and go on with the next test
                 failures += 1
                 print(f"FAIL {test.__name__}: {error!r}", flush=True)
