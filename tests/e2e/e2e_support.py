@@ -41,14 +41,16 @@ def check(condition, message):
 
 class XServer:
     """A private Xvfb on a display number the server chooses itself
-    (-displayfd), so that servers started at the same time never clash."""
+    (-displayfd), so that servers started at the same time never clash. It
+    does not reset when its last client goes (-noreset): a program that
+    connected during the reset would find no display."""
 
     def __init__(self, width=1280, height=1024):
         read_end, write_end = os.pipe()
         try:
             self.proc = subprocess.Popen(
                 ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{width}x{height}x24",
-                 "-nolisten", "tcp"],
+                 "-nolisten", "tcp", "-noreset"],
                 stdout=subprocess.DEVNULL,
                 stderr=subprocess.DEVNULL,
                 pass_fds=(write_end,),
@@ -180,9 +182,10 @@ class Editor:
 
         def shown():
             if self.proc.poll() is not None:
-                _, err = self.proc.communicate()
+                out, err = self.proc.communicate()
                 raise E2EError(f"figed ended with status {self.proc.returncode} before its window"
-                               f" showed:\n{err.decode(errors='replace')[-3000:]}")
+                               f" showed:\n{out.decode(errors='replace')[-1000:]}"
+                               f"\n{err.decode(errors='replace')[-3000:]}")
             found[:] = subprocess.run(
                 ["xdotool", "search", "--onlyvisible", "--all", "--pid", str(self.proc.pid),
                  "--name", "^FIGURES EDITOR"],
