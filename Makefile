@@ -15,7 +15,8 @@ deps:
 	@./scripts/install-deps.sh
 
 $(BUILD)/CMakeCache.txt:
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DFIGED_WEB_SITE=$(abspath $(BUILD_WEB))/site -DFIGED_WEB_PYTHON=$(WEB_PYTHON)
 
 build: deps $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)
@@ -28,16 +29,28 @@ run: deps $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS) --target figed
 	$(BUILD)/figed $(FILE) || [ $$? -eq 1 ]
 
-test: deps test-plain test-web test-sanitized fuzz
+# Once the desktop and web builds are done, their tests, the sanitizer pass
+# and the fuzzing run side by side (the tests wait for conditions, not for
+# a quiet machine); each one's output is shown whole as it ends.
+test: deps build web
+	@echo "make test: the tests, the sanitizer pass and the fuzzing, side by side"
+	@$(MAKE) --no-print-directory -j 3 --output-sync=target run-test-plain test-sanitized fuzz
 
-test-plain: build
+# The desktop tests, the end-to-end tests and the page tests, side by side
+# in one ctest run (each end-to-end or page test has its own X server or
+# browser); a failure is named by its test.
+test-plain: build web
+	@$(MAKE) --no-print-directory run-test-plain
+
+.PHONY: run-test-plain
+run-test-plain:
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 test-sanitized: deps
 	cmake -S . -B $(BUILD_ASAN) -DCMAKE_BUILD_TYPE=Debug -DFIGED_SANITIZE=ON
 	cmake --build $(BUILD_ASAN) -j $(JOBS)
-	cd $(BUILD_ASAN) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-	    ctest --output-on-failure -j $(JOBS) -LE e2e
+	cd $(BUILD_ASAN) && ASAN_OPTIONS=detect_leaks=1:exitcode=86 \
+	    UBSAN_OPTIONS=print_stacktrace=1:exitcode=86 ctest --output-on-failure -j $(JOBS) -LE web
 
 fuzz: deps
 	CXX=clang++ cmake -S . -B $(BUILD_FUZZ) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFIGED_FUZZ=ON
@@ -68,11 +81,10 @@ web: deps $(BUILD)/CMakeCache.txt
 web-run: web
 	$(WEB_PYTHON) scripts/serve_web.py $(BUILD_WEB)/site $(WEB_PORT)
 
-# In headless Chromium, beside the desktop build for the same picks.
+# The page tests alone (make test-plain runs them too), in headless
+# Chromium beside the desktop build for the same picks.
 test-web: build web
-	status=0; for test in tests/web/test_*.py; do \
-	  $(WEB_PYTHON) $$test $(BUILD_WEB)/site $(BUILD)/figed $(BUILD)/tests/wm_close || status=1; \
-	done; exit $$status
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -L web
 
 # Installs into $(DESTDIR)$(PREFIX): bin/, share/applications, share/icons,
 # share/mime, share/man.

@@ -41,14 +41,16 @@ def check(condition, message):
 
 class XServer:
     """A private Xvfb on a display number the server chooses itself
-    (-displayfd), so that servers started at the same time never clash."""
+    (-displayfd), so that servers started at the same time never clash. It
+    does not reset when its last client goes (-noreset): a program that
+    connected during the reset would find no display."""
 
     def __init__(self, width=1280, height=1024):
         read_end, write_end = os.pipe()
         try:
             self.proc = subprocess.Popen(
                 ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{width}x{height}x24",
-                 "-nolisten", "tcp"],
+                 "-nolisten", "tcp", "-noreset"],
                 stdout=subprocess.DEVNULL,
                 stderr=subprocess.DEVNULL,
                 pass_fds=(write_end,),
@@ -69,6 +71,7 @@ class XServer:
                 check(chunk, "Xvfb did not start")
                 number += chunk
         self.display = f":{int(number)}"
+        self.editors = []  # the editors started on this server, for a failure's report
         # The programs' caches (the editor's compose table) stay with the
         # server, out of the user's home.
         self.cache = tempfile.mkdtemp(prefix="figed-cache-")
@@ -172,11 +175,25 @@ class Editor:
             [figed, *args], cwd=self.cwd, env=env,
             stdout=subprocess.PIPE, stderr=subprocess.PIPE,
         )
+        server.editors.append(self)
         # The title names the figure and its file after "FIGURES EDITOR"; the
         # process tells this editor's window from another's.
-        out = server.xdotool("search", "--sync", "--onlyvisible", "--all", "--pid",
-                             self.proc.pid, "--name", "^FIGURES EDITOR")
-        self.window = out.split()[0]
+        found = []
+
+        def shown():
+            if self.proc.poll() is not None:
+                out, err = self.proc.communicate()
+                raise E2EError(f"figed ended with status {self.proc.returncode} before its window"
+                               f" showed:\n{out.decode(errors='replace')[-1000:]}"
+                               f"\n{err.decode(errors='replace')[-3000:]}")
+            found[:] = subprocess.run(
+                ["xdotool", "search", "--onlyvisible", "--all", "--pid", str(self.proc.pid),
+                 "--name", "^FIGURES EDITOR"],
+                env=server.env, capture_output=True, text=True, timeout=30).stdout.split()
+            return found
+
+        wait_for(shown, "the editor's window", timeout=60)
+        self.window = found[0]
         self.settle()
         self.read_geometry()
 
@@ -199,7 +216,10 @@ class Editor:
         self.read_geometry()
 
     def settle(self, seconds=0.4):
-        time.sleep(seconds)
+        """Waits until the editor and the X server have had nothing to do
+        for `seconds`: the events sent are taken in and what they change is
+        drawn, however busy the machine."""
+        wait_idle([self.proc.pid, self.server.proc.pid], seconds, "the editor to go idle")
 
     def to_screen(self, x, y):
         return (self.left + self.pad_x + x * self.scale + self.scale // 2,
@@ -270,12 +290,54 @@ class Editor:
             self.proc.wait()
 
 
-def wait_for(condition, what, timeout=10.0):
+def wait_for(condition, what, timeout=10.0, interval=0.1):
     """Waits until condition() holds; fails with `what` when it never does."""
     deadline = time.time() + timeout
     while not condition():
         check(time.time() < deadline, f"timed out waiting for {what}")
-        time.sleep(0.1)
+        time.sleep(interval)
+
+
+def busy_time(pid):
+    """The CPU time a process has had (ns, all its threads), and whether one
+    of its threads is running or waiting for a processor; (0, False) once
+    it has ended."""
+    total, running = 0, False
+    try:
+        tasks = os.listdir(f"/proc/{pid}/task")
+    except OSError:
+        return 0, False
+    for task in tasks:
+        try:
+            with open(f"/proc/{pid}/task/{task}/schedstat") as f:
+                total += int(f.read().split()[0])
+            with open(f"/proc/{pid}/task/{task}/stat") as f:
+                running |= f.read().rsplit(")", 1)[1].split()[0] == "R"
+        except OSError:  # a thread that has just ended
+            continue
+    return total, running
+
+
+def wait_idle(pids, seconds, what, timeout=30.0):
+    """Waits until each process has been asleep at both ends of a span of
+    `seconds` and busy for less than a tenth of it (the editor wakes now
+    and then to look for input)."""
+    deadline = time.time() + timeout
+    start, since = None, None
+    while True:
+        now = time.time()
+        sample = [busy_time(pid) for pid in pids]
+        if any(running for _, running in sample):
+            start = None
+        elif start is None:
+            start, since = sample, now
+        elif now - since >= seconds:
+            spent = max(b[0] - a[0] for a, b in zip(start, sample))
+            if spent < seconds * 1e8:
+                return
+            start, since = sample, now
+        check(now < deadline, f"timed out waiting for {what}")
+        time.sleep(min(0.02, seconds / 4))
 
 
 def row_y(screen_row):
@@ -344,12 +406,15 @@ def run(test_functions):
     failures = 0
     for test in test_functions:
         server = XServer()
+        started = time.time()
         try:
             test(server, figed)
-            print(f"PASS {test.__name__}")
+            print(f"PASS {test.__name__} ({time.time() - started:.1f} s)", flush=True)
         except Exception as error:  # report and go on with the next test
             failures += 1
             print(f"FAIL {test.__name__}: {error}")
+            for editor in server.editors:
+                report_crash(editor)
             try:
                 path = os.path.join(tempfile.gettempdir(), f"figed-{test.__name__}.png")
                 server.screenshot().save_png(path)
@@ -359,6 +424,25 @@ def run(test_functions):
         finally:
             server.close()
     sys.exit(1 if failures else 0)
+
+
+# The status a sanitizer's report ends the program with (make test-sanitized).
+SANITIZER_STATUS = 86
+
+
+def report_crash(editor):
+    """Prints what an editor that ended by a signal or a sanitizer's report
+    wrote on its standard error."""
+    status = editor.proc.poll()
+    if status is None or 0 <= status < SANITIZER_STATUS:
+        return
+    try:
+        _, err = editor.proc.communicate(timeout=5)
+    except (ValueError, subprocess.TimeoutExpired):  # already read by the test
+        err = b""
+    print(f"     figed ended with status {status}:")
+    for line in err.decode(errors="replace").splitlines()[-40:]:
+        print(f"     {line}")
 
 
 def which(program):

@@ -49,16 +49,23 @@ class PageCalls:
         return result["result"].get("value")
 
     def wait_until(self, expression, what, timeout=30.0):
-        deadline = time.time() + timeout
-        while not self.evaluate(expression):
-            check(time.time() < deadline, f"timed out waiting for {what}")
-            time.sleep(0.05)
+        """Waits until the page's expression is true: the one way the tests
+        wait for the page, whatever the machine's load."""
+        e2e.wait_for(lambda: self.evaluate(expression), what, timeout, interval=0.05)
 
-    def wait_event(self, method, timeout=30.0):
+    def forget_events(self, method):
+        """Drops the events of this kind kept so far (of this page, or of the
+        browser when the kind is the browser's)."""
+        self.events[:] = [e for e in self.events if e.get("method") != method]
+
+    def wait_event(self, method, timeout=30.0, session=True):
+        """The parameters of the next event of this kind for this page (with
+        session=False: for the browser itself, as downloads are)."""
+        wanted = self.session if session else None
         deadline = time.time() + timeout
         while True:
             for event in self.events:
-                if event.get("method") == method:
+                if event.get("method") == method and event.get("sessionId") == wanted:
                     self.events.remove(event)
                     return event.get("params", {})
             check(time.time() < deadline, f"timed out waiting for {method}")
@@ -69,6 +76,33 @@ class PageCalls:
                 pass
             finally:
                 self.ws.settimeout(60)
+
+    def navigate(self, url=None):
+        """Opens url in the page (none: reloads it, past the caches) and waits
+        for the new document's load event: until then a query may reach the
+        document being left, and fail when it goes."""
+        self.forget_events("Page.loadEventFired")
+        if url is None:
+            self.page("Page.reload", ignoreCache=True)
+        else:
+            self.page("Page.navigate", url=url)
+        self.wait_event("Page.loadEventFired", timeout=60)
+
+    def download(self, name, timeout=30.0):
+        """The bytes of the page's download link of file name, once the
+        browser has finished the download."""
+        path = os.path.join(self.downloads, name)
+        if os.path.exists(path):
+            os.remove(path)
+        self.forget_events("Browser.downloadProgress")
+        self.evaluate(f"document.querySelector('[data-file=\"{name}\"]').click()")
+        while True:
+            state = self.wait_event("Browser.downloadProgress", timeout, session=False)["state"]
+            check(state != "canceled", f"the download of {name} was cancelled")
+            if state == "completed":
+                break
+        check(os.path.exists(path), f"the download of {name} is not in {self.downloads}")
+        return open(path, "rb").read()
 
     def screenshot(self):
         data = self.page("Page.captureScreenshot", format="png")["data"]
@@ -221,6 +255,37 @@ def decode_png(data, keep_alpha=False):
     return e2e.Image(width, height, rgb_rows)
 
 
+# The editor has shown its first frame in the page now loaded (not in one
+# left behind, which the tests mark with window.figedLeft).
+READY = ("!window.figedLeft && window.Module && Module.figedHost &&"
+         " Module.figedHost.frames > 0 && document.getElementById('loading').hidden")
+
+# The frames shown so far, and whether the editor is waiting for input with
+# none queued (or has ended).
+QUIET = ("[Module.figedHost.frames, Module.figedHost.wake !== null ||"
+         " !document.getElementById('ending').hidden]")
+
+
+def wait_ready(browser, what):
+    browser.wait_until(READY, what, timeout=60)
+
+
+def settle(browser, seconds=0.25, timeout=30.0):
+    """Waits until the editor has been waiting for input, and shown no new
+    frame, for `seconds`: every event given is taken in and drawn."""
+    deadline = time.time() + timeout
+    last, since = None, time.time()
+    while True:
+        frames, waiting = browser.evaluate(QUIET)
+        now = time.time()
+        if not waiting or frames != last:
+            last, since = frames, now
+        elif now - since >= seconds:
+            return
+        check(now < deadline, "timed out waiting for the editor to go idle")
+        time.sleep(min(0.02, seconds / 4))
+
+
 # Special keys by their xdotool names, as e2e_support's Editor.key takes them.
 KEYS = {"Return": ("Enter", 13), "BackSpace": ("Backspace", 8), "Escape": ("Escape", 27),
         "Tab": ("Tab", 9)}
@@ -241,17 +306,11 @@ class WebEditor(e2e.Editor):
     def load(self, reload=False):
         # The page left behind is marked, so that only the new one counts.
         self.browser.evaluate("window.figedLeft = true")
-        if reload:
-            self.browser.page("Page.reload", ignoreCache=True)
-        else:
-            self.browser.page("Page.navigate", url=self.address)
+        self.browser.navigate(None if reload else self.address)
         self.wait_first_frame()
 
     def wait_first_frame(self):
-        self.browser.wait_until("!window.figedLeft && window.Module && Module.figedHost &&"
-                                " Module.figedHost.frames > 0"
-                                " && document.getElementById('loading').hidden",
-                                "the editor's first frames")
+        wait_ready(self.browser, "the editor's first frames")
         self.settle()
         box = self.browser.evaluate(
             "(() => { const r = document.getElementById('figed-screen')"
@@ -269,15 +328,7 @@ class WebEditor(e2e.Editor):
         return self.browser.evaluate("Module.figedHost.frames")
 
     def settle(self, seconds=0.25):
-        """Waits until no frame has been shown for a while."""
-        deadline = time.time() + 10
-        last = self.frames()
-        while time.time() < deadline:
-            time.sleep(seconds)
-            now = self.frames()
-            if now == last:
-                return
-            last = now
+        settle(self.browser, seconds)
 
     def css(self, x, y):
         """The middle of a screen pixel in CSS pixels of the page."""
@@ -334,12 +385,18 @@ class WebEditor(e2e.Editor):
         return self.browser.evaluate("Module.figedHost.list()")
 
 
+SKIPPED = 77  # the exit status ctest reads as a skipped test
+
+
 def run(test_functions):
     """Runs each test with a fresh browser on the served site folder; exits
     non-zero on a failure. Arguments: SITE-FOLDER FIGED WM_CLOSE (the
     desktop build, for tests that compare with it)."""
     check(len(sys.argv) >= 4, "usage: test.py SITE-FOLDER PATH-TO-FIGED PATH-TO-WM_CLOSE")
     site = os.path.abspath(sys.argv[1])
+    if not os.path.exists(os.path.join(site, "index.html")):
+        print(f"SKIP: no web build in {site} (make web)")
+        sys.exit(SKIPPED)
     figed = os.path.abspath(sys.argv[2])
     e2e.WM_CLOSE = os.path.abspath(sys.argv[3])
     server, address = serve_web.start(site)
@@ -347,10 +404,11 @@ def run(test_functions):
     try:
         for test in test_functions:
             browser = None
+            started = time.time()
             try:
                 browser = Browser(downloads=tempfile.mkdtemp(prefix="figed-downloads-"))
                 test(browser, address, figed)
-                print(f"PASS {test.__name__}", flush=True)
+                print(f"PASS {test.__name__} ({time.time() - started:.1f} s)", flush=True)
             except Exception as error:  # report and go on with the next test
                 failures += 1
                 print(f"FAIL {test.__name__}: {error!r}", flush=True)

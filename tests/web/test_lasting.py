@@ -97,7 +97,7 @@ def reload_after_save(browser, address, delay):
                  f"{delay} s: the saved title (it is {title(editor)!r})")
     time.sleep(delay)
     editor.load(reload=True)
-    time.sleep(0.5)
+    editor.settle(0.5)
     check(not error_window_shown(editor), f"reload {delay} s after the save: a message")
     check(not unsaved_mark(title(editor)), f"reload {delay} s after the save: {title(editor)!r}")
     check(not browser.evaluate("FS.readdir('/figures/.state/figed')"
@@ -134,13 +134,13 @@ def test_closed_tab_work_saves_back(browser, address, figed):
     tab = browser.new_tab()
     browser.call("Target.closeTarget", targetId=browser.target)
     second = web.WebEditor(tab, address)
-    time.sleep(0.5)
-    check(error_window_shown(second), "no word of the recovered work")
+    e2e.wait_for(lambda: error_window_shown(second), "no word of the recovered work")
     second.key("Return")
     check(title(second) == "FIGURES EDITOR - WHEEL* (PLAN.fig)",
           f"the recovered work's title is {title(second)!r}")
     e2e.choose(second, FIGURES_X, SAVE)
-    time.sleep(0.5)
+    e2e.wait_for(lambda: error_window_shown(second) or not unsaved_mark(title(second)),
+                 "the save of the recovered work, or its refusal")
     check(not error_window_shown(second), "the save of the recovered work was refused")
     check(title(second) == "FIGURES EDITOR - WHEEL (PLAN.fig)",
           f"after the save the title is {title(second)!r}")

@@ -159,7 +159,7 @@ def desktop_file(figed, picks):
         path = os.path.join(editor.cwd, "PLAN.fig")
         e2e.wait_for(lambda: os.path.exists(path) and os.path.getsize(path) > 0,
                      "the desktop save into PLAN.fig")
-        time.sleep(0.5)
+        editor.settle()
         return open(path, "rb").read()
     finally:
         if editor:
@@ -178,12 +178,7 @@ def test_save_reload_list_download(browser, address, figed):
     e2e.wait_for(lambda: "PLAN.fig" in editor.page_text("stored-files"),
                  "PLAN.fig in the page's list of stored files")
 
-    browser.evaluate("document.querySelector('[data-file=\"PLAN.fig\"]').click()")
-    downloaded = os.path.join(browser.downloads, "PLAN.fig")
-    e2e.wait_for(lambda: os.path.exists(downloaded) and os.path.getsize(downloaded) > 0,
-                 "the download of PLAN.fig")
-    time.sleep(0.5)
-    web_bytes = open(downloaded, "rb").read()
+    web_bytes = browser.download("PLAN.fig")
     desktop_bytes = desktop_file(figed, circle_saved)
     check(len(web_bytes) == 36 + 2 * 10, f"the saved file has {len(web_bytes)} bytes")
     check(web_bytes == desktop_bytes,
@@ -294,7 +289,7 @@ def test_exit_confirm_and_no_display(browser, address, figed):
     # A page whose canvas gives no drawing context: no graphics mode.
     browser.page("Page.addScriptToEvaluateOnNewDocument",
                  source="HTMLCanvasElement.prototype.getContext = () => null;")
-    browser.page("Page.navigate", url=address)
+    browser.navigate(address)
     e2e.wait_for(lambda: browser.evaluate(
         "!!document.getElementById('ending') && !document.getElementById('ending').hidden"),
         "the page's message without a screen")

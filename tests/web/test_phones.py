@@ -83,7 +83,7 @@ def phone_layout(browser, address, width, height, ratio, side):
     what = f"{width} x {height} at {ratio}"
     phone(browser, width, height, ratio)
     browser.evaluate("window.figedLeft = true")
-    browser.page("Page.navigate", url=address)
+    browser.navigate(address)
     browser.wait_until("!window.figedLeft && window.Module && Module.figedHost &&"
                        " Module.figedHost.frames > 0", f"{what}: the first frame")
     e2e.wait_for(lambda: browser.evaluate("Module.figedHost.fittedRatio") == ratio,

@@ -293,7 +293,7 @@ def test_keyboard_comes_back(browser, address, figed):
 def test_usage_error_on_the_page(browser, address, figed):
     editor = web.WebEditor.__new__(web.WebEditor)
     editor.browser = browser
-    browser.page("Page.navigate", url=address + "?file=-x")
+    browser.navigate(address + "?file=-x")
     e2e.wait_for(lambda: browser.evaluate(
         "!!document.getElementById('ending') && !document.getElementById('ending').hidden"),
         "the page's message after a usage error")

@@ -69,14 +69,7 @@ def file_bytes(editor, name):
 
 def downloaded(editor, name):
     """The file as the page's download link gives it."""
-    path = os.path.join(editor.browser.downloads, name)
-    if os.path.exists(path):
-        os.remove(path)
-    editor.browser.evaluate(f"document.querySelector('[data-file=\"{name}\"]').click()")
-    e2e.wait_for(lambda: os.path.exists(path) and os.path.getsize(path) > 0,
-                 f"the download of {name}")
-    time.sleep(0.3)
-    return open(path, "rb").read()
+    return editor.browser.download(name)
 
 
 def front(editor):
@@ -171,7 +164,7 @@ def test_each_tab_its_own_recovery(browser, address, figed):
     browser.call("Target.closeTarget", targetId=browser.target)
     third_tab = second.browser.browser.new_tab()
     third = web.WebEditor(third_tab, address)
-    time.sleep(1)
+    e2e.wait_for(lambda: error_window_shown(third), "the message that the work was recovered")
     third.key("Return")  # the message that the work was recovered
     screen = third.screen()
     check(near(screen, 300, 280, GREY) and near(screen, 260, 280, GREY),

@@ -56,10 +56,8 @@ class Phone:
                      deviceScaleFactor=ratio, mobile=True)
         browser.page("Emulation.setTouchEmulationEnabled", enabled=True, maxTouchPoints=5)
         browser.evaluate("window.figedLeft = true")
-        browser.page("Page.navigate", url=address)
-        browser.wait_until("!window.figedLeft && window.Module && Module.figedHost &&"
-                           " Module.figedHost.frames > 0 &&"
-                           " document.getElementById('loading').hidden", "the first frame")
+        browser.navigate(address)
+        web.wait_ready(browser, "the first frame")
         e2e.wait_for(lambda: browser.evaluate("Module.figedHost.fittedRatio") == ratio,
                      "the screen fitted to the phone")
         self.settle()
@@ -71,15 +69,7 @@ class Phone:
         return (self.left + (x + 0.5) * self.per_pixel, self.top + (y + 0.5) * self.per_pixel)
 
     def settle(self, seconds=0.25):
-        """Waits until no frame has been shown for a while."""
-        deadline = time.time() + 10
-        last = self.browser.evaluate("Module.figedHost.frames")
-        while time.time() < deadline:
-            time.sleep(seconds)
-            now = self.browser.evaluate("Module.figedHost.frames")
-            if now == last:
-                return
-            last = now
+        web.settle(self.browser, seconds)
 
     def tap(self, x, y):
         cx, cy = self.css(x, y)
