@@ -1,7 +1,7 @@
 # The editor in a web page: the same editor on the web host, built with
 # emscripten into a folder of static files (page, script, WebAssembly,
-# manifest, service worker, icons), each also kept gzip-compressed for the
-# server to send to browsers that take it.
+# manifest, service worker, icons), each also kept brotli- and gzip-
+# compressed for the server to send to browsers that take them.
 set(FIGED_SITE ${CMAKE_BINARY_DIR}/site)
 set(FIGED_PAGE_FILES index.html page.js page.css manifest.webmanifest service-worker.js)
 set(FIGED_PRE_JS storage.js input.js host_support.js)
@@ -51,10 +51,11 @@ else()
   set(FIGED_WEB_ICONS "")
 endif()
 
-# Every file of the site beside its .gz, made after the program is linked.
+# Every file of the site beside its .br and .gz, made after the program is
+# linked.
 set(compressed "")
 foreach(file figed.js figed.wasm ${FIGED_PAGE_FILES})
-  list(APPEND compressed ${FIGED_SITE}/${file}.gz)
+  list(APPEND compressed ${FIGED_SITE}/${file}.br ${FIGED_SITE}/${file}.gz)
 endforeach()
 add_custom_command(
   OUTPUT ${compressed}
