@@ -318,6 +318,9 @@ EM_BOOL WebHost::key(const EmscriptenKeyboardEvent& event) {
         push({.kind = InputEvent::KEY, .code = c});
         return true;
     }
+    // Tab and Shift+Tab stay the browser's: they move the focus from the
+    // screen to the page's controls and back (prompts take no Tab).
+    if (name == "Tab") return false;
     const KeyCode* found = find_key(name);
     if (!found || event.metaKey || event.ctrlKey || event.altKey) return false;
     if (found->extended) push({.kind = InputEvent::KEY, .code = 0});

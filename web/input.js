@@ -20,6 +20,10 @@
 //   bar comes up: a text field that feeds the prompt, which brings up the
 //   device's on-screen keyboard, and buttons for Enter, Backspace and
 //   Escape. It goes when the editor stops waiting for keys.
+//   The bar's field shows what was typed into the prompt.
+// - A control that appears under a finger (the keyboard bar, the ending's
+//   "Start again", the notice) never takes the click of a touch that began
+//   before it was shown: a tap is a click of what it touched.
 // - A click beside the screen gives the keyboard back to the screen (or to
 //   the keyboard bar while a prompt waits on a touch device).
 // - On touch devices the touch bar beside the screen gives the editing keys
@@ -39,6 +43,9 @@ var figedInput = {
   touchUsed: false,    // a finger or pen was the last to press
   textWanted: false,
   lingering: null,
+  typed: '',           // what the keyboard bar's field gave the prompt
+  lastDown: {touch: false, at: -Infinity},  // the last pointer to touch the page
+  shownAt: new Map(),  // controls that appear -> when they last appeared
 
   start(host) {
     if (this.host) return;
@@ -50,6 +57,7 @@ var figedInput = {
     canvas.addEventListener('pointerup', (e) => this.up(e, false));
     canvas.addEventListener('pointercancel', (e) => this.up(e, true));
     document.addEventListener('mousedown', (e) => this.besideScreen(e));
+    this.guardAppearing(['touch-keys', 'ending', 'notice']);
     const typing = document.getElementById('typing');
     typing.addEventListener('input', (e) => {
       if (!e.isComposing) this.sendTyped(typing);
@@ -60,7 +68,7 @@ var figedInput = {
       // Pressing a button keeps the text field's focus, and so the keyboard.
       button.addEventListener('pointerdown', (e) => e.preventDefault());
       button.addEventListener('mousedown', (e) => e.preventDefault());
-      button.addEventListener('click', () => this.key(Number(button.dataset.key)));
+      button.addEventListener('click', () => this.typingButton(Number(button.dataset.key)));
     }
     // The touch bar's buttons give their keys as the keyboard would, and
     // leave the keyboard where it was.
@@ -74,6 +82,31 @@ var figedInput = {
     const coarse = matchMedia('(pointer: coarse)');
     coarse.addEventListener('change', () => this.showTouchBar(coarse.matches || this.touchUsed));
     this.showTouchBar(this.touchUsed);
+  },
+
+  // The elements (by id) that appear over the page: when one is shown, the
+  // click of a touch that began before takes nothing in it. Keyboard
+  // activations (detail 0) and mouse clicks are not touched.
+  guardAppearing(ids) {
+    document.addEventListener('pointerdown', (e) => {
+      this.lastDown = {touch: e.pointerType !== 'mouse', at: e.timeStamp};
+    }, true);
+    const watch = new MutationObserver((changes) => {
+      for (const change of changes) {
+        if (!change.target.hidden) this.shownAt.set(change.target.id, performance.now());
+      }
+    });
+    for (const id of ids) {
+      const element = document.getElementById(id);
+      if (!element) continue;
+      watch.observe(element, {attributes: true, attributeFilter: ['hidden']});
+      element.addEventListener('click', (e) => {
+        if (e.detail !== 0 && this.lastDown.touch && this.lastDown.at < this.shownAt.get(id)) {
+          e.preventDefault();
+          e.stopPropagation();
+        }
+      }, true);
+    }
   },
 
   // The touch bar, on touch devices: the editing keys a keyboard would give.
@@ -231,6 +264,8 @@ var figedInput = {
     const typing = document.getElementById('typing');
     if (bar.hidden === !shown) return;
     bar.hidden = !shown;
+    this.typed = '';
+    typing.value = '';
     if (shown) {
       typing.focus({preventScroll: true});
     } else if (document.activeElement === typing) {
@@ -238,14 +273,31 @@ var figedInput = {
     }
   },
 
-  // What was typed into the text field goes to the prompt, one character
-  // at a time; the field is emptied for the next.
+  // The text field shows what the prompt was given: what changed in it
+  // goes to the prompt as Backspaces for what was taken away and then the
+  // new characters (printable ones; the others are dropped from the field).
   sendTyped(typing) {
-    for (const c of typing.value) {
+    const text = Array.from(typing.value).filter((c) => {
       const code = c.charCodeAt(0);
-      if (code >= 32 && code <= 126) this.key(code);
+      return code >= 32 && code <= 126;
+    }).join('');
+    let same = 0;
+    while (same < text.length && same < this.typed.length && text[same] === this.typed[same]) {
+      ++same;
     }
-    typing.value = '';
+    for (let i = same; i < this.typed.length; ++i) this.key(8);
+    for (const c of text.slice(same)) this.key(c.charCodeAt(0));
+    this.typed = text;
+    if (typing.value !== text) typing.value = text;
+  },
+
+  // The keyboard bar's Enter, Backspace and Escape: their key, and the
+  // field follows (an entry ends with Enter or Escape).
+  typingButton(code) {
+    const typing = document.getElementById('typing');
+    this.typed = code === 8 ? this.typed.slice(0, -1) : '';
+    typing.value = this.typed;
+    this.key(code);
   },
 
   typingKey(e) {
@@ -253,7 +305,8 @@ var figedInput = {
     if (!(e.key in codes) || e.isComposing) return;
     if (e.key === 'Backspace' && e.target.value !== '') return;  // the field's own
     e.preventDefault();
-    this.key(codes[e.key]);
+    if (e.key === 'Tab') this.key(9);
+    else this.typingButton(codes[e.key]);
   },
 
   // A click on the page outside its controls gives the keyboard back to the

@@ -78,6 +78,22 @@ function download(name) {
   setTimeout(() => URL.revokeObjectURL(link.href), 60000);
 }
 
+// One action on a stored file, as a link shown as text ("download") and
+// named with the file ("download PLAN.fig").
+function fileLink(text, name, action) {
+  const link = document.createElement('a');
+  link.href = '#';
+  link.textContent = text;
+  link.setAttribute('aria-label', `${text} ${name}`);
+  link.dataset.file = name;
+  link.onclick = (event) => {
+    event.preventDefault();
+    action(name);
+  };
+  return link;
+}
+
+// The stored files, one item each: the name, then its actions.
 function listStoredFiles() {
   const list = element('stored-files');
   list.replaceChildren();
@@ -86,18 +102,17 @@ function listStoredFiles() {
     const item = document.createElement('li');
     const label = document.createElement('span');
     label.textContent = name;
-    const link = document.createElement('a');
-    link.href = '#';
-    link.textContent = 'download';
-    link.dataset.file = name;
-    link.onclick = (event) => {
-      event.preventDefault();
-      download(name);
-    };
-    item.append(label, link);
+    const actions = document.createElement('span');
+    actions.className = 'file-actions';
+    actions.append(fileLink('download', name, download));
+    item.append(label, actions);
     list.append(item);
   }
-  if (names.length === 0) list.textContent = 'No figures files yet.';
+  if (names.length === 0) {
+    const none = document.createElement('li');
+    none.textContent = 'No figures files yet.';
+    list.append(none);
+  }
 }
 
 // The editor upper-cases typed names, so a file is stored as STEM.fig and
@@ -138,22 +153,48 @@ async function openFromComputer(input) {
 }
 
 function showEnding(status) {
+  document.body.classList.add('ended');
   element('figed-screen').hidden = true;
   element('ending-text').textContent =
       `The figures editor has ended (exit status ${status}). ${keptWhere()}`;
   element('ending').hidden = false;
 }
 
+// The browser may evict what a page stores unless asked to keep it: once
+// the first file is stored, the page asks (once a load) and says so when
+// the browser refuses.
+let persistenceAsked = false;
+
+function askPersistence() {
+  if (persistenceAsked || !storageKept || host().list().length === 0) return;
+  persistenceAsked = true;
+  if (!navigator.storage || !navigator.storage.persist) return;
+  navigator.storage.persisted()
+      .then((already) => already || navigator.storage.persist())
+      .then((kept) => {
+        if (!kept) {
+          element('persistence').textContent = 'The browser may remove these files when it ' +
+              'runs short of space (it did not agree to keep them for good): download the ' +
+              'ones you need.';
+        }
+      })
+      .catch((error) => console.warn('no persistent storage:', error));
+}
+
 // 'stored' comes after every load and store, with detail 'all' once a
-// store has left nothing waiting: a failure's notice then no longer holds.
-function onFiguresEvent(kind, detail) {
+// store has left nothing waiting and nothing that failed unstored: a
+// failure's notice then no longer holds.
+function onFiguresEvent(kind, detail, name) {
   if (kind === 'stored') {
     element('loading').hidden = true;
     listStoredFiles();
+    askPersistence();
     if (detail === 'all') unwarn('storage-error');
   } else if (kind === 'storage-error') {
-    warn(`The browser's storage failed (${detail}): what was saved since is not kept in this ` +
-         'browser. Download your files to keep them.', 'storage-error');
+    const what = name === 'QuotaExceededError' ? "The browser's storage failed: it is full"
+                                               : `The browser's storage failed (${detail})`;
+    warn(`${what}: what was saved since is not kept in this browser. Download your files ` +
+         'to keep them.', 'storage-error');
   } else if (kind === 'no-storage') {
     storageKept = false;
     const text = 'This browser keeps no files for this page: files last until this tab ' +

@@ -22,6 +22,7 @@ var figedStorage = {
   folder: '/figures',
   db: null,            // the IndexedDB database; null: files last as long as the tab
   changed: new Set(),  // paths changed here and not yet stored
+  failed: new Set(),   // paths whose store failed and that are not stored since
   known: new Map(),    // path -> timestamp (ms) of the record last stored or loaded
   applying: false,     // true while records of another tab are put into the folder
   channel: null,
@@ -299,16 +300,21 @@ var figedStorage = {
         }
       });
     } catch (error) {
-      for (const path of paths) this.changed.add(path);
-      figedPageEvent('storage-error', String(error));
+      for (const path of paths) {
+        this.changed.add(path);
+        this.failed.add(path);
+      }
+      figedPageEvent('storage-error', String(error), error && error.name);
       return false;
     }
+    for (const path of paths) this.failed.delete(path);
     times.forEach((time, path) => {
       if (time === null) this.known.delete(path);
       else this.known.set(path, time);
     });
     if (this.channel) this.channel.postMessage({stored: paths});
-    figedPageEvent('stored', this.changed.size === 0 ? 'all' : 'some');
+    // 'all' once nothing waits and nothing that failed is still unstored.
+    figedPageEvent('stored', this.changed.size === 0 && this.failed.size === 0 ? 'all' : 'some');
     return true;
   },
 };
