@@ -1,7 +1,9 @@
 """The browser's storage as the files' only home, in headless Chromium: a
-full storage (IndexedDB refusing writes with QuotaExceededError) keeps the page's notice up, saying that the
-storage is full, through every failed store until a store works; nothing
-drawn is lost once there is room again. The page asks for persistent
+full storage (IndexedDB refusing with QuotaExceededError every write of
+bytes, while it still takes removals and empty files) keeps the page's notice up, saying that the
+storage is full, through the stores after it that store no bytes (the
+failed save's removal of what it had begun) until a store of bytes works;
+nothing drawn is lost once there is room again. The page asks for persistent
 storage once it stores a file, and says so when the browser refuses.
 
 Arguments: SITE-FOLDER PATH-TO-FIGED PATH-TO-WM_CLOSE."""
@@ -12,7 +14,7 @@ from e2e_support import check
 from test_lasting import draw_line, live_figures, stored_bytes
 from test_page import FIGURES_X, save_as
 from test_storage import (allow_stores, error_window_shown, file_bytes, in_fresh_browser,
-                          refuse_stores, unsaved_mark)
+                          unsaved_mark)
 
 SAVE = 7
 LINES_DETAILS = 7  # the detail records the three drawn lines are saved as
@@ -30,6 +32,16 @@ RECORD_EVENTS = """(() => { window.figedEvents = [];
   }; })()"""
 
 
+def fill_storage(browser):
+    """IndexedDB refuses every record with bytes from now on, as a full
+    storage does; removals and empty files still go through."""
+    browser.evaluate("window.figedPut = IDBObjectStore.prototype.put;"
+                     "IDBObjectStore.prototype.put = function(value, key) {"
+                     "  if (value && value.contents && value.contents.length > 0)"
+                     "    throw new DOMException('no room', 'QuotaExceededError');"
+                     "  return window.figedPut.call(this, value, key); }")
+
+
 def failures(browser):
     return browser.evaluate("figedEvents.filter((e) => e[0] === 'storage-error').length")
 
@@ -42,14 +54,17 @@ def test_full_storage_keeps_its_notice(browser, address, figed):
     for i in range(3):
         draw_line(editor, i)
     browser.evaluate(RECORD_EVENTS)
-    refuse_stores(browser)
+    fill_storage(browser)
     save_as(editor, "three", "plan")
     e2e.wait_for(lambda: failures(browser) >= 1, "a failed store")
     while error_window_shown(editor):
         editor.key("Return")
-    # The editor's polls store again (and fail again) with the notice up.
-    seen = failures(browser)
-    e2e.wait_for(lambda: failures(browser) > seen + 1, "the stores after the failed one")
+    # The failed save removes what it had begun, and that store goes
+    # through with the notice kept up.
+    stores_after = ("figedEvents.slice(figedEvents.findIndex((e) => e[0] === 'storage-error'))"
+                    ".filter((e) => e[0] === 'stored').length")
+    e2e.wait_for(lambda: browser.evaluate(stores_after) >= 1, "a store after the failed one")
+    browser.wait_until("!Module.figedHost.storageChanged()", "the tab's store")
     events = browser.evaluate("figedEvents")
     first = next(i for i, e in enumerate(events) if e[0] == "storage-error")
     hidden = [e for e in events[first:] if not e[4]]
@@ -60,10 +75,10 @@ def test_full_storage_keeps_its_notice(browser, address, figed):
     check(unsaved_mark(browser.evaluate("document.title")), "the title looks saved")
 
     allow_stores(browser)  # room again
-    e2e.wait_for(lambda: not browser.evaluate(NOTICE_UP), "the notice gone once a store worked")
     e2e.choose(editor, FIGURES_X, SAVE)
     e2e.wait_for(lambda: not unsaved_mark(browser.evaluate("document.title")),
                  "a clean title after the save with room")
+    e2e.wait_for(lambda: not browser.evaluate(NOTICE_UP), "the notice gone once a store worked")
     browser.wait_until("!Module.figedHost.storageChanged()", "the tab's store")
     kept = stored_bytes(browser, "/figures/PLAN.fig")
     check(kept == file_bytes(editor, "PLAN.fig"), "the stored file is not the saved one")
