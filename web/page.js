@@ -5,7 +5,6 @@
 
 const FIG_VERSION = 321091;
 const LONGEST_FILE_NAME = 23;  // what the file prompt takes, with ".fig"
-const LONGEST_STEM = LONGEST_FILE_NAME - 4;
 
 // A name as the file prompt makes it: ".fig" added where the last part has
 // no ending of its own.
@@ -115,14 +114,28 @@ function listStoredFiles() {
   }
 }
 
-// The editor upper-cases typed names, so a file is stored as STEM.fig and
-// opened by typing STEM at the file prompt.
+// One rule for the names of stored files, in and out: what the file
+// prompt can type (printable ASCII, at most LONGEST_FILE_NAME characters
+// with the ending) that the folder can hold (no "/", not "." or "..").
+// Every name the editor makes keeps to it, and a file from the computer is
+// stored under a name that does: characters outside it become "_", the stem
+// is upper-cased as typed names show and shortened to fit, an ending of
+// ".fig" in any case becomes ".fig" (a name without an ending gets it).
 function storedName(fileName) {
-  const stem = fileName.replace(/\.fig$/i, '');
-  if (stem === fileName || !/^[A-Za-z0-9_-]+$/.test(stem) || stem.length > LONGEST_STEM) {
-    return null;
+  const dot = fileName.lastIndexOf('.');
+  let stem = dot >= 0 ? fileName.slice(0, dot) : fileName;
+  let ending = dot >= 0 ? fileName.slice(dot) : '.fig';
+  if (/^\.fig$/i.test(ending) || ending.length > 4) {
+    stem = /^\.fig$/i.test(ending) ? stem : fileName;
+    ending = '.fig';
   }
-  return stem.toUpperCase() + '.fig';
+  const keep = (text) => Array.from(text, (c) => {
+    const code = c.codePointAt(0);
+    return code >= 32 && code <= 126 && c !== '/' ? c : '_';
+  }).join('');
+  stem = keep(stem).toUpperCase().slice(0, LONGEST_FILE_NAME - ending.length) || '_';
+  const name = stem + keep(ending);
+  return name === '.' || name === '..' ? '_' + name : name;
 }
 
 function isFiguresFile(bytes) {
@@ -136,11 +149,6 @@ async function openFromComputer(input) {
   input.value = '';
   if (!file) return;
   const name = storedName(file.name);
-  if (!name) {
-    say(`${file.name}: a name of letters, digits, "-" or "_" (at most ${LONGEST_STEM}) ` +
-        'ending in .fig is needed.');
-    return;
-  }
   const bytes = new Uint8Array(await file.arrayBuffer());
   if (!isFiguresFile(bytes)) {
     say(`${file.name} is not a figures file.`);
@@ -148,7 +156,9 @@ async function openFromComputer(input) {
   }
   if (host().list().includes(name) && !confirm(`Replace ${name} in this browser?`)) return;
   const kept = await host().put(name, bytes);
-  say(kept || !storageKept ? `Opened as ${name}: type ${name.slice(0, -4)} at the editor's file prompt.`
+  const typed = name.endsWith('.fig') ? name.slice(0, -4) : name;
+  say(kept || !storageKept ? `${file.name} opened as ${name}: type ${typed} at the editor's ` +
+                             'file prompt.'
                            : `${name} could not be stored in this browser.`);
 }
 
