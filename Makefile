@@ -68,8 +68,16 @@ web: deps $(BUILD)/CMakeCache.txt
 web-run: web
 	$(WEB_PYTHON) scripts/serve_web.py $(BUILD_WEB)/site $(WEB_PORT)
 
+# axe-core, for the page tests' accessibility checks, as tests/web's lock
+# gives it; installed again only when the lock changes, so that an
+# installed copy serves without a network.
+WEB_TEST_DEPS := tests/web/node_modules/.installed
+$(WEB_TEST_DEPS): tests/web/package.json tests/web/package-lock.json
+	cd tests/web && npm ci --no-audit --no-fund --prefer-offline
+	touch $@
+
 # In headless Chromium, beside the desktop build for the same picks.
-test-web: build web
+test-web: build web $(WEB_TEST_DEPS)
 	status=0; for test in tests/web/test_*.py; do \
 	  $(WEB_PYTHON) $$test $(BUILD_WEB)/site $(BUILD)/figed $(BUILD)/tests/wm_close || status=1; \
 	done; exit $$status
