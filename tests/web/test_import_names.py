@@ -51,11 +51,12 @@ def test_imports_take_every_name(browser, address, figed):
         with open(path, "wb") as out:
             out.write(data)
         choose_file(browser, path)
-        e2e.wait_for(lambda: kept in editor.stored_files(),
-                     f"{given!r} stored as {kept!r} (stored: {editor.stored_files()}, "
-                     f"the page says {editor.page_text('files-message')!r})")
+        e2e.wait_for(lambda: editor.page_text("files-message").startswith(given + " "),
+                     f"the page's word on {given!r} (it says "
+                     f"{editor.page_text('files-message')!r})")
         told = editor.page_text("files-message")
-        check(f"as {kept}" in told, f"{given!r}: the page says {told!r}")
+        check(f"as {kept}:" in told, f"{given!r}: the page says {told!r}")
+        check(kept in editor.stored_files(), f"{given!r}: stored are {editor.stored_files()}")
         check(bytes(browser.evaluate(f"Array.from(Module.figedHost.read({kept!r}))")) == data,
               f"{given!r}: the stored bytes differ")
         check(len(kept) <= 23, f"{kept!r} is longer than the file prompt takes")
