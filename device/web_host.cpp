@@ -21,6 +21,7 @@
 
 #include "control_key.h"
 #include "cursor_image.h"
+#include "device.h"
 #include "frame_convert.h"
 
 // The browser side, one line each; figedHost is defined in host_support.js.
@@ -356,6 +357,12 @@ extern "C" EMSCRIPTEN_KEEPALIVE void figed_pointer_input(void* host, int kind, i
 
 extern "C" EMSCRIPTEN_KEEPALIVE void figed_key_input(void* host, int code) {
     static_cast<WebHost*>(host)->key_code(static_cast<int16_t>(code));
+}
+
+// A finger's reach in screen pixels, from the screen's size on the page;
+// held to a size a pick's probe handles.
+extern "C" EMSCRIPTEN_KEEPALIVE void figed_touch_reach(int pixels) {
+    machine().mouse.set_touch_reach(static_cast<int16_t>(std::clamp(pixels, 0, 32)));
 }
 
 }  // namespace dev

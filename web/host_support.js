@@ -79,6 +79,7 @@ var figedHost = {
     style.imageRendering = whole >= 1 ? 'pixelated' : 'auto';
     this.deviceScale = whole;
     this.fittedRatio = ratio;
+    figedInput.setReach(css);
     this.setView(1, 0, 0);
     return Math.max(1, Math.round(css));
   },

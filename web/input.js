@@ -35,6 +35,8 @@ var figedInput = {
   TOUCH_SLOP: 6,       // CSS pixels a finger may move before it presses
   TEXT_LINGER_MS: 400, // the keyboard bar stays this long after a key is taken
   MAX_ZOOM: 4,
+  FINGER_MM: 2.5,      // how far from what it touched a finger reaches
+  CSS_PX_MM: 25.4 / 96,
   MOVE: 0, PRESS: 1, RELEASE: 2,
   LEFT: 1, RIGHT: 2, MIDDLE: 4,
 
@@ -107,6 +109,14 @@ var figedInput = {
         }
       }, true);
     }
+  },
+
+  // A finger's reach in screen pixels, for the screen at cssPerPixel CSS
+  // pixels a screen pixel (a CSS pixel is 1/96 inch on the glass, as
+  // browsers lay pages out for the device).
+  setReach(cssPerPixel) {
+    const reach = Math.floor(this.FINGER_MM / this.CSS_PX_MM / cssPerPixel);
+    if (Module['_figed_touch_reach']) Module['_figed_touch_reach'](reach);
   },
 
   // The touch bar, on touch devices: the editing keys a keyboard would give.
