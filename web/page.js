@@ -147,7 +147,12 @@ function isFiguresFile(bytes) {
 async function openFromComputer(input) {
   const file = input.files[0];
   input.value = '';
-  if (!file) return;
+  if (file) await openFile(file);
+}
+
+// A .fig file from the computer (chosen, or opened with the installed page
+// from the desktop), stored in the browser under a name the editor opens.
+async function openFile(file) {
   const name = storedName(file.name);
   const bytes = new Uint8Array(await file.arrayBuffer());
   if (!isFiguresFile(bytes)) {
@@ -277,6 +282,16 @@ window.addEventListener('unhandledrejection', (event) => {
 
 window.addEventListener('DOMContentLoaded', () => {
   element('open-file').onchange = (event) => openFromComputer(event.target);
+  // The installed page opens .fig files from the desktop (the manifest's
+  // file handler): each is stored as if chosen here, once the editor runs.
+  if ('launchQueue' in window) {
+    launchQueue.setConsumer(async (launch) => {
+      while (!Module['figedHost'] || !element('loading').hidden) {
+        await new Promise((resolve) => setTimeout(resolve, 100));
+      }
+      for (const handle of launch.files || []) await openFile(await handle.getFile());
+    });
+  }
   element('restart').onclick = () => location.reload();
   element('notice-close').onclick = () => {
     element('notice').hidden = true;

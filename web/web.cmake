@@ -28,6 +28,9 @@ foreach(page_file ${FIGED_PAGE_FILES})
   configure_file(${CMAKE_SOURCE_DIR}/web/${page_file} ${FIGED_SITE}/${page_file} COPYONLY)
 endforeach()
 
+# The installed app's screenshot, the README's.
+configure_file(${CMAKE_SOURCE_DIR}/docs/figed-screenshot.png ${FIGED_SITE}/screenshot.png COPYONLY)
+
 # The favicon and the installed app's icons; the 512-pixel ones (plain and
 # maskable) are made from the 256-pixel one, the largest the tool draws.
 find_package(Python3 COMPONENTS Interpreter REQUIRED)

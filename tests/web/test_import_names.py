@@ -5,9 +5,12 @@ it by that name; names the editor itself makes come back unchanged.
 
 Arguments: SITE-FOLDER PATH-TO-FIGED PATH-TO-WM_CLOSE."""
 
+import json
 import os
 import struct
 import tempfile
+import urllib.parse
+import urllib.request
 
 import browser as web
 import e2e_support as e2e
@@ -67,5 +70,35 @@ def test_imports_take_every_name(browser, address, figed):
           "TOWER is not listed from PLAN (1).fig")
 
 
+# A launch of the installed page with a file from the desktop, as the
+# browser's launch queue gives it.
+LAUNCH = """Object.defineProperty(window, 'launchQueue', {configurable: true,
+  value: {setConsumer(consumer) { window.figedLaunch = consumer; }}});"""
+
+
+def test_installed_page_opens_fig_files(browser, address, figed):
+    """The manifest declares a handler of .fig files within the page's scope
+    and screenshots that are there; a file the desktop opens with the
+    installed page is stored as one chosen in the page would be."""
+    manifest = json.loads(urllib.request.urlopen(address + "manifest.webmanifest").read())
+    handlers = manifest.get("file_handlers", [])
+    check(any(".fig" in sum(h["accept"].values(), []) and
+              urllib.parse.urljoin(address, h["action"]).startswith(address) for h in handlers),
+          f"no .fig file handler in the page's scope: {handlers}")
+    check(manifest.get("screenshots"), "no screenshots")
+    for shot in manifest["screenshots"]:
+        image = web.decode_png(urllib.request.urlopen(address + shot["src"]).read())
+        check(f"{image.width}x{image.height}" == shot["sizes"] and shot.get("label"),
+              f"{shot}: the picture is {image.width} x {image.height}")
+    browser.page("Page.addScriptToEvaluateOnNewDocument", source=LAUNCH)
+    editor = web.WebEditor(browser, address)
+    data = list(figure_bytes(b"TOWER"))
+    browser.evaluate(f"""figedLaunch({{files: [{{getFile: async () =>
+        new File([new Uint8Array({data})], 'plan (2).fig')}}]}})""", await_promise=True)
+    e2e.wait_for(lambda: "PLAN (2).fig" in editor.stored_files(), "the launched file stored")
+    check(bytes(browser.evaluate("Array.from(Module.figedHost.read('PLAN (2).fig'))")) ==
+          bytes(data), "the launched file's bytes differ")
+
+
 if __name__ == "__main__":
-    web.run([test_imports_take_every_name])
+    web.run([test_imports_take_every_name, test_installed_page_opens_fig_files])
