@@ -20,7 +20,10 @@
 //   bar comes up: a text field that feeds the prompt, which brings up the
 //   device's on-screen keyboard, and buttons for Enter, Backspace and
 //   Escape. It goes when the editor stops waiting for keys.
-//   The bar's field shows what was typed into the prompt.
+//   The bar's field shows what was typed into the prompt. While the bar is
+//   up, the page follows the visual viewport (what a phone's keyboard
+//   leaves in view): the bar sits at its top, and the screen is lifted so
+//   that its foot, where the prompts are, lies above the keyboard.
 // - A control that appears under a finger (the keyboard bar, the ending's
 //   "Start again", the notice) never takes the click of a touch that began
 //   before it was shown: a tap is a click of what it touched.
@@ -80,6 +83,11 @@ var figedInput = {
       button.addEventListener('click', () => {
         for (const code of button.dataset.keys.split(' ')) this.key(Number(code));
       });
+    }
+    if (window.visualViewport) {
+      for (const kind of ['resize', 'scroll']) {
+        window.visualViewport.addEventListener(kind, () => this.followViewport());
+      }
     }
     const coarse = matchMedia('(pointer: coarse)');
     coarse.addEventListener('change', () => this.showTouchBar(coarse.matches || this.touchUsed));
@@ -281,6 +289,25 @@ var figedInput = {
     } else if (document.activeElement === typing) {
       figedHost.focus();
     }
+    this.followViewport();
+  },
+
+  // The keyboard bar at the top of what is in view, and the screen's foot
+  // above the phone's keyboard, while the bar is up; as laid out otherwise.
+  followViewport() {
+    const bar = document.getElementById('touch-keys');
+    const place = document.getElementById('screen-place');
+    const view = window.visualViewport;
+    if (bar.hidden || !view || !figedHost.canvas) {
+      bar.style.top = '';
+      place.style.transform = '';
+      return;
+    }
+    bar.style.top = view.offsetTop + 'px';
+    place.style.transform = '';
+    const foot = figedHost.canvas.getBoundingClientRect().bottom;
+    const lift = Math.max(0, foot - (view.offsetTop + view.height));
+    if (lift > 0) place.style.transform = 'translateY(' + -lift + 'px)';
   },
 
   // The text field shows what the prompt was given: what changed in it

@@ -136,6 +136,40 @@ def test_field_follows_the_prompt(browser, address, figed):
     browser.page("Emulation.clearDeviceMetricsOverride")
 
 
+# A visual viewport the test sizes, as a phone's keyboard does.
+FAKE_VIEWPORT = """(() => { const view = new EventTarget();
+  Object.assign(view, {offsetTop: 0, offsetLeft: 0, scale: 1, width: innerWidth,
+                       height: innerHeight});
+  Object.defineProperty(window, 'visualViewport', {configurable: true, value: view});
+  window.figedView = view; })()"""
+
+
+def test_prompt_above_the_keyboard(browser, address, figed):
+    """A landscape phone with a prompt open: when the keyboard takes the
+    lower half, the screen's foot (where the prompt is) and the keyboard
+    bar both lie in what is left in view; with the keyboard gone the page
+    is laid out as before."""
+    width, height, ratio = LANDSCAPE_PHONES[1]
+    browser.page("Page.addScriptToEvaluateOnNewDocument", source=FAKE_VIEWPORT)
+    phone = TouchPage(browser, address, width, height, ratio)
+    canvas = "Module.figedHost.canvas"
+    laid_out = phone.box(canvas)
+    phone.tap(FIGURES_X, e2e.row_y(1))
+    phone.tap(FIGURES_X, e2e.row_y(SAVE_ROW))
+    e2e.wait_for(lambda: browser.evaluate(KEYBOARD_BAR_UP), "the figure name's keyboard bar")
+    in_view = 190
+    browser.evaluate(f"figedView.height = {in_view}; figedView.dispatchEvent(new Event('resize'))")
+    screen, bar = phone.box(canvas), phone.box("document.getElementById('touch-keys')")
+    check(screen["bottom"] <= in_view + 1e-3 and screen["bottom"] > in_view - 10,
+          f"the screen's foot is at {screen['bottom']}, the keyboard at {in_view}")
+    check(bar["top"] == 0 and bar["bottom"] < in_view, f"the keyboard bar is at {bar}")
+    browser.page("Input.insertText", text="ROOF")
+    phone.tap_element("document.querySelector('#touch-keys [data-key=\"13\"]')")
+    browser.evaluate(f"figedView.height = {height}; figedView.dispatchEvent(new Event('resize'))")
+    e2e.wait_for(lambda: phone.box(canvas) == laid_out, "the screen back in its place")
+    browser.page("Emulation.clearDeviceMetricsOverride")
+
+
 def phone_editor(phone):
     """What test_storage's helpers take of an editor: its browser."""
     class Held:
@@ -219,4 +253,5 @@ def test_tab_leaves_the_screen_and_comes_back(browser, address, figed):
 
 if __name__ == "__main__":
     web.run([test_a_tapped_prompt_stays_open, test_field_follows_the_prompt,
+             test_prompt_above_the_keyboard,
              test_ending_fits_and_takes_a_tap, test_tab_leaves_the_screen_and_comes_back])
