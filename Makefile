@@ -29,17 +29,25 @@ run: deps $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS) --target figed
 	$(BUILD)/figed $(FILE) || [ $$? -eq 1 ]
 
+# axe-core, for the page tests' accessibility checks, as tests/web's lock
+# gives it; installed again only when the lock changes, so that an
+# installed copy serves without a network.
+WEB_TEST_DEPS := tests/web/node_modules/.installed
+$(WEB_TEST_DEPS): tests/web/package.json tests/web/package-lock.json
+	cd tests/web && npm ci --no-audit --no-fund --prefer-offline
+	touch $@
+
 # Once the desktop and web builds are done, their tests, the sanitizer pass
 # and the fuzzing run side by side (the tests wait for conditions, not for
 # a quiet machine); each one's output is shown whole as it ends.
-test: deps build web
+test: deps build web $(WEB_TEST_DEPS)
 	@echo "make test: the tests, the sanitizer pass and the fuzzing, side by side"
 	@$(MAKE) --no-print-directory -j 3 --output-sync=target run-test-plain test-sanitized fuzz
 
 # The desktop tests, the end-to-end tests and the page tests, side by side
 # in one ctest run (each end-to-end or page test has its own X server or
 # browser); a failure is named by its test.
-test-plain: build web
+test-plain: build web $(WEB_TEST_DEPS)
 	@$(MAKE) --no-print-directory run-test-plain
 
 .PHONY: run-test-plain
@@ -83,7 +91,7 @@ web-run: web
 
 # The page tests alone (make test-plain runs them too), in headless
 # Chromium beside the desktop build for the same picks.
-test-web: build web
+test-web: build web $(WEB_TEST_DEPS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -L web
 
 # Installs into $(DESTDIR)$(PREFIX): bin/, share/applications, share/icons,

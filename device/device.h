@@ -46,6 +46,15 @@ public:
     // Whether the last change of any button's state came from a touch
     // screen (BUTTON_TOUCH), rather than from a mouse.
     bool last_change_touch() const { return change_touch_; }
+    // How far (pixels) a touch screen's press reaches: a finger's breadth,
+    // which the host knows from the screen's size on the glass (0: no
+    // further than a mouse's).
+    void set_touch_reach(int16_t pixels) { touch_reach_ = pixels; }
+    // The reach of a pick made by the last button change: a mouse's own, or
+    // a touch screen's where that is wider.
+    int16_t reach(int16_t mouse_reach) const {
+        return change_touch_ && touch_reach_ > mouse_reach ? touch_reach_ : mouse_reach;
+    }
     ButtonInfo release_info(int16_t index);
     void set_position(int16_t x, int16_t y);
     void set_x_range(int16_t min_x, int16_t max_x);
@@ -82,6 +91,7 @@ private:
     Handler handler_;
     bool press_shifted_ = false;
     bool change_touch_ = false;
+    int16_t touch_reach_ = 0;
 };
 
 // A queue of character codes; keys without a character arrive as 0 and

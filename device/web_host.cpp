@@ -21,6 +21,7 @@
 
 #include "control_key.h"
 #include "cursor_image.h"
+#include "device.h"
 #include "frame_convert.h"
 
 // The browser side, one line each; figedHost is defined in host_support.js.
@@ -327,6 +328,9 @@ EM_BOOL WebHost::key(const EmscriptenKeyboardEvent& event) {
         push({.kind = InputEvent::KEY, .code = c});
         return true;
     }
+    // Tab and Shift+Tab stay the browser's: they move the focus from the
+    // screen to the page's controls and back (prompts take no Tab).
+    if (name == "Tab") return false;
     const KeyCode* found = find_key(name);
     if (!found || event.metaKey || event.ctrlKey || event.altKey) return false;
     if (found->extended) push({.kind = InputEvent::KEY, .code = 0});
@@ -362,6 +366,12 @@ extern "C" EMSCRIPTEN_KEEPALIVE void figed_pointer_input(void* host, int kind, i
 
 extern "C" EMSCRIPTEN_KEEPALIVE void figed_key_input(void* host, int code) {
     static_cast<WebHost*>(host)->key_code(static_cast<int16_t>(code));
+}
+
+// A finger's reach in screen pixels, from the screen's size on the page;
+// held to a size a pick's probe handles.
+extern "C" EMSCRIPTEN_KEEPALIVE void figed_touch_reach(int pixels) {
+    machine().mouse.set_touch_reach(static_cast<int16_t>(std::clamp(pixels, 0, 32)));
 }
 
 }  // namespace dev

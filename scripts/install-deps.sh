@@ -8,7 +8,8 @@ libsdl2-dev libgtest-dev libgmock-dev googletest libbenchmark-dev \
 console-setup-linux xvfb xdotool x11-apps xauth python3 \
 libcairo2-dev libpng-dev libcli11-dev libexpat1-dev librsvg2-bin poppler-utils qpdf appstream \
 desktop-file-utils groff-base dpkg-dev file libglib2.0-bin shared-mime-info \
-emscripten chromium python3-websocket strace nlohmann-json3-dev lintian python3-debian"
+emscripten chromium python3-websocket strace nlohmann-json3-dev lintian python3-debian \
+brotli"
 # With --bench, also the peers the benchmarks measure against.
 if [ "${1:-}" = "--bench" ]; then
     PACKAGES="fig2dev"

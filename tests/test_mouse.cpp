@@ -250,6 +250,28 @@ TEST_P(TouchMark, FollowsTheLastButtonChange) {
 INSTANTIATE_TEST_SUITE_P(Changes, TouchMark, ::testing::ValuesIn(touch_marks),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A pick's reach: a touch screen's press reaches its finger's breadth where
+// that is wider than the mouse's; a mouse press keeps the mouse's.
+TEST_F(MouseTest, ReachFollowsTheLastButtonChange) {
+    struct Case {
+        Step step;
+        int16_t touch_reach, expected;
+    };
+    const Case cases[] = {{{Step::PRESS, 1, TOUCH}, 9, 9}, {Step::press(), 9, 3},
+                          {{Step::PRESS, 1, TOUCH}, 2, 3}, {{Step::PRESS, 1, TOUCH}, 0, 3}};
+    for (const Case& c : cases) {
+        mouse_reset();
+        dev::machine().mouse.set_touch_reach(c.touch_reach);
+        int16_t b = 0, x = 0, y = 0;
+        scripted->add(c.step);
+        mouse_get_state(&b, &x, &y);
+        EXPECT_EQ(dev::machine().mouse.reach(3), c.expected) << "touch reach " << c.touch_reach;
+        scripted->add(Step::release());
+        mouse_get_state(&b, &x, &y);
+    }
+    dev::machine().mouse.set_touch_reach(0);
+}
+
 std::vector<std::array<int16_t, 4>> handler_calls;
 
 void record_handler(int16_t mask, int16_t buttons, int16_t x, int16_t y) {

@@ -79,6 +79,7 @@ var figedHost = {
     style.imageRendering = whole >= 1 ? 'pixelated' : 'auto';
     this.deviceScale = whole;
     this.fittedRatio = ratio;
+    figedInput.setReach(css);
     this.setView(1, 0, 0);
     return Math.max(1, Math.round(css));
   },
@@ -258,7 +259,8 @@ var figedHost = {
 };
 
 // The page listens through Module.onFiguresEvent(kind, detail): 'stored'
-// after every store or load, 'storage-error' with the browser's message,
+// after every store or load, 'storage-error' with the browser's message
+// and the error's name (QuotaExceededError when the storage is full),
 // 'no-storage' when the browser offers no IndexedDB.
 // Browsers lay pages out in 64ths of a CSS pixel, and some snap a layer to
 // whole CSS pixels: a size is rounded up to a 64th, and the screen's edge
@@ -288,8 +290,8 @@ function onDevicePixel(start, room, size, ratio) {
   return Math.max(0, middle / ratio - start);
 }
 
-function figedPageEvent(kind, detail) {
-  if (Module['onFiguresEvent']) Module['onFiguresEvent'](kind, detail);
+function figedPageEvent(kind, detail, name) {
+  if (Module['onFiguresEvent']) Module['onFiguresEvent'](kind, detail, name);
 }
 
 Module['figedHost'] = figedHost;

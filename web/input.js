@@ -20,6 +20,13 @@
 //   bar comes up: a text field that feeds the prompt, which brings up the
 //   device's on-screen keyboard, and buttons for Enter, Backspace and
 //   Escape. It goes when the editor stops waiting for keys.
+//   The bar's field shows what was typed into the prompt. While the bar is
+//   up, the page follows the visual viewport (what a phone's keyboard
+//   leaves in view): the bar sits at its top, and the screen is lifted so
+//   that its foot, where the prompts are, lies above the keyboard.
+// - A control that appears under a finger (the keyboard bar, the ending's
+//   "Start again", the notice) never takes the click of a touch that began
+//   before it was shown: a tap is a click of what it touched.
 // - A click beside the screen gives the keyboard back to the screen (or to
 //   the keyboard bar while a prompt waits on a touch device).
 // - On touch devices the touch bar beside the screen gives the editing keys
@@ -31,6 +38,8 @@ var figedInput = {
   TOUCH_SLOP: 6,       // CSS pixels a finger may move before it presses
   TEXT_LINGER_MS: 400, // the keyboard bar stays this long after a key is taken
   MAX_ZOOM: 4,
+  FINGER_MM: 2.5,      // how far from what it touched a finger reaches
+  CSS_PX_MM: 25.4 / 96,
   MOVE: 0, PRESS: 1, RELEASE: 2,
   LEFT: 1, RIGHT: 2, MIDDLE: 4,
 
@@ -39,6 +48,9 @@ var figedInput = {
   touchUsed: false,    // a finger or pen was the last to press
   textWanted: false,
   lingering: null,
+  typed: '',           // what the keyboard bar's field gave the prompt
+  lastDown: {touch: false, at: -Infinity},  // the last pointer to touch the page
+  shownAt: new Map(),  // controls that appear -> when they last appeared
 
   start(host) {
     if (this.host) return;
@@ -50,6 +62,7 @@ var figedInput = {
     canvas.addEventListener('pointerup', (e) => this.up(e, false));
     canvas.addEventListener('pointercancel', (e) => this.up(e, true));
     document.addEventListener('mousedown', (e) => this.besideScreen(e));
+    this.guardAppearing(['touch-keys', 'ending', 'notice']);
     const typing = document.getElementById('typing');
     typing.addEventListener('input', (e) => {
       if (!e.isComposing) this.sendTyped(typing);
@@ -60,7 +73,7 @@ var figedInput = {
       // Pressing a button keeps the text field's focus, and so the keyboard.
       button.addEventListener('pointerdown', (e) => e.preventDefault());
       button.addEventListener('mousedown', (e) => e.preventDefault());
-      button.addEventListener('click', () => this.key(Number(button.dataset.key)));
+      button.addEventListener('click', () => this.typingButton(Number(button.dataset.key)));
     }
     // The touch bar's buttons give their keys as the keyboard would, and
     // leave the keyboard where it was.
@@ -71,9 +84,47 @@ var figedInput = {
         for (const code of button.dataset.keys.split(' ')) this.key(Number(code));
       });
     }
+    if (window.visualViewport) {
+      for (const kind of ['resize', 'scroll']) {
+        window.visualViewport.addEventListener(kind, () => this.followViewport());
+      }
+    }
     const coarse = matchMedia('(pointer: coarse)');
     coarse.addEventListener('change', () => this.showTouchBar(coarse.matches || this.touchUsed));
     this.showTouchBar(this.touchUsed);
+  },
+
+  // The elements (by id) that appear over the page: when one is shown, the
+  // click of a touch that began before takes nothing in it. Keyboard
+  // activations (detail 0) and mouse clicks are not touched.
+  guardAppearing(ids) {
+    document.addEventListener('pointerdown', (e) => {
+      this.lastDown = {touch: e.pointerType !== 'mouse', at: e.timeStamp};
+    }, true);
+    const watch = new MutationObserver((changes) => {
+      for (const change of changes) {
+        if (!change.target.hidden) this.shownAt.set(change.target.id, performance.now());
+      }
+    });
+    for (const id of ids) {
+      const element = document.getElementById(id);
+      if (!element) continue;
+      watch.observe(element, {attributes: true, attributeFilter: ['hidden']});
+      element.addEventListener('click', (e) => {
+        if (e.detail !== 0 && this.lastDown.touch && this.lastDown.at < this.shownAt.get(id)) {
+          e.preventDefault();
+          e.stopPropagation();
+        }
+      }, true);
+    }
+  },
+
+  // A finger's reach in screen pixels, for the screen at cssPerPixel CSS
+  // pixels a screen pixel (a CSS pixel is 1/96 inch on the glass, as
+  // browsers lay pages out for the device).
+  setReach(cssPerPixel) {
+    const reach = Math.floor(this.FINGER_MM / this.CSS_PX_MM / cssPerPixel);
+    if (Module['_figed_touch_reach']) Module['_figed_touch_reach'](reach);
   },
 
   // The touch bar, on touch devices: the editing keys a keyboard would give.
@@ -231,21 +282,59 @@ var figedInput = {
     const typing = document.getElementById('typing');
     if (bar.hidden === !shown) return;
     bar.hidden = !shown;
+    this.typed = '';
+    typing.value = '';
     if (shown) {
       typing.focus({preventScroll: true});
     } else if (document.activeElement === typing) {
       figedHost.focus();
     }
+    this.followViewport();
   },
 
-  // What was typed into the text field goes to the prompt, one character
-  // at a time; the field is emptied for the next.
-  sendTyped(typing) {
-    for (const c of typing.value) {
-      const code = c.charCodeAt(0);
-      if (code >= 32 && code <= 126) this.key(code);
+  // The keyboard bar at the top of what is in view, and the screen's foot
+  // above the phone's keyboard, while the bar is up; as laid out otherwise.
+  followViewport() {
+    const bar = document.getElementById('touch-keys');
+    const place = document.getElementById('screen-place');
+    const view = window.visualViewport;
+    if (bar.hidden || !view || !figedHost.canvas) {
+      bar.style.top = '';
+      place.style.transform = '';
+      return;
     }
-    typing.value = '';
+    bar.style.top = view.offsetTop + 'px';
+    place.style.transform = '';
+    const foot = figedHost.canvas.getBoundingClientRect().bottom;
+    const lift = Math.max(0, foot - (view.offsetTop + view.height));
+    if (lift > 0) place.style.transform = 'translateY(' + -lift + 'px)';
+  },
+
+  // The text field shows what the prompt was given: what changed in it
+  // goes to the prompt as Backspaces for what was taken away and then the
+  // new characters (printable ones; the others are dropped from the field).
+  sendTyped(typing) {
+    const text = Array.from(typing.value).filter((c) => {
+      const code = c.charCodeAt(0);
+      return code >= 32 && code <= 126;
+    }).join('');
+    let same = 0;
+    while (same < text.length && same < this.typed.length && text[same] === this.typed[same]) {
+      ++same;
+    }
+    for (let i = same; i < this.typed.length; ++i) this.key(8);
+    for (const c of text.slice(same)) this.key(c.charCodeAt(0));
+    this.typed = text;
+    if (typing.value !== text) typing.value = text;
+  },
+
+  // The keyboard bar's Enter, Backspace and Escape: their key, and the
+  // field follows (an entry ends with Enter or Escape).
+  typingButton(code) {
+    const typing = document.getElementById('typing');
+    this.typed = code === 8 ? this.typed.slice(0, -1) : '';
+    typing.value = this.typed;
+    this.key(code);
   },
 
   typingKey(e) {
@@ -253,7 +342,8 @@ var figedInput = {
     if (!(e.key in codes) || e.isComposing) return;
     if (e.key === 'Backspace' && e.target.value !== '') return;  // the field's own
     e.preventDefault();
-    this.key(codes[e.key]);
+    if (e.key === 'Tab') this.key(9);
+    else this.typingButton(codes[e.key]);
   },
 
   // A click on the page outside its controls gives the keyboard back to the

@@ -5,7 +5,6 @@
 
 const FIG_VERSION = 321091;
 const LONGEST_FILE_NAME = 23;  // what the file prompt takes, with ".fig"
-const LONGEST_STEM = LONGEST_FILE_NAME - 4;
 
 // A name as the file prompt makes it: ".fig" added where the last part has
 // no ending of its own.
@@ -78,6 +77,22 @@ function download(name) {
   setTimeout(() => URL.revokeObjectURL(link.href), 60000);
 }
 
+// One action on a stored file, as a link shown as text ("download") and
+// named with the file ("download PLAN.fig").
+function fileLink(text, name, action) {
+  const link = document.createElement('a');
+  link.href = '#';
+  link.textContent = text;
+  link.setAttribute('aria-label', `${text} ${name}`);
+  link.dataset.file = name;
+  link.onclick = (event) => {
+    event.preventDefault();
+    action(name);
+  };
+  return link;
+}
+
+// The stored files, one item each: the name, then its actions.
 function listStoredFiles() {
   const list = element('stored-files');
   list.replaceChildren();
@@ -86,28 +101,41 @@ function listStoredFiles() {
     const item = document.createElement('li');
     const label = document.createElement('span');
     label.textContent = name;
-    const link = document.createElement('a');
-    link.href = '#';
-    link.textContent = 'download';
-    link.dataset.file = name;
-    link.onclick = (event) => {
-      event.preventDefault();
-      download(name);
-    };
-    item.append(label, link);
+    const actions = document.createElement('span');
+    actions.className = 'file-actions';
+    actions.append(fileLink('download', name, download));
+    item.append(label, actions);
     list.append(item);
   }
-  if (names.length === 0) list.textContent = 'No figures files yet.';
+  if (names.length === 0) {
+    const none = document.createElement('li');
+    none.textContent = 'No figures files yet.';
+    list.append(none);
+  }
 }
 
-// The editor upper-cases typed names, so a file is stored as STEM.fig and
-// opened by typing STEM at the file prompt.
+// One rule for the names of stored files, in and out: what the file
+// prompt can type (printable ASCII, at most LONGEST_FILE_NAME characters
+// with the ending) that the folder can hold (no "/", not "." or "..").
+// Every name the editor makes keeps to it, and a file from the computer is
+// stored under a name that does: characters outside it become "_", the stem
+// is upper-cased as typed names show and shortened to fit, an ending of
+// ".fig" in any case becomes ".fig" (a name without an ending gets it).
 function storedName(fileName) {
-  const stem = fileName.replace(/\.fig$/i, '');
-  if (stem === fileName || !/^[A-Za-z0-9_-]+$/.test(stem) || stem.length > LONGEST_STEM) {
-    return null;
+  const dot = fileName.lastIndexOf('.');
+  let stem = dot >= 0 ? fileName.slice(0, dot) : fileName;
+  let ending = dot >= 0 ? fileName.slice(dot) : '.fig';
+  if (/^\.fig$/i.test(ending) || ending.length > 4) {
+    stem = /^\.fig$/i.test(ending) ? stem : fileName;
+    ending = '.fig';
   }
-  return stem.toUpperCase() + '.fig';
+  const keep = (text) => Array.from(text, (c) => {
+    const code = c.codePointAt(0);
+    return code >= 32 && code <= 126 && c !== '/' ? c : '_';
+  }).join('');
+  stem = keep(stem).toUpperCase().slice(0, LONGEST_FILE_NAME - ending.length) || '_';
+  const name = stem + keep(ending);
+  return name === '.' || name === '..' ? '_' + name : name;
 }
 
 function isFiguresFile(bytes) {
@@ -119,13 +147,13 @@ function isFiguresFile(bytes) {
 async function openFromComputer(input) {
   const file = input.files[0];
   input.value = '';
-  if (!file) return;
+  if (file) await openFile(file);
+}
+
+// A .fig file from the computer (chosen, or opened with the installed page
+// from the desktop), stored in the browser under a name the editor opens.
+async function openFile(file) {
   const name = storedName(file.name);
-  if (!name) {
-    say(`${file.name}: a name of letters, digits, "-" or "_" (at most ${LONGEST_STEM}) ` +
-        'ending in .fig is needed.');
-    return;
-  }
   const bytes = new Uint8Array(await file.arrayBuffer());
   if (!isFiguresFile(bytes)) {
     say(`${file.name} is not a figures file.`);
@@ -133,27 +161,55 @@ async function openFromComputer(input) {
   }
   if (host().list().includes(name) && !confirm(`Replace ${name} in this browser?`)) return;
   const kept = await host().put(name, bytes);
-  say(kept || !storageKept ? `Opened as ${name}: type ${name.slice(0, -4)} at the editor's file prompt.`
+  const typed = name.endsWith('.fig') ? name.slice(0, -4) : name;
+  say(kept || !storageKept ? `${file.name} opened as ${name}: type ${typed} at the editor's ` +
+                             'file prompt.'
                            : `${name} could not be stored in this browser.`);
 }
 
 function showEnding(status) {
+  document.body.classList.add('ended');
   element('figed-screen').hidden = true;
   element('ending-text').textContent =
       `The figures editor has ended (exit status ${status}). ${keptWhere()}`;
   element('ending').hidden = false;
 }
 
+// The browser may evict what a page stores unless asked to keep it: once
+// the first file is stored, the page asks (once a load) and says so when
+// the browser refuses.
+let persistenceAsked = false;
+
+function askPersistence() {
+  if (persistenceAsked || !storageKept || host().list().length === 0) return;
+  persistenceAsked = true;
+  if (!navigator.storage || !navigator.storage.persist) return;
+  navigator.storage.persisted()
+      .then((already) => already || navigator.storage.persist())
+      .then((kept) => {
+        if (!kept) {
+          element('persistence').textContent = 'The browser may remove these files when it ' +
+              'runs short of space (it did not agree to keep them for good): download the ' +
+              'ones you need.';
+        }
+      })
+      .catch((error) => console.warn('no persistent storage:', error));
+}
+
 // 'stored' comes after every load and store, with detail 'all' once a
-// store has left nothing waiting: a failure's notice then no longer holds.
-function onFiguresEvent(kind, detail) {
+// store has left nothing waiting and nothing that failed unstored: a
+// failure's notice then no longer holds.
+function onFiguresEvent(kind, detail, name) {
   if (kind === 'stored') {
     element('loading').hidden = true;
     listStoredFiles();
+    askPersistence();
     if (detail === 'all') unwarn('storage-error');
   } else if (kind === 'storage-error') {
-    warn(`The browser's storage failed (${detail}): what was saved since is not kept in this ` +
-         'browser. Download your files to keep them.', 'storage-error');
+    const what = name === 'QuotaExceededError' ? "The browser's storage failed: it is full"
+                                               : `The browser's storage failed (${detail})`;
+    warn(`${what}: what was saved since is not kept in this browser. Download your files ` +
+         'to keep them.', 'storage-error');
   } else if (kind === 'no-storage') {
     storageKept = false;
     const text = 'This browser keeps no files for this page: files last until this tab ' +
@@ -226,6 +282,16 @@ window.addEventListener('unhandledrejection', (event) => {
 
 window.addEventListener('DOMContentLoaded', () => {
   element('open-file').onchange = (event) => openFromComputer(event.target);
+  // The installed page opens .fig files from the desktop (the manifest's
+  // file handler): each is stored as if chosen here, once the editor runs.
+  if ('launchQueue' in window) {
+    launchQueue.setConsumer(async (launch) => {
+      while (!Module['figedHost'] || !element('loading').hidden) {
+        await new Promise((resolve) => setTimeout(resolve, 100));
+      }
+      for (const handle of launch.files || []) await openFile(await handle.getFile());
+    });
+  }
   element('restart').onclick = () => location.reload();
   element('notice-close').onclick = () => {
     element('notice').hidden = true;

@@ -22,6 +22,7 @@ var figedStorage = {
   folder: '/figures',
   db: null,            // the IndexedDB database; null: files last as long as the tab
   changed: new Set(),  // paths changed here and not yet stored
+  failing: false,      // a store failed, and no store that wrote bytes has worked since
   known: new Map(),    // path -> timestamp (ms) of the record last stored or loaded
   applying: false,     // true while records of another tab are put into the folder
   channel: null,
@@ -271,6 +272,7 @@ var figedStorage = {
     const paths = [...this.changed].sort();
     this.changed.clear();
     const times = new Map();
+    let wroteBytes = false;
     try {
       await new Promise((resolve, reject) => {
         const transaction = this.transaction('readwrite');
@@ -294,21 +296,27 @@ var figedStorage = {
             if (error) return reject(error);
             times.set(path, entry.timestamp.getTime());
             if (entry.contents) entry.figedId = FS.lookupPath(path).node.id;
+            if (entry.contents && entry.contents.length > 0) wroteBytes = true;
             IDBFS.storeRemoteEntry(store, path, entry, failed);
           });
         }
       });
     } catch (error) {
       for (const path of paths) this.changed.add(path);
-      figedPageEvent('storage-error', String(error));
+      this.failing = true;
+      figedPageEvent('storage-error', String(error), error && error.name);
       return false;
     }
+    if (wroteBytes) this.failing = false;
     times.forEach((time, path) => {
       if (time === null) this.known.delete(path);
       else this.known.set(path, time);
     });
     if (this.channel) this.channel.postMessage({stored: paths});
-    figedPageEvent('stored', this.changed.size === 0 ? 'all' : 'some');
+    // 'all' once nothing waits and, after a failure, bytes were stored again:
+    // a full storage still takes removals and empty files, which prove
+    // nothing (a failed save removes what it had begun).
+    figedPageEvent('stored', this.changed.size === 0 && !this.failing ? 'all' : 'some');
     return true;
   },
 };

@@ -1,7 +1,7 @@
 # The editor in a web page: the same editor on the web host, built with
 # emscripten into a folder of static files (page, script, WebAssembly,
-# manifest, service worker, icons), each also kept gzip-compressed for the
-# server to send to browsers that take it.
+# manifest, service worker, icons), each also kept brotli- and gzip-
+# compressed for the server to send to browsers that take them.
 set(FIGED_SITE ${CMAKE_BINARY_DIR}/site)
 set(FIGED_PAGE_FILES index.html page.js page.css manifest.webmanifest service-worker.js)
 set(FIGED_PRE_JS storage.js input.js host_support.js)
@@ -28,6 +28,9 @@ foreach(page_file ${FIGED_PAGE_FILES})
   configure_file(${CMAKE_SOURCE_DIR}/web/${page_file} ${FIGED_SITE}/${page_file} COPYONLY)
 endforeach()
 
+# The installed app's screenshot, the README's.
+configure_file(${CMAKE_SOURCE_DIR}/docs/figed-screenshot.png ${FIGED_SITE}/screenshot.png COPYONLY)
+
 # The favicon and the installed app's icons; the 512-pixel ones (plain and
 # maskable) are made from the 256-pixel one, the largest the tool draws.
 find_package(Python3 COMPONENTS Interpreter REQUIRED)
@@ -51,10 +54,11 @@ else()
   set(FIGED_WEB_ICONS "")
 endif()
 
-# Every file of the site beside its .gz, made after the program is linked.
+# Every file of the site beside its .br and .gz, made after the program is
+# linked.
 set(compressed "")
 foreach(file figed.js figed.wasm ${FIGED_PAGE_FILES})
-  list(APPEND compressed ${FIGED_SITE}/${file}.gz)
+  list(APPEND compressed ${FIGED_SITE}/${file}.br ${FIGED_SITE}/${file}.gz)
 endforeach()
 add_custom_command(
   OUTPUT ${compressed}

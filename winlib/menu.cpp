@@ -166,7 +166,9 @@ void land_finger(const MENU_ITEM* table, Poll& p) {
             nearest_gap = gap;
         }
     }
-    if (!nearest || p.x < row_left - cell_width || p.x > row_right + cell_width) return;
+    // Beyond the outermost a cell, or a finger's reach where that is wider.
+    const int slack = std::max<int>(cell_width, dev::machine().mouse.reach(0));
+    if (!nearest || p.x < row_left - slack || p.x > row_right + slack) return;
     p.window = nearest->window;
     p.row = nearest->row;
 }

@@ -70,18 +70,19 @@ std::optional<double> probe(const ScratchScreen& scratch, std::span<const FIG_DE
     c_restore_gstate();
     screen.set_color(0);
     const auto vx = static_cast<int16_t>(x - w.dev_left), vy = static_cast<int16_t>(y - w.dev_top);
-    screen.rectangle(dev::RECT_FILL, static_cast<int16_t>(vx - PICK_REACH),
-                     static_cast<int16_t>(vy - PICK_REACH), static_cast<int16_t>(vx + PICK_REACH),
-                     static_cast<int16_t>(vy + PICK_REACH));
+    const int reach = dev::machine().mouse.reach(PICK_REACH);  // a finger's is wider
+    screen.rectangle(dev::RECT_FILL, static_cast<int16_t>(vx - reach),
+                     static_cast<int16_t>(vy - reach), static_cast<int16_t>(vx + reach),
+                     static_cast<int16_t>(vy + reach));
     screen.set_color(PROBE_INK);
     draw_records(records, e);
     std::optional<double> nearest;
-    for (int dy = -PICK_REACH; dy <= PICK_REACH; ++dy)
-        for (int dx = -PICK_REACH; dx <= PICK_REACH; ++dx) {
+    for (int dy = -reach; dy <= reach; ++dy)
+        for (int dx = -reach; dx <= reach; ++dx) {
             const int px = x + dx, py = y + dy;
             if (screen.pixel(px, py) == 0 || !element_shown_at(scratch.shown(), px, py)) continue;
             const double d = std::hypot(dx, dy);
-            if (d <= PICK_REACH && (!nearest || d < *nearest)) nearest = d;
+            if (d <= reach && (!nearest || d < *nearest)) nearest = d;
         }
     return nearest;
 }

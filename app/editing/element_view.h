@@ -39,7 +39,8 @@ WorldPoint world_of_device(int16_t x, int16_t y);
 constexpr int PICK_REACH = 3;
 
 // The distance from device pixel (x, y) to the nearest pixel the element
-// draws, when one is within PICK_REACH.
+// draws, when one is within PICK_REACH (a touch screen's press: within its
+// finger's reach, where that is wider).
 // Within reach counts only a pixel the screen shows as an element's: inside
 // the window's border and not under a shown text window.
 std::optional<double> drawn_distance(std::span<const FIG_DETAIL> records, const Element& e,

@@ -32,7 +32,8 @@ BAR_TAPS = [("a tap on the title nearer FIGURES", "finger", 270, "FIGURES"),
 
 # (what, the place on FIGURES > save's row): the drop-down's frame spans
 # x 160..231, "save" x 168..199.
-ROW_TAPS = [("past the label", 220), ("just beside the frame", 235)]
+ROW_TAPS = [("past the label", 220), ("just beside the frame", 235),
+            ("beside the frame within a finger's 2.5 mm (16 px here)", 245)]
 
 BOX = """(() => { const r = Module.figedHost.canvas.getBoundingClientRect();
   return [r.left, r.top, r.width, r.height]; })()"""
