@@ -34,6 +34,8 @@ constexpr int16_t BUTTON_TOUCH = 2;
 // Ctrl+Y. Hosts give Ctrl+Shift+Z as KEY_REDO too.
 constexpr int16_t KEY_UNDO = 26;
 constexpr int16_t KEY_REDO = 25;
+// Ctrl+Shift+S (save as): a control code that no Ctrl+letter gives.
+constexpr int16_t KEY_SAVE_AS = 31;
 // Shift with an arrow key arrives as 0 and the arrow's scan code plus this.
 constexpr int16_t SHIFTED_SCAN = 128;
 constexpr bool is_arrow_scan(int16_t scan) {

@@ -93,11 +93,27 @@ constexpr std::array<KeyCode, 24> key_codes = {{
 // The editor's Ctrl+letter keys, by the key's letter in the user's layout,
 // and Ctrl+A, which on the screen is the editor's rather than a selection
 // of the page's text; 0 for the others, which stay the browser's.
+// Ctrl+N and Ctrl+Q stay the browser's (a new window, the browser's end),
+// which some browsers never hand to a page.
 int16_t control_key_of(const EmscriptenKeyboardEvent& event) {
     if (!event.ctrlKey || event.altKey || event.metaKey) return 0;
     const std::string_view name = event.key;
     if (name == "a" || name == "A") return control_code('a');
-    return name.size() == 1 ? control_key(name[0], event.shiftKey) : 0;
+    if (name.size() != 1 || (name[0] | 0x20) == 'n' || (name[0] | 0x20) == 'q')
+        return 0;
+    return control_key(name[0], event.shiftKey);
+}
+
+// Alt (without Ctrl, which with Alt is AltGr) and a letter: the letter's
+// scan code, by the layout's letter, or by the key's place where Alt
+// changes the letter (Option on a Mac); 0 for another key.
+int16_t alt_letter_of(const EmscriptenKeyboardEvent& event) {
+    if (!event.altKey || event.ctrlKey || event.metaKey) return 0;
+    const std::string_view name = event.key;
+    if (name.size() == 1 && alt_letter_scan(name[0]) != 0) return alt_letter_scan(name[0]);
+    const std::string_view place = event.code;
+    if (place.size() == 4 && place.substr(0, 3) == "Key") return alt_letter_scan(place[3]);
+    return 0;
 }
 
 const KeyCode* find_key(std::string_view key) {
@@ -308,6 +324,11 @@ EM_BOOL WebHost::key(const EmscriptenKeyboardEvent& event) {
     if (!open_) return false;
     if (const int16_t control = control_key_of(event)) {
         push({.kind = InputEvent::KEY, .code = control});
+        return true;
+    }
+    if (const int16_t scan = alt_letter_of(event)) {
+        push({.kind = InputEvent::KEY, .code = 0});
+        push({.kind = InputEvent::KEY, .code = scan});
         return true;
     }
     const std::string_view name = event.key;
