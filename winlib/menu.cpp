@@ -518,10 +518,14 @@ void step_highlight(const MENU_ITEM* table, MenuState& st, int step) {
 
 // What a drop-down opened from the keyboard starts with: its first entry
 // highlighted, or a shortcut's entry chosen at once. True when it returns.
+// One the mouse opened takes only keys typed from then on.
 bool open_from_keys(const MENU_ITEM* table, MenuState& st, int16_t* value) {
     const int16_t opening = menu_keys.opening;
     menu_keys.opening = 0;
-    if (opening == 0) return false;
+    if (opening == 0) {
+        dev::machine().keyboard.clear();
+        return false;
+    }
     if (opening < 0) {
         if (const MENU_ITEM* first = first_item(table)) select(st, *first);
         return false;
