@@ -67,6 +67,7 @@ const std::array<KeyHelp, KEY_HELP_COUNT> key_help{{
     {"Ctrl+Shift+S", "save as"},
     {"Ctrl+O", "open a figures file"},
     {"Ctrl+N", "new figure"},
+    {"Ctrl+E", "write a picture"},
     {"Ctrl+Q", "end the editor"},
     {"Ctrl+Z, Ctrl+Y", "undo, redo"},
     {"Ctrl+A", "select all"},
@@ -92,13 +93,16 @@ void show_key_help() {
     const int columns = text_columns >= 2 * COLUMN_WIDTH + 2 ? 2 : 1;
     const int rows = (KEY_HELP_COUNT + columns - 1) / columns;
     const int room = text_rows - 2;  // rows 2 to text_rows - 1
+    // The closing line after a blank one, or right after the keys, or (on
+    // the smallest screens) left out.
     const int closing_row = rows + 2 <= room ? rows + 2 : rows + 1;
+    const int height = std::min(closing_row, room);
     const int width = columns * COLUMN_WIDTH;
     const int left = std::max(2, (text_columns - width) / 2 + 1);
-    const int top = std::max(2, (text_rows - closing_row) / 2 + 1);
+    const int top = std::max(2, (text_rows - height) / 2 + 1);
     c_position_twindow(HELP_WINDOW, static_cast<int16_t>(left), static_cast<int16_t>(top),
                        static_cast<int16_t>(std::min(left + width - 1, text_columns - 1)),
-                       static_cast<int16_t>(std::min(top + closing_row - 1, text_rows - 1)));
+                       static_cast<int16_t>(top + height - 1));
     c_set_twindow(HELP_WINDOW, 1, 1);
     std::array<char, 64> line{};
     for (int i = 0; i < KEY_HELP_COUNT; ++i) {
@@ -107,8 +111,10 @@ void show_key_help() {
         std::snprintf(line.data(), line.size(), "%-14s %s", key_help[i].keys, key_help[i].effect);
         c_write(HELP_WINDOW, line.data());
     }
-    c_set_tposition(HELP_WINDOW, 1, static_cast<int16_t>(closing_row));
-    c_write(HELP_WINDOW, "Any key closes this window.");
+    if (closing_row <= room) {
+        c_set_tposition(HELP_WINDOW, 1, static_cast<int16_t>(closing_row));
+        c_write(HELP_WINDOW, "Any key closes this window.");
+    }
     c_wait_any_key();
     c_set_twindow(HELP_WINDOW, 0, 1);
     c_restore_gstate();
@@ -123,6 +129,10 @@ bool take_shortcut_key(int16_t key, WaitPlace place) {
     if (choose_shortcut(key)) return true;
     if (key == dev::control_code('q')) {
         close_requested();
+        return true;
+    }
+    if (key == dev::control_code('e')) {
+        picture_command();
         return true;
     }
     if (key == EXTENDED_KEY + SCAN_F1 || key == '?') {
