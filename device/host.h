@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "raster.h"
@@ -78,6 +79,9 @@ public:
     // The editor waits for a key (true) or has one (false); a host with an
     // on-screen keyboard shows it while keys are awaited.
     virtual void want_text(bool /*waiting*/) {}
+    // Hands a file the user asked for to the browser as a download (the web
+    // page); false where there is none to take it.
+    virtual bool offer_download(const char* /*name*/, const std::string& /*bytes*/) { return false; }
 
     // Ends the process with a status. The scripted host throws ProcessEnded.
     [[noreturn]] virtual void end_process(int status) = 0;

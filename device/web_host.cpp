@@ -16,6 +16,7 @@
 #include <array>
 #include <cerrno>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -38,6 +39,9 @@ EM_JS(void, figed_set_title, (const char* title), { document.title = UTF8ToStrin
 EM_JS(void, figed_wake, (), { figedHost.wakeUp(); });
 EM_JS(int, figed_storage_changed, (), { return figedHost.storageChanged() ? 1 : 0; });
 EM_JS(void, figed_want_text, (int waiting), { figedInput.wantText(waiting); });
+EM_JS(int, figed_offer_download, (const char* name, const void* data, int size), {
+    return figedHost.download(UTF8ToString(name), HEAPU8.slice(data, data + size));
+});
 EM_JS(void, figed_listen_pointers, (void* host), { figedInput.start(host); });
 EM_ASYNC_JS(int, figed_flock, (int fd, int operation),
             { return await figedHost.flock(fd, operation); });
@@ -143,6 +147,9 @@ public:
     // The page's title stands for the window's.
     void set_title(const char* title) override { figed_set_title(title); }
     void want_text(bool waiting) override { figed_want_text(waiting); }
+    bool offer_download(const char* name, const std::string& bytes) override {
+        return figed_offer_download(name, bytes.data(), static_cast<int>(bytes.size())) != 0;
+    }
     [[noreturn]] void end_process(int status) override;
 
     // From the page's touch and pen handling (web/input.js): a position

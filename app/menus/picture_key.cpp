@@ -1,14 +1,22 @@
 // Ctrl+E: the figure as a picture, SVG, PDF, EPS or PNG by the extension of
 // the name typed, written as `figtool export` writes it (the same picture
-// library); a failure is told in the error window.
+// library); a failure is told in the error window. The page downloads SVG
+// and EPS pictures.
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstring>
 #include <optional>
 #include <string>
 
+#include "ascii_case.h"
+#include "device.h"
 #include "editor.h"
 #include "figure_picture.h"
+#ifdef __EMSCRIPTEN__
+#include "outline.h"
+#include "vector_text.h"
+#endif
 
 namespace {
 
@@ -32,7 +40,51 @@ std::string ask_picture_name() {
     return entered ? std::string(line.data()) : std::string();
 }
 
+figtool::Figure figure_as_it_stands() {
+    figtool::Figure figure;
+    figure.header = current_figure;
+    figure.elements.assign(detail_array, detail_array + detail_count);
+    return figure;
+}
+
 }  // namespace
+
+#ifdef __EMSCRIPTEN__
+
+// The page has no cairo and no compression: it writes the pictures that
+// are text, SVG and EPS, with the same writers, and hands them to the
+// browser as a download.
+bool write_figure_picture(const std::string& path, std::string& error) {
+    const bool svg = ascii::equal_ignoring_case(std::string_view(path).substr(
+                         path.size() >= 4 ? path.size() - 4 : 0), ".svg");
+    const bool eps = ascii::equal_ignoring_case(std::string_view(path).substr(
+                         path.size() >= 4 ? path.size() - 4 : 0), ".eps");
+    if (!svg && !eps) {
+        error = "the page writes .svg and .eps pictures";
+        return false;
+    }
+    const figtool::Format format = svg ? figtool::Format::SVG : figtool::Format::EPS;
+    const std::optional<figtool::FittedPicture> fitted =
+        figtool::fitted_picture(figure_as_it_stands(), format, error);
+    if (!fitted) return false;
+    const figtool::Style& style = fitted->picture.style;
+    const std::vector<figtool::Element> elements =
+        figtool::picture_elements(fitted->shapes, fitted->frame, figtool::stroke_reach(style));
+    std::string text;
+    if (svg)
+        figtool::svg_text(text, elements, fitted->frame, style, fitted->picture.title);
+    else
+        figtool::eps_text(text, elements, fitted->frame, style, fitted->picture.title);
+    const size_t slash = path.rfind('/');
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (!dev::machine().host || !dev::machine().host->offer_download(name.c_str(), text)) {
+        error = "the browser took no download";
+        return false;
+    }
+    return true;
+}
+
+#else
 
 bool write_figure_picture(const std::string& path, std::string& error) {
     const std::optional<figtool::Format> format = figtool::format_of(path);
@@ -40,14 +92,13 @@ bool write_figure_picture(const std::string& path, std::string& error) {
         error = "name the picture .svg, .pdf, .eps or .png";
         return false;
     }
-    figtool::Figure figure;
-    figure.header = current_figure;
-    figure.elements.assign(detail_array, detail_array + detail_count);
     const std::optional<figtool::FittedPicture> fitted =
-        figtool::fitted_picture(figure, *format, error);
+        figtool::fitted_picture(figure_as_it_stands(), *format, error);
     return fitted && figtool::write_picture(path, *format, fitted->frame, fitted->shapes,
                                             fitted->picture, error);
 }
+
+#endif
 
 void picture_command() {
     std::string name = ask_picture_name();
