@@ -65,6 +65,14 @@ def test_key_table(server, figed):
             check(below_bar_same(start, closed), f"{' '.join(keys)}: Escape left it open")
             check(highlighted_rows(closed, 0, 639, [1]) == [],
                   f"{' '.join(keys)}: a button stays highlighted")
+        # Alt with a letter is no typed letter: Alt+G (no button's) does not
+        # show the grid that G shows.
+        editor.key("alt+g")
+        check(below_bar_same(start, editor.screen()), "Alt+G typed a G")
+        editor.key("g")
+        check(not below_bar_same(start, editor.screen()), "G shows no grid")
+        editor.key("g")
+        start = editor.screen()  # the grid off again, drawn anew
         # A drop-down the mouse opened closes with Escape too.
         editor.click(190, e2e.row_y(1))
         check(labels_shown(editor.screen(), 22, FIGURES_LABELS), "FIGURES did not open")
