@@ -81,7 +81,9 @@ public:
     virtual void want_text(bool /*waiting*/) {}
     // Hands a file the user asked for to the browser as a download (the web
     // page); false where there is none to take it.
-    virtual bool offer_download(const char* /*name*/, const std::string& /*bytes*/) { return false; }
+    virtual bool offer_download(const char* /*name*/, const std::string& /*bytes*/) {
+        return false;
+    }
 
     // Ends the process with a status. The scripted host throws ProcessEnded.
     [[noreturn]] virtual void end_process(int status) = 0;

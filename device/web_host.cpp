@@ -39,9 +39,8 @@ EM_JS(void, figed_set_title, (const char* title), { document.title = UTF8ToStrin
 EM_JS(void, figed_wake, (), { figedHost.wakeUp(); });
 EM_JS(int, figed_storage_changed, (), { return figedHost.storageChanged() ? 1 : 0; });
 EM_JS(void, figed_want_text, (int waiting), { figedInput.wantText(waiting); });
-EM_JS(int, figed_offer_download, (const char* name, const void* data, int size), {
-    return figedHost.download(UTF8ToString(name), HEAPU8.slice(data, data + size));
-});
+EM_JS(int, figed_offer_download, (const char* name, const void* data, int size),
+      { return figedHost.download(UTF8ToString(name), HEAPU8.slice(data, data + size)); });
 EM_JS(void, figed_listen_pointers, (void* host), { figedInput.start(host); });
 EM_ASYNC_JS(int, figed_flock, (int fd, int operation),
             { return await figedHost.flock(fd, operation); });
@@ -103,8 +102,7 @@ int16_t control_key_of(const EmscriptenKeyboardEvent& event) {
     if (!event.ctrlKey || event.altKey || event.metaKey) return 0;
     const std::string_view name = event.key;
     if (name == "a" || name == "A") return control_code('a');
-    if (name.size() != 1 || (name[0] | 0x20) == 'n' || (name[0] | 0x20) == 'q')
-        return 0;
+    if (name.size() != 1 || (name[0] | 0x20) == 'n' || (name[0] | 0x20) == 'q') return 0;
     return control_key(name[0], event.shiftKey);
 }
 

@@ -27,8 +27,8 @@ std::optional<FittedPicture> fitted_picture(const Figure& figure, Format format,
         frame->dy += std::floor(corner.y) + 0.5 - corner.y;
     }
     fitted.frame = *frame;
-    fitted.picture.title = std::string(
-        figure.header.name, strnlen(figure.header.name, sizeof figure.header.name));
+    fitted.picture.title =
+        std::string(figure.header.name, strnlen(figure.header.name, sizeof figure.header.name));
     return fitted;
 }
 

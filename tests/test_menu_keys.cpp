@@ -24,8 +24,8 @@ constexpr int16_t F10 = 68, UP = 72, LEFT = 75, RIGHT = 77, DOWN = 80;
 
 // What a handler of the recording bar saw.
 struct Choice {
-    int bar = -1;        // index of its item in the bar
-    int16_t value = -1;  // what its drop-down returned
+    int bar = -1;                 // index of its item in the bar
+    int16_t value = -1;           // what its drop-down returned
     std::vector<uint8_t> screen;  // at the poll that chose
     bool operator==(const Choice&) const = default;
 };
@@ -153,21 +153,32 @@ TEST_F(MenuKeysTest, ArrowsWalkRoundTheBarAndEscapeLeavesIt) {
     struct Walk {
         const char* what;
         std::vector<Step> keys;
-        int bar;          // the handler that chose; -1 none
-        int16_t value;    // what its drop-down returned
-        int16_t returned; // what the bar returned
+        int bar;           // the handler that chose; -1 none
+        int16_t value;     // what its drop-down returned
+        int16_t returned;  // what the bar returned
     };
     const std::vector<Walk> walks = {
-        {"Left from INSERT is EXIT", {Step::ext_key(F10), Step::ext_key(LEFT), Step::key(ENTER)},
-         5, 801, 1},
+        {"Left from INSERT is EXIT",
+         {Step::ext_key(F10), Step::ext_key(LEFT), Step::key(ENTER)},
+         5,
+         801,
+         1},
         {"Right from EXIT is INSERT",
          {Step::ext_key(dev::alt_letter_scan('e')), Step::ext_key(RIGHT), Step::ext_key(DOWN),
           Step::key(ENTER)},
-         0, 802, 1},
-        {"Alt in a drop-down opens another",
-         {Step::ext_key(F10), Step::ext_key(dev::alt_letter_scan('l')), Step::key(ENTER)}, 3, 801,
+         0,
+         802,
          1},
-        {"FIGURES is Alt+F", {Step::ext_key(dev::alt_letter_scan('F')), Step::key(ENTER)}, 2, 801, 1},
+        {"Alt in a drop-down opens another",
+         {Step::ext_key(F10), Step::ext_key(dev::alt_letter_scan('l')), Step::key(ENTER)},
+         3,
+         801,
+         1},
+        {"FIGURES is Alt+F",
+         {Step::ext_key(dev::alt_letter_scan('F')), Step::key(ENTER)},
+         2,
+         801,
+         1},
         {"Escape leaves", {Step::ext_key(F10), Step::ext_key(DOWN), Step::key(ESCAPE)}, 0, 0, 0},
         {"F10 in a drop-down leaves", {Step::ext_key(F10), Step::ext_key(F10)}, 0, 0, 0},
     };

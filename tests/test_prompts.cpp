@@ -132,7 +132,8 @@ TEST_P(PromptTest, CancelsCleansAndIgnoresEarlierKeys) {
 
 const std::vector<Step> f1 = {Step::ext_key(F1)};
 // F1 shows the keys at the menu bar; F2 does nothing there.
-const std::vector<Step> in_main_loop = keys({'q', ESCAPE, 'x'}) + std::vector<Step>{Step::ext_key(F2)};
+const std::vector<Step> in_main_loop =
+    keys({'q', ESCAPE, 'x'}) + std::vector<Step>{Step::ext_key(F2)};
 const std::vector<Step> file_f = keys({'f', ENTER});
 const std::string blank8(8, ' ');
 

@@ -54,8 +54,8 @@ void expect_same(const Outcome& a, const Outcome& b) {
 Pixel title() { return cell(40, 1); }
 
 std::vector<Step> click(Pixel p) {
-    return {Step::idle(), Step::move(p.x, p.y), Step::idle(), Step::press(), Step::idle(),
-            Step::release()};
+    return {Step::idle(),  Step::move(p.x, p.y), Step::idle(),
+            Step::press(), Step::idle(),         Step::release()};
 }
 
 // The mouse's choice of a drop-down entry: the button, the entry, and a
@@ -114,7 +114,8 @@ protected:
         o.name = current_figure.name;
         o.file = figures_file_name;
         o.offset = figure_offset;
-        if (std::filesystem::exists("plan.fig")) o.file_bytes = test_support::file_bytes("plan.fig");
+        if (std::filesystem::exists("plan.fig"))
+            o.file_bytes = test_support::file_bytes("plan.fig");
         o.screen = test_support::snapshot();
         o.messages = host->messages;
         o.unsaved = figure_has_unsaved_changes();
@@ -139,8 +140,10 @@ constexpr int FIGURES = 2, FILES = 3;
 TEST_F(ShortcutTest, EachShortcutDoesWhatItsMenuEntryDoes) {
     const std::vector<ShortcutCase> cases = {
         {"Ctrl+S", Step::key(dev::control_code('s')), FIGURES, 5, {}},
-        {"Ctrl+Shift+S", Step::key(dev::KEY_SAVE_AS), FIGURES, 6, std::vector<Step>{Step::idle()} + typed("roof")},
-        {"Ctrl+O", Step::key(dev::control_code('o')), FILES, 1, std::vector<Step>{Step::idle()} + typed("other")},
+        {"Ctrl+Shift+S", Step::key(dev::KEY_SAVE_AS), FIGURES, 6,
+         std::vector<Step>{Step::idle()} + typed("roof")},
+        {"Ctrl+O", Step::key(dev::control_code('o')), FILES, 1,
+         std::vector<Step>{Step::idle()} + typed("other")},
         {"Ctrl+N", Step::key(dev::control_code('n')), FIGURES, 3, {}},
     };
     for (const ShortcutCase& c : cases) {
@@ -148,8 +151,9 @@ TEST_F(ShortcutTest, EachShortcutDoesWhatItsMenuEntryDoes) {
             SCOPED_TRACE(std::string(c.what) + (unsaved ? " with unsaved work" : " saved"));
             const Outcome mouse =
                 run(unsaved, [&c] { return by_mouse(c.button, c.row) + c.afterwards; });
-            const Outcome keys =
-                run(unsaved, [&c] { return std::vector<Step>{Step::idle(), c.key} + c.afterwards; });
+            const Outcome keys = run(unsaved, [&c] {
+                return std::vector<Step>{Step::idle(), c.key} + c.afterwards;
+            });
             expect_same(keys, mouse);
             EXPECT_FALSE(keys.unsaved && c.row == 5) << "a save leaves nothing unsaved";
         }
@@ -219,9 +223,9 @@ TEST_F(ShortcutTest, F1AndQuestionMarkShowTheKeysUntilAKey) {
 TEST(KeyHelp, ListsTheShortcutsAndTheMenuLetters) {
     std::string all;
     for (const KeyHelp& k : key_help) all += std::string(k.keys) + " ";
-    for (const char* key : {"F10", "Ctrl+S", "Ctrl+Shift+S", "Ctrl+O", "Ctrl+N", "Ctrl+Q",
-                            "Ctrl+Z", "Ctrl+Y", "Ctrl+A", "Ctrl+C", "Ctrl+V", "Ctrl+D", "F1",
-                            "Escape", "Delete"})
+    for (const char* key :
+         {"F10", "Ctrl+S", "Ctrl+Shift+S", "Ctrl+O", "Ctrl+N", "Ctrl+Q", "Ctrl+Z", "Ctrl+Y",
+          "Ctrl+A", "Ctrl+C", "Ctrl+V", "Ctrl+D", "F1", "Escape", "Delete"})
         EXPECT_NE(all.find(key), std::string::npos) << key;
     for (const MENU_ITEM* it = main_menu; it->window != MENU_END; ++it) {
         const std::string alt = std::string("Alt+") + c_menu_letter(main_menu, it);
@@ -275,21 +279,20 @@ TEST_F(ShortcutTest, ShortcutKeysTypedInAPromptAreNoShortcuts) {
     const Outcome plain = run(false, [] {
         return by_mouse(FIGURES, 6) + std::vector<Step>{Step::idle()} + typed("a?b");
     });
-    const std::vector<Step> with_keys = {
-        Step::idle(),
-        Step::key('a'),
-        Step::key(dev::control_code('s')),
-        Step::key(dev::control_code('q')),
-        Step::key(dev::control_code('n')),
-        Step::key(dev::control_code('o')),
-        Step::key(dev::control_code('e')),
-        Step::key(dev::KEY_SAVE_AS),
-        Step::ext_key(F1),
-        Step::ext_key(68),                        // F10
-        Step::ext_key(dev::alt_letter_scan('f')),  // Alt+F
-        Step::key('?'),
-        Step::key('b'),
-        Step::key(ENTER)};
+    const std::vector<Step> with_keys = {Step::idle(),
+                                         Step::key('a'),
+                                         Step::key(dev::control_code('s')),
+                                         Step::key(dev::control_code('q')),
+                                         Step::key(dev::control_code('n')),
+                                         Step::key(dev::control_code('o')),
+                                         Step::key(dev::control_code('e')),
+                                         Step::key(dev::KEY_SAVE_AS),
+                                         Step::ext_key(F1),
+                                         Step::ext_key(68),                         // F10
+                                         Step::ext_key(dev::alt_letter_scan('f')),  // Alt+F
+                                         Step::key('?'),
+                                         Step::key('b'),
+                                         Step::key(ENTER)};
     const Outcome keys = run(false, [&with_keys] { return by_mouse(FIGURES, 6) + with_keys; });
     expect_same(keys, plain);
     EXPECT_EQ(keys.name, "A?B");

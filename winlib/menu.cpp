@@ -465,9 +465,9 @@ bool drop_down_key(int16_t key, MenuState& st, int16_t* value) {
         case EXTENDED_KEY + SCAN_LEFT:
         case EXTENDED_KEY + SCAN_RIGHT:
             if (const MENU_ITEM* parent = parent_item())
-                return leave_with(MenuKeys::OPEN,
-                                  neighbour(menu_keys.bar, parent,
-                                            key == EXTENDED_KEY + SCAN_LEFT ? -1 : 1));
+                return leave_with(
+                    MenuKeys::OPEN,
+                    neighbour(menu_keys.bar, parent, key == EXTENDED_KEY + SCAN_LEFT ? -1 : 1));
             return false;
         default:
             break;
@@ -480,8 +480,8 @@ bool drop_down_key(int16_t key, MenuState& st, int16_t* value) {
 
 bool c_menu_key(int16_t key) {
     if (!menu_keys.bar || menu_parent_window != -2) return false;
-    const MENU_ITEM* item = key == EXTENDED_KEY + SCAN_F10 ? first_item(menu_keys.bar)
-                                                            : alt_item(key);
+    const MENU_ITEM* item =
+        key == EXTENDED_KEY + SCAN_F10 ? first_item(menu_keys.bar) : alt_item(key);
     if (!item) return false;
     ask_bar(MenuKeys::OPEN, item);
     return true;

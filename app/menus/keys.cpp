@@ -39,7 +39,8 @@ const MENU_ITEM* bar_item_of(int16_t (*handler)()) {
 
 int16_t value_of(const MENU_ITEM* table, const char* label) {
     for (const MENU_ITEM* it = table; it->window != MENU_END; ++it)
-        if (std::strcmp(it->label, label) == 0) return static_cast<int16_t>(it->window * 100 + it->row);
+        if (std::strcmp(it->label, label) == 0)
+            return static_cast<int16_t>(it->window * 100 + it->row);
     return 0;
 }
 

@@ -55,10 +55,10 @@ figtool::Figure figure_as_it_stands() {
 // are text, SVG and EPS, with the same writers, and hands them to the
 // browser as a download.
 bool write_figure_picture(const std::string& path, std::string& error) {
-    const bool svg = ascii::equal_ignoring_case(std::string_view(path).substr(
-                         path.size() >= 4 ? path.size() - 4 : 0), ".svg");
-    const bool eps = ascii::equal_ignoring_case(std::string_view(path).substr(
-                         path.size() >= 4 ? path.size() - 4 : 0), ".eps");
+    const bool svg = ascii::equal_ignoring_case(
+        std::string_view(path).substr(path.size() >= 4 ? path.size() - 4 : 0), ".svg");
+    const bool eps = ascii::equal_ignoring_case(
+        std::string_view(path).substr(path.size() >= 4 ? path.size() - 4 : 0), ".eps");
     if (!svg && !eps) {
         error = "the page writes .svg and .eps pictures";
         return false;

@@ -4,7 +4,6 @@
 // that cannot be written, a full disk) are told in the error window and
 // leave no picture.
 #include <gtest/gtest.h>
-
 #include <signal.h>
 #include <sys/resource.h>
 
@@ -31,12 +30,18 @@ protected:
         // One of each element the editor draws, an arc included.
         test_support::open_named_figure("plan.fig", "HOUSE");
         const std::vector<FIG_DETAIL> records = {
-            {DETAIL_MOVE, -0.3f, -0.2f},        {DETAIL_DRAW, 0.1f, -0.2f},
-            {DETAIL_DRAW, 0.1f, 0.15f},         {DETAIL_MOVE, 0.25f, 0.1f},
-            {DETAIL_CIRCLE, 0.08f, 0.0f},       {DETAIL_ELLIPSE_CORNER1, -0.4f, 0.3f},
-            {DETAIL_ELLIPSE_CORNER2, -0.2f, 0.2f}, {DETAIL_MOVE, 0.0f, 0.0f},
-            {DETAIL_ARC_CORNER1, -0.1f, 0.1f},  {DETAIL_ARC_CORNER2, 0.1f, -0.1f},
-            {DETAIL_ARC_START, 0.1f, 0.0f},     {DETAIL_ARC_END, 0.0f, 0.1f},
+            {DETAIL_MOVE, -0.3f, -0.2f},
+            {DETAIL_DRAW, 0.1f, -0.2f},
+            {DETAIL_DRAW, 0.1f, 0.15f},
+            {DETAIL_MOVE, 0.25f, 0.1f},
+            {DETAIL_CIRCLE, 0.08f, 0.0f},
+            {DETAIL_ELLIPSE_CORNER1, -0.4f, 0.3f},
+            {DETAIL_ELLIPSE_CORNER2, -0.2f, 0.2f},
+            {DETAIL_MOVE, 0.0f, 0.0f},
+            {DETAIL_ARC_CORNER1, -0.1f, 0.1f},
+            {DETAIL_ARC_CORNER2, 0.1f, -0.1f},
+            {DETAIL_ARC_START, 0.1f, 0.0f},
+            {DETAIL_ARC_END, 0.0f, 0.1f},
         };
         for (const FIG_DETAIL& d : records) append_detail(d.type, d.x, d.y);
         save_figure();
@@ -62,7 +67,8 @@ TEST_F(EditorPictureTest, EachFormatIsWhatFigtoolExportWrites) {
         const std::string mine = std::string("mine") + ext, theirs = std::string("theirs") + ext;
         picture_key(mine);
         EXPECT_TRUE(host->messages.empty()) << host->messages.front();
-        const figtool_test::Outcome run = run_figtool({"export", "plan.fig", "HOUSE", "-o", theirs});
+        const figtool_test::Outcome run =
+            run_figtool({"export", "plan.fig", "HOUSE", "-o", theirs});
         ASSERT_EQ(run.status, 0) << run.err;
         const std::vector<uint8_t> written = file_bytes(mine);
         EXPECT_GT(written.size(), 100u);
