@@ -39,8 +39,8 @@ struct Outcome {
 void expect_same(const Outcome& a, const Outcome& b) {
     EXPECT_EQ(a.records.size(), b.records.size());
     EXPECT_TRUE(a.records.size() == b.records.size() &&
-                std::memcmp(a.records.data(), b.records.data(),
-                            a.records.size() * sizeof a.records[0]) == 0);
+                (a.records.empty() || std::memcmp(a.records.data(), b.records.data(),
+                                                  a.records.size() * sizeof a.records[0]) == 0));
     EXPECT_EQ(a.name, b.name);
     EXPECT_EQ(a.file, b.file);
     EXPECT_EQ(a.offset, b.offset);
