@@ -53,6 +53,8 @@ int command_line_status(int argc, char** argv, FILE* out, FILE* err) {
         const std::string_view argument(argv[i]);
         if (argument == "--help") {
             std::fputs(HELP, out);
+            std::fputs("\nKeys:\n", out);
+            write_key_help(out);
             return answered(out, err);
         }
         if (argument == "--version") {

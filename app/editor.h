@@ -2,6 +2,7 @@
 // the figures file.
 #pragma once
 
+#include <array>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -146,6 +147,32 @@ enum class NewFileName { folders_as_found, as_given };
 bool take_figures_file_name(const char* name, NewFileName rule);
 
 extern const char version_banner[];
+
+// ---- keys ------------------------------------------------------------------------
+
+// Every key of the editor with what it does, as the help window (F1, ?)
+// and --help list them.
+struct KeyHelp {
+    const char* keys;
+    const char* effect;
+};
+constexpr int KEY_HELP_COUNT = 23;
+extern const std::array<KeyHelp, KEY_HELP_COUNT> key_help;
+void write_key_help(FILE* out);
+void show_key_help();
+// A key read at a wait for the pointer. At the menu bar: the shortcuts
+// (Ctrl+S, Ctrl+Shift+S, Ctrl+O, Ctrl+N choose their menu entries; Ctrl+Q
+// closes as the window's close button does; Ctrl+E writes a picture), F1 and ? show the keys, and
+// the menus' own keys go to the menu driver. While a pick waits, Escape
+// ends it as a still click does. True when the key was taken.
+bool take_shortcut_key(int16_t key, WaitPlace place);
+// Ctrl+E: asks for a picture file name and writes the figure there as
+// figtool export writes it (SVG, PDF, EPS or PNG by the extension; ".svg"
+// added to a name without one); a failure goes to the error window.
+void picture_command();
+// The figure as it stands into a picture at path, its format by the
+// extension; false with error set when it could not be written.
+bool write_figure_picture(const std::string& path, std::string& error);
 
 // ---- editing elements ---------------------------------------------------------------
 

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "raster.h"
@@ -36,6 +37,8 @@ constexpr int16_t BUTTON_TOUCH = 2;
 // Ctrl+Y. Hosts give Ctrl+Shift+Z as KEY_REDO too.
 constexpr int16_t KEY_UNDO = 26;
 constexpr int16_t KEY_REDO = 25;
+// Ctrl+Shift+S (save as): a control code that no Ctrl+letter gives.
+constexpr int16_t KEY_SAVE_AS = 31;
 // Shift with an arrow key arrives as 0 and the arrow's scan code plus this.
 constexpr int16_t SHIFTED_SCAN = 128;
 constexpr bool is_arrow_scan(int16_t scan) {
@@ -85,6 +88,11 @@ public:
     // The editor waits for a key (true) or has one (false); a host with an
     // on-screen keyboard shows it while keys are awaited.
     virtual void want_text(bool /*waiting*/) {}
+    // Hands a file the user asked for to the browser as a download (the web
+    // page); false where there is none to take it.
+    virtual bool offer_download(const char* /*name*/, const std::string& /*bytes*/) {
+        return false;
+    }
 
     // Ends the process with a status. The scripted host throws ProcessEnded.
     [[noreturn]] virtual void end_process(int status) = 0;

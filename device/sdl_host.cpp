@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "control_key.h"
@@ -128,6 +129,14 @@ constexpr std::array<KeyCode, 25> key_codes = {{
     {SDL_SCANCODE_DELETE, 83, true},
 }};
 
+// Alt (without Ctrl, which with Alt is AltGr) and a letter: the letter's
+// scan code, 0 for another key.
+int16_t alt_letter_of(const SDL_Keysym& key) {
+    if (!(key.mod & KMOD_ALT) || (key.mod & KMOD_CTRL)) return 0;
+    if (key.sym < SDLK_a || key.sym > SDLK_z) return 0;
+    return alt_letter_scan(static_cast<char>(key.sym));
+}
+
 // The editor's Ctrl+letter keys, by the key's letter (SDL's key codes of
 // letters are the letters).
 int16_t control_key_of(const SDL_Keysym& key) {
@@ -220,8 +229,8 @@ private:
     void translate(const SDL_Event& event, std::vector<InputEvent>& events);
     void emit_position(int x, int y, std::vector<InputEvent>& events);
     void emit_button(const SDL_MouseButtonEvent& button, std::vector<InputEvent>& events);
-    static void emit_text(const char* text, std::vector<InputEvent>& events);
-    static void emit_key(const SDL_Keysym& key, std::vector<InputEvent>& events);
+    void emit_text(const char* text, std::vector<InputEvent>& events);
+    void emit_key(const SDL_Keysym& key, std::vector<InputEvent>& events);
 
     Video video_ = Video::untried;
     Window x_window_ = 0;     // the window's X id, when SDL runs on X
@@ -240,6 +249,9 @@ private:
     std::string title_ = "FIGURES EDITOR";
     // SDL's queue is running and takes wake-ups (read from other threads).
     std::atomic<bool> events_ready_ = false;
+    // The text event that follows an Alt+letter key (its letter) is not
+    // typed: the key arrived as Alt's code.
+    char alt_text_ = 0;
 };
 
 bool SdlHost::start_video() {
@@ -485,6 +497,8 @@ void SdlHost::emit_button(const SDL_MouseButtonEvent& button, std::vector<InputE
 }
 
 void SdlHost::emit_text(const char* text, std::vector<InputEvent>& events) {
+    const char alt_letter = std::exchange(alt_text_, char{0});
+    if (alt_letter != 0 && (text[0] | 0x20) == alt_letter && text[1] == 0) return;
     for (const char* c = text; *c; ++c) {
         const auto byte = static_cast<unsigned char>(*c);
         if (byte >= 32 && byte <= 126) events.push_back({.kind = InputEvent::KEY, .code = byte});
@@ -492,6 +506,13 @@ void SdlHost::emit_text(const char* text, std::vector<InputEvent>& events) {
 }
 
 void SdlHost::emit_key(const SDL_Keysym& keysym, std::vector<InputEvent>& events) {
+    alt_text_ = 0;  // a text event follows its own key at once
+    if (const int16_t scan = alt_letter_of(keysym); scan != 0) {
+        alt_text_ = static_cast<char>(keysym.sym);
+        events.push_back({.kind = InputEvent::KEY, .code = 0});
+        events.push_back({.kind = InputEvent::KEY, .code = scan});
+        return;
+    }
     if (const int16_t code = control_key_of(keysym); code != 0) {
         events.push_back({.kind = InputEvent::KEY, .code = code});
         return;

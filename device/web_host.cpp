@@ -16,6 +16,7 @@
 #include <array>
 #include <cerrno>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -39,6 +40,8 @@ EM_JS(void, figed_set_title, (const char* title), { document.title = UTF8ToStrin
 EM_JS(void, figed_wake, (), { figedHost.wakeUp(); });
 EM_JS(int, figed_storage_changed, (), { return figedHost.storageChanged() ? 1 : 0; });
 EM_JS(void, figed_want_text, (int waiting), { figedInput.wantText(waiting); });
+EM_JS(int, figed_offer_download, (const char* name, const void* data, int size),
+      { return figedHost.download(UTF8ToString(name), HEAPU8.slice(data, data + size)); });
 EM_JS(void, figed_listen_pointers, (void* host), { figedInput.start(host); });
 EM_ASYNC_JS(int, figed_flock, (int fd, int operation),
             { return await figedHost.flock(fd, operation); });
@@ -94,10 +97,25 @@ constexpr std::array<KeyCode, 24> key_codes = {{
 // The editor's Ctrl+letter keys, by the key's letter in the user's layout
 // (Ctrl+A, on the screen, is the editor's rather than a selection of the
 // page's text); 0 for the others, which stay the browser's.
+// Ctrl+N and Ctrl+Q stay the browser's (a new window, the browser's end),
+// which some browsers never hand to a page.
 int16_t control_key_of(const EmscriptenKeyboardEvent& event) {
     if (!event.ctrlKey || event.altKey || event.metaKey) return 0;
     const std::string_view name = event.key;
-    return name.size() == 1 ? control_key(name[0], event.shiftKey) : 0;
+    if (name.size() != 1 || (name[0] | 0x20) == 'n' || (name[0] | 0x20) == 'q') return 0;
+    return control_key(name[0], event.shiftKey);
+}
+
+// Alt (without Ctrl, which with Alt is AltGr) and a letter: the letter's
+// scan code, by the layout's letter, or by the key's place where Alt
+// changes the letter (Option on a Mac); 0 for another key.
+int16_t alt_letter_of(const EmscriptenKeyboardEvent& event) {
+    if (!event.altKey || event.ctrlKey || event.metaKey) return 0;
+    const std::string_view name = event.key;
+    if (name.size() == 1 && alt_letter_scan(name[0]) != 0) return alt_letter_scan(name[0]);
+    const std::string_view place = event.code;
+    if (place.size() == 4 && place.substr(0, 3) == "Key") return alt_letter_scan(place[3]);
+    return 0;
 }
 
 const KeyCode* find_key(std::string_view key) {
@@ -128,6 +146,9 @@ public:
     // The page's title stands for the window's.
     void set_title(const char* title) override { figed_set_title(title); }
     void want_text(bool waiting) override { figed_want_text(waiting); }
+    bool offer_download(const char* name, const std::string& bytes) override {
+        return figed_offer_download(name, bytes.data(), static_cast<int>(bytes.size())) != 0;
+    }
     [[noreturn]] void end_process(int status) override;
 
     // From the page's touch and pen handling (web/input.js): a position
@@ -318,6 +339,11 @@ EM_BOOL WebHost::key(const EmscriptenKeyboardEvent& event) {
     if (!open_) return false;
     if (const int16_t control = control_key_of(event)) {
         push({.kind = InputEvent::KEY, .code = control});
+        return true;
+    }
+    if (const int16_t scan = alt_letter_of(event)) {
+        push({.kind = InputEvent::KEY, .code = 0});
+        push({.kind = InputEvent::KEY, .code = scan});
         return true;
     }
     const std::string_view name = event.key;

@@ -23,10 +23,14 @@ constexpr ControlCase control_cases[] = {
     {'Z', true, dev::KEY_REDO},  {'y', false, dev::KEY_REDO}, {'Y', true, dev::KEY_REDO},
     {'d', false, 4},             {'D', true, 4},              {'c', false, 3},
     {'C', false, 3},             {'v', false, 22},            {'V', true, 22},
-    {'a', false, 1},             {'A', true, 1},              {'e', false, 0},             {'x', false, 0},
+    {'a', false, 1},             {'A', true, 1},              {'x', false, 0},
     {'w', false, 0},             {'r', false, 0},             {'t', true, 0},
     {'@', false, 0},             {'[', false, 0},             {'`', false, 0},
     {'{', false, 0},             {'4', false, 0},             {0, false, 0},
+    {'s', false, 19},            {'S', false, 19},            {'s', true, dev::KEY_SAVE_AS},
+    {'S', true, dev::KEY_SAVE_AS}, {'o', false, 15},          {'O', true, 15},
+    {'n', false, 14},            {'q', false, 17},            {'e', false, 5},
+    {'E', true, 5},              {'f', false, 0},             {'l', false, 0},
 };
 
 TEST(ControlKeys, EachLetterGivesItsCodeOrStaysTheHosts) {

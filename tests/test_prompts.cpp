@@ -18,7 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 using dev::Step;
 
-constexpr int16_t ENTER = 13, ESCAPE = 27, TAB = 9, CTRL_A = 1, F1 = 59;
+constexpr int16_t ENTER = 13, ESCAPE = 27, TAB = 9, CTRL_A = 1, F1 = 59, F2 = 60;
 constexpr int ENTRY_ROW = 28;  // the entry row of every prompt on a 30-row screen
 
 enum class Command { SAVE_AS, OPEN, SCALE };
@@ -131,7 +131,9 @@ TEST_P(PromptTest, CancelsCleansAndIgnoresEarlierKeys) {
 }
 
 const std::vector<Step> f1 = {Step::ext_key(F1)};
-const std::vector<Step> in_main_loop = keys({'q', ESCAPE, 'x'}) + f1;
+// F1 shows the keys at the menu bar; F2 does nothing there.
+const std::vector<Step> in_main_loop =
+    keys({'q', ESCAPE, 'x'}) + std::vector<Step>{Step::ext_key(F2)};
 const std::vector<Step> file_f = keys({'f', ENTER});
 const std::string blank8(8, ' ');
 

@@ -251,6 +251,21 @@ var figedHost = {
     return FS.readFile(figedStorage.folder + '/' + name);
   },
 
+  // A file the editor made (a picture) handed to the browser as a download;
+  // the page can watch them through Module.onDownload(name, bytes).
+  download(name, bytes) {
+    const blob = new Blob([bytes], {type: 'application/octet-stream'});
+    const link = document.createElement('a');
+    link.href = URL.createObjectURL(blob);
+    link.download = name;
+    document.body.appendChild(link);
+    link.click();
+    link.remove();
+    setTimeout(() => URL.revokeObjectURL(link.href), 60000);
+    if (Module['onDownload']) Module['onDownload'](name, bytes);
+    return 1;
+  },
+
   // True when the file is kept in storage.
   async put(name, bytes) {
     FS.writeFile(figedStorage.folder + '/' + name, bytes);

@@ -34,10 +34,20 @@
 // Every other code polls again. Before the code is made, a touch screen's
 // press, drag or release beside the entries of a row is taken as on the
 // nearest of them (land_finger); a mouse's never is.
+//
+// Keys work the same menus (see c_menu_key in winlib.h). A drop-down's wait
+// ends on a key as on a move, and the key acts through the same select and
+// unhighlight as the mouse's codes, so a choice returns the very value the
+// mouse's choice of the entry returns. A drop-down tells its menu bar how a
+// key ended it (menu_keys.request); the bar then returns as after a release
+// on its item, or opens the next drop-down from the keyboard.
 
 #include <algorithm>
 #include <array>
+#include <optional>
 
+#include "ascii_case.h"
+#include "control_key.h"
 #include "device.h"
 #include "winlib.h"
 
@@ -106,12 +116,17 @@ struct MenuState {
     int16_t result = 0;
 };
 
-Poll poll_pointer() {
-    int16_t buttons = 0, column = 0, row = 0;
-    const int16_t window = c_get_tlocation(2, MOUSE_LEFT, &buttons, &column, &row);
+bool text_location(int16_t wait_mode, int16_t button, int16_t* buttons, int16_t* column,
+                   int16_t* row, bool for_keys, int16_t& window);
+
+// Nothing when the wait ended for the keyboard (a key in a drop-down, a
+// request to the menu bar), with the pointer's state as it was.
+std::optional<Poll> poll_pointer() {
+    int16_t buttons = 0, column = 0, row = 0, window = -1;
+    if (!text_location(2, MOUSE_LEFT, &buttons, &column, &row, true, window)) return std::nullopt;
     int16_t now = 0, x = 0, y = 0;
     mouse_get_state_unpumped(&now, &x, &y);  // where that look was taken
-    return {window, row, (buttons & MOUSE_LEFT) != 0, x, y};
+    return Poll{window, row, (buttons & MOUSE_LEFT) != 0, x, y};
 }
 
 // The item under the pointer (the first with its window and row), and
@@ -296,7 +311,17 @@ bool perform(Action action, MenuState& st, const Hit& hit, int16_t* value) {
 // Waits for the pointer event of a mode: 2 any change of position or
 // buttons, 0 a press of the button, 1 a release. Another mode takes the
 // pointer as it is.
-void wait_pointer(int16_t wait_mode, int16_t button, int16_t& buttons, int16_t& x, int16_t& y) {
+// The wait ends for the keyboard (false) when for_keys is set: in a
+// drop-down as soon as a key is queued, at the menu bar when its hook has
+// made a request.
+bool key_ends_wait(bool for_keys) {
+    if (!for_keys) return false;
+    if (menu_parent_window == -2) return menu_keys.request == MenuKeys::OPEN;
+    return !dev::machine().keyboard.empty();
+}
+
+bool wait_pointer(int16_t wait_mode, int16_t button, int16_t& buttons, int16_t& x, int16_t& y,
+                  bool for_keys) {
     int16_t count = 0;
     switch (wait_mode) {
         case 2: {
@@ -309,7 +334,9 @@ void wait_pointer(int16_t wait_mode, int16_t button, int16_t& buttons, int16_t& 
             // down is no change for the menu: the state it leaves is the new
             // start. Its release is seen, as over the place it ends.
             for (;;) {
+                if (key_ends_wait(for_keys)) return false;
                 const bool held = menu_parent_window == -2 && c_run_wait_hook(WaitPlace::menu_bar);
+                if (key_ends_wait(for_keys)) return false;
                 mouse_get_state(&buttons, &x, &y);
                 if (held && (buttons & button) != 0) {
                     first_buttons = buttons;
@@ -335,6 +362,7 @@ void wait_pointer(int16_t wait_mode, int16_t button, int16_t& buttons, int16_t& 
             mouse_get_state(&buttons, &x, &y);
             break;
     }
+    return true;
 }
 
 // The highest-numbered shown text window (the error window excepted) whose
@@ -355,17 +383,230 @@ int16_t text_window_at(int16_t x, int16_t y, int16_t& column, int16_t& row) {
     return -1;
 }
 
+bool text_location(int16_t wait_mode, int16_t button, int16_t* buttons, int16_t* column,
+                   int16_t* row, bool for_keys, int16_t& window) {
+    mouse_show();
+    int16_t x = 0, y = 0;
+    const bool moved = wait_pointer(wait_mode, button, *buttons, x, y, for_keys);
+    *column = 0;
+    *row = 0;
+    window = moved ? text_window_at(x, y, *column, *row) : int16_t{-1};
+    mouse_hide();
+    return moved;
+}
+
+// ---- the keyboard ------------------------------------------------------------------
+
+constexpr int16_t KEY_ENTER = 13, KEY_ESCAPE = 27;
+constexpr int16_t SCAN_F10 = 68, SCAN_UP = 72, SCAN_LEFT = 75, SCAN_RIGHT = 77, SCAN_DOWN = 80;
+
+const MENU_ITEM* first_item(const MENU_ITEM* table) {
+    return table->window == MENU_END ? nullptr : table;
+}
+
+// The item after (step 1) or before (step -1) one, round the table.
+const MENU_ITEM* neighbour(const MENU_ITEM* table, const MENU_ITEM* item, int step) {
+    int n = 0;
+    while (table[n].window != MENU_END) ++n;
+    if (n == 0) return nullptr;
+    const int at = item ? static_cast<int>(item - table) : (step > 0 ? -1 : n);
+    return &table[((at + step) % n + n) % n];
+}
+
+const MENU_ITEM* item_of_letter(const MENU_ITEM* table, char letter) {
+    if (!table || letter == 0) return nullptr;
+    for (const MENU_ITEM* it = table; it->window != MENU_END; ++it)
+        if (c_menu_letter(table, it) == letter) return it;
+    return nullptr;
+}
+
+const MENU_ITEM* item_with_value(const MENU_ITEM* table, int16_t value) {
+    for (const MENU_ITEM* it = table; it->window != MENU_END; ++it)
+        if (it->window * 100 + it->row == value) return it;
+    return nullptr;
+}
+
+// The menu bar's item whose drop-down runs now (the parent of this menu).
+const MENU_ITEM* parent_item() {
+    if (!menu_keys.bar) return nullptr;
+    for (const MENU_ITEM* it = menu_keys.bar; it->window != MENU_END; ++it)
+        if (it->window == menu_parent_window && it->row == menu_parent_row) return it;
+    return nullptr;
+}
+
+void ask_bar(MenuKeys::Request request, const MENU_ITEM* item = nullptr, int16_t value = -1) {
+    menu_keys.request = request;
+    menu_keys.item = item;
+    menu_keys.value = value;
+}
+
+// The bar's item that Alt with this key opens, or nothing.
+const MENU_ITEM* alt_item(int16_t key) {
+    if (key <= EXTENDED_KEY) return nullptr;
+    return item_of_letter(menu_keys.bar, dev::letter_of_alt_scan(key - EXTENDED_KEY));
+}
+
+// A key in a drop-down; true when the menu returns (with *value set).
+bool drop_down_key(int16_t key, MenuState& st, int16_t* value) {
+    auto leave_with = [&](MenuKeys::Request request, const MENU_ITEM* item = nullptr) {
+        if (st.highlighted) unhighlight(st);
+        ask_bar(request, item);
+        *value = 0;
+        return true;
+    };
+    switch (key) {
+        case KEY_ENTER:
+            if (!st.highlighted) return false;
+            unhighlight(st);
+            ask_bar(MenuKeys::CHOSEN);
+            *value = st.result;
+            return true;
+        case KEY_ESCAPE:
+        case EXTENDED_KEY + SCAN_F10:
+            return leave_with(MenuKeys::LEAVE);
+        case EXTENDED_KEY + SCAN_LEFT:
+        case EXTENDED_KEY + SCAN_RIGHT:
+            if (const MENU_ITEM* parent = parent_item())
+                return leave_with(
+                    MenuKeys::OPEN,
+                    neighbour(menu_keys.bar, parent, key == EXTENDED_KEY + SCAN_LEFT ? -1 : 1));
+            return false;
+        default:
+            break;
+    }
+    if (const MENU_ITEM* item = alt_item(key)) return leave_with(MenuKeys::OPEN, item);
+    return false;
+}
+
+}  // namespace
+
+bool c_menu_key(int16_t key) {
+    if (!menu_keys.bar || menu_parent_window != -2) return false;
+    const MENU_ITEM* item =
+        key == EXTENDED_KEY + SCAN_F10 ? first_item(menu_keys.bar) : alt_item(key);
+    if (!item) return false;
+    ask_bar(MenuKeys::OPEN, item);
+    return true;
+}
+
+void c_menu_choose(int16_t window, int16_t value) {
+    if (!menu_keys.bar || menu_parent_window != -2) return;
+    for (const MENU_ITEM* it = menu_keys.bar; it->window != MENU_END; ++it)
+        if (it->window == window) return ask_bar(MenuKeys::OPEN, it, value);
+}
+
+char c_menu_letter(const MENU_ITEM* table, const MENU_ITEM* item) {
+    for (const char* c = item->label; c && *c; ++c) {
+        const char letter = ascii::to_upper(*c);
+        if (letter < 'A' || letter > 'Z') continue;
+        bool taken = false;
+        for (const MENU_ITEM* it = table; it != item && !taken; ++it)
+            taken = c_menu_letter(table, it) == letter;
+        if (!taken) return letter;
+    }
+    return 0;
+}
+
+namespace {
+
+// Up and Down in a drop-down: the next entry highlighted as the mouse's
+// select highlights it.
+void step_highlight(const MENU_ITEM* table, MenuState& st, int step) {
+    const MENU_ITEM* next = neighbour(table, st.highlighted, step);
+    if (!next) return;
+    if (st.highlighted) unhighlight(st);
+    select(st, *next);
+}
+
+// What a drop-down opened from the keyboard starts with: its first entry
+// highlighted, or a shortcut's entry chosen at once. True when it returns.
+// One the mouse opened takes only keys typed from then on.
+bool open_from_keys(const MENU_ITEM* table, MenuState& st, int16_t* value) {
+    const int16_t opening = menu_keys.opening;
+    menu_keys.opening = 0;
+    if (opening == 0) {
+        dev::machine().keyboard.clear();
+        return false;
+    }
+    if (opening < 0) {
+        if (const MENU_ITEM* first = first_item(table)) select(st, *first);
+        return false;
+    }
+    const MENU_ITEM* chosen = item_with_value(table, opening);
+    if (!chosen) return false;
+    select(st, *chosen);
+    unhighlight(st);
+    ask_bar(MenuKeys::CHOSEN);
+    *value = st.result;
+    return true;
+}
+
+// The menu bar opens an item from the keyboard, and goes on with what its
+// drop-down asks when it ends: the next drop-down, or a return. True when
+// the bar returns (with *value set).
+bool bar_from_keys(MenuState& st, int16_t* value) {
+    while (menu_keys.request == MenuKeys::OPEN) {
+        const MENU_ITEM* item = menu_keys.item;
+        menu_keys.opening = menu_keys.value;
+        ask_bar(MenuKeys::NONE);
+        if (st.highlighted) unhighlight(st);
+        select(st, *item);
+        menu_keys.opening = 0;
+    }
+    const MenuKeys::Request request = menu_keys.request;
+    ask_bar(MenuKeys::NONE);
+    if (st.highlighted) unhighlight(st);
+    *value = request == MenuKeys::LEAVE ? int16_t{0} : st.result;
+    return true;
+}
+
+// After the mouse selected an item of the bar: a drop-down that a key
+// ended makes the bar go on from the keyboard.
+bool bar_after_select(MenuState& st, int16_t* value) {
+    if (menu_keys.request == MenuKeys::NONE) return false;
+    return bar_from_keys(st, value);
+}
+
 }  // namespace
 
 int16_t c_menu(const MENU_ITEM* table) {
+    const bool outermost = menu_parent_window == -2;
+    const MENU_ITEM* kept_bar = menu_keys.bar;
+    if (outermost) menu_keys.bar = table;
+    struct BarBack {
+        bool outermost;
+        const MENU_ITEM* kept;
+        ~BarBack() {
+            if (outermost) menu_keys.bar = kept;
+        }
+    } bar_back{outermost, kept_bar};
+
     write_all_labels(table);
     MenuState st;
+    int16_t value = 0;
+    if (!outermost && open_from_keys(table, st, &value)) return value;
     for (;;) {
-        Poll p = poll_pointer();
+        if (outermost && menu_keys.request == MenuKeys::OPEN && bar_from_keys(st, &value))
+            return value;
+        const std::optional<Poll> polled = poll_pointer();
+        if (!polled) {
+            if (outermost) continue;
+            const int16_t key = c_take_key();
+            if (key == EXTENDED_KEY + SCAN_UP || key == EXTENDED_KEY + SCAN_DOWN) {
+                step_highlight(table, st, key == EXTENDED_KEY + SCAN_UP ? -1 : 1);
+                continue;
+            }
+            if (drop_down_key(key, st, &value)) return value;
+            continue;
+        }
+        Poll p = *polled;
         land_finger(table, p);
         const Hit hit = find_item(table, p);
-        int16_t value = 0;
-        if (perform(action_for(state_code(hit, p, st)), st, hit, &value)) return value;
+        const Action action = action_for(state_code(hit, p, st));
+        if (perform(action, st, hit, &value)) return value;
+        if (outermost && (action == Action::select || action == Action::unhighlight_select) &&
+            bar_after_select(st, &value))
+            return value;
         st.previous_window = p.window;
         st.previous_row = p.row;
         menu_left_was_down = p.left ? 1 : 0;
@@ -375,12 +616,7 @@ int16_t c_menu(const MENU_ITEM* table) {
 // Over no window, column and row are 0.
 int16_t c_get_tlocation(int16_t wait_mode, int16_t button, int16_t* buttons, int16_t* column,
                         int16_t* row) {
-    mouse_show();
-    int16_t x = 0, y = 0;
-    wait_pointer(wait_mode, button, *buttons, x, y);
-    *column = 0;
-    *row = 0;
-    const int16_t window = text_window_at(x, y, *column, *row);
-    mouse_hide();
+    int16_t window = -1;
+    text_location(wait_mode, button, buttons, column, row, false, window);
     return window;
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <initializer_list>
+#include <optional>
 #include <utility>
 
 #include "device.h"
@@ -180,15 +181,27 @@ void remove_corner_mark(const CornerMark& m) {
 
 // ---- waiting for the pointer -------------------------------------------------------
 
+// Set by c_end_pick while a picker waits for its press.
+bool pick_ended = false;
+
+// A press of the right button while the left is awaited ends the wait
+// (looked at without pumping, after the look at the left).
+bool right_pressed(int16_t button) {
+    return button == MOUSE_LEFT && mouse_take_presses(MOUSE_RIGHT) != 0;
+}
+
 // Waits until the driver counts a press since the last request; returns
-// where the button went down.
-Point wait_press(int16_t button) {
+// where the button went down, or nothing when the wait was ended.
+std::optional<Point> wait_press(int16_t button) {
     int16_t state = 0, count = 0, x = 0, y = 0;
+    pick_ended = false;
     do {
         c_run_wait_hook(WaitPlace::pick);
+        if (std::exchange(pick_ended, false)) return std::nullopt;
         mouse_press_info(button, &state, &count, &x, &y);
+        if (count == 0 && right_pressed(button)) return std::nullopt;
     } while (count == 0);
-    return {x, y};
+    return Point{x, y};
 }
 
 Point wait_release(int16_t button) {
@@ -240,16 +253,20 @@ bool location_condition(int16_t mode, int16_t buttons, int16_t previous, int16_t
 // driver has counted so far forgotten (not those still on their way), the viewport on the whole
 // screen; then the press awaited and the pointer hidden again, ready for the cross-hair at the
 // press point.
-Point wait_press_from_now(int16_t button) {
+std::optional<Point> wait_press_from_now(int16_t button) {
     mouse_show();
     mouse_take_presses(button);
+    if (button == MOUSE_LEFT) mouse_take_presses(MOUSE_RIGHT);
     viewport_on_screen();
-    const Point p = wait_press(button);
+    const std::optional<Point> p = wait_press(button);
     mouse_hide();
+    if (!p) c_restore_gstate();
     return p;
 }
 
 }  // namespace
+
+void c_end_pick() { pick_ended = true; }
 
 int16_t c_get_location(int16_t mode, int16_t buttons, int16_t system, int16_t* state, double* x,
                        double* y) {
@@ -281,7 +298,9 @@ int16_t c_get_location(int16_t mode, int16_t buttons, int16_t system, int16_t* s
 
 int16_t c_get_ends(int16_t button, int16_t system, double* x1, double* y1, double* x2, double* y2) {
     *x1 = *y1 = *x2 = *y2 = 0.0;
-    const Point p = wait_press_from_now(button);
+    const std::optional<Point> pressed = wait_press_from_now(button);
+    if (!pressed) return 0;
+    const Point p = *pressed;
     const CrossHair cross = cross_hair_at(shown_at(p));
     draw_cross_hair(cross);
     mouse_show();
@@ -297,7 +316,9 @@ int16_t c_get_ends(int16_t button, int16_t system, double* x1, double* y1, doubl
 int16_t c_get_rectangle(int16_t button, int16_t system, double* left, double* right, double* top,
                         double* bottom) {
     *left = *right = *top = *bottom = 0.0;
-    const Point p = wait_press_from_now(button);
+    const std::optional<Point> pressed = wait_press_from_now(button);
+    if (!pressed) return 0;
+    const Point p = *pressed;
     const CrossHair cross = cross_hair_at(shown_at(p));
     draw_cross_hair(cross);
     const Point r = drag_corner(button, p);

@@ -27,6 +27,7 @@ int16_t cell_width = 0, cell_height = 0;
 int16_t menu_parent_window = -2;
 int16_t menu_parent_row = -2;
 int16_t menu_left_was_down = 0;
+MenuKeys menu_keys;
 
 void c_error_format(const char* format, ...) {
     va_list args;

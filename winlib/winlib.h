@@ -126,6 +126,27 @@ extern int16_t menu_parent_window;
 extern int16_t menu_parent_row;
 extern int16_t menu_left_was_down;
 
+// The keyboard's part in the menus, shared by nested calls as the parents
+// are (menu.cpp): the menu bar that runs (the outermost c_menu), what the
+// next drop-down starts with, and what the menu bar is asked to do next: by
+// a key at its wait, or by a drop-down that a key ended.
+struct MenuKeys {
+    enum Request : uint8_t {
+        NONE,
+        CHOSEN,  // a drop-down's entry chosen with Enter: the bar returns
+        LEAVE,   // Escape: the bar returns 0
+        OPEN,    // the bar opens `item` from the keyboard
+    };
+    const MENU_ITEM* bar = nullptr;
+    // 0: the mouse opened the drop-down; -1: its first entry highlighted;
+    // an entry's value: that entry chosen at once (a shortcut).
+    int16_t opening = 0;
+    Request request = NONE;
+    const MENU_ITEM* item = nullptr;  // OPEN: the bar's item
+    int16_t value = -1;               // OPEN: the opening its drop-down gets
+};
+extern MenuKeys menu_keys;
+
 // Called at every poll while the menu bar (a menu without a parent item)
 // waits for the pointer and while a picker waits for the press that begins
 // a pick, with the place of the wait. It may draw and show messages: the
@@ -229,6 +250,21 @@ void c_draw_text_border(const TWINDOW& tw);
 // ---- menus -----------------------------------------------------------------------
 
 int16_t c_menu(const MENU_ITEM* table);
+// The menus from the keyboard. In a drop-down, Up and Down move the
+// highlight, Enter chooses, Escape (or F10) closes it and leaves the bar,
+// Left and Right open the neighbouring button's drop-down, Alt with a
+// button's letter opens that button's. At the menu bar the application's
+// wait hook reads the keys: it hands c_menu_key those it does not take,
+// and F10 (the first button) or Alt with a letter opens a drop-down as soon
+// as the hook returns; true when the key was taken. Elsewhere nothing.
+bool c_menu_key(int16_t key);
+// A shortcut: as soon as the hook returns, the menu bar opens its item
+// standing in `window` and its drop-down chooses the entry of `value` at
+// once, running what the mouse's choice of that entry runs.
+void c_menu_choose(int16_t window, int16_t value);
+// The letter (upper case) that Alt takes for an item: the first letter of
+// its label that no earlier item of the table took; 0 when none is left.
+char c_menu_letter(const MENU_ITEM* table, const MENU_ITEM* item);
 int16_t c_get_tlocation(int16_t wait_mode, int16_t button, int16_t* buttons, int16_t* column,
                         int16_t* row);
 
@@ -265,6 +301,10 @@ int16_t mouse_press_shifted();
 int16_t c_get_location(int16_t mode, int16_t buttons, int16_t system, int16_t* state, double* x,
                        double* y);
 int16_t c_get_ends(int16_t button, int16_t system, double* x1, double* y1, double* x2, double* y2);
+// Ends the wait of c_get_ends or c_get_rectangle for their press as a still
+// click would (they return 0): for the wait hook, on Escape. A press of the
+// right button while they wait for the left does the same.
+void c_end_pick();
 int16_t c_get_rectangle(int16_t button, int16_t system, double* left, double* right, double* top,
                         double* bottom);
 

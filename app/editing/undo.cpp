@@ -149,7 +149,10 @@ void take_undo_keys(WaitPlace place) {
             stepped = undo_step() || stepped;
         else if (key == dev::KEY_REDO)
             stepped = redo_step() || stepped;
-        else
+        else if (take_shortcut_key(key, place)) {
+            // The rest waits for the drop-down that the key opens.
+            if (menu_keys.request == MenuKeys::OPEN) break;
+        } else
             take_element_key(key, place);
     }
     if (stepped && place == WaitPlace::menu_bar) show_status();

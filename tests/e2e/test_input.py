@@ -140,7 +140,7 @@ def test_escape_at_the_name_prompt_saves_nothing(server, figed):
         # and file typed at the prompts are taken as typed.
         editor.type("q")
         editor.key("Escape")
-        editor.key("F1")
+        editor.key("F2")  # F1 shows the keys; F2 does nothing at the menu bar
         e2e.choose(editor, FIGURES_X, SAVE_ROW)
         editor.type("ab")
         editor.key("Tab")

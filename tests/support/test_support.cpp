@@ -30,6 +30,7 @@ void reset_library_state() {
     menu_parent_window = -2;
     menu_parent_row = -2;
     menu_left_was_down = 0;
+    menu_keys = MenuKeys{};
     wait_hook = nullptr;
     pick_snap = nullptr;
     pen_x = pen_y = pen_z = 0.0;

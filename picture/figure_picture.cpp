@@ -1,0 +1,35 @@
+#include "figure_picture.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace figtool {
+
+std::optional<FittedPicture> fitted_picture(const Figure& figure, Format format,
+                                            std::string& error) {
+    std::vector<LeftOut> left_out;
+    const std::vector<FIG_DETAIL> elements = drawable_elements(figure, left_out);
+    FittedPicture fitted;
+    fitted.shapes =
+        figure_shapes(figure.header, elements, as_stored(figure.header), Construction::FINISHED);
+    const Box box = shapes_box(fitted.shapes);
+    std::optional<Frame> frame = fit_frame(box, 0, DEFAULT_MARGIN);
+    if (!frame) {
+        error = "the picture would have a side of more than " + std::to_string(MAX_SIDE);
+        return std::nullopt;
+    }
+    // A line of odd width in pixels has its edges on pixel edges when its
+    // middle is on a pixel centre: the box's left and top sides go there.
+    if (format == Format::PNG && !box.empty &&
+        std::lround(fitted.picture.style.line_width) % 2 == 1) {
+        const Point corner = frame->to_picture({box.left, box.top});
+        frame->dx += std::floor(corner.x) + 0.5 - corner.x;
+        frame->dy += std::floor(corner.y) + 0.5 - corner.y;
+    }
+    fitted.frame = *frame;
+    fitted.picture.title =
+        std::string(figure.header.name, strnlen(figure.header.name, sizeof figure.header.name));
+    return fitted;
+}
+
+}  // namespace figtool
