@@ -1,8 +1,5 @@
 #include "picture.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -26,33 +23,6 @@ namespace figtool {
 
 namespace {
 
-// True when path is a regular file holding the bytes already; its times are
-// then brought up to now, as a new picture's would be (a build that compares
-// them sees it made). Nothing is written for a picture made again: no
-// temporary file, no rename, no new inode.
-bool holds_already(const std::string& path, std::string_view bytes) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
-        static_cast<uint64_t>(st.st_size) != bytes.size())
-        return false;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return false;
-    std::string held(bytes.size(), '\0');
-    size_t got = 0;
-    bool same = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    while (same && got < held.size()) {
-        const ssize_t n = ::pread(fd, held.data() + got, held.size() - got, static_cast<off_t>(got));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) same = false;
-        else got += static_cast<size_t>(n);
-    }
-    // A file this user may not change is left to the replacement, which
-    // says why it cannot be written.
-    same = same && held == bytes && ::futimens(fd, nullptr) == 0;
-    ::close(fd);
-    return same;
-}
-
 // Where a picture goes: a file replaced whole, or standard output ("-").
 // The picture is made in memory first and given whole, so that a file gets
 // it in one write and a failure says why.
@@ -69,7 +39,6 @@ public:
             error = "write error";
             return false;
         }
-        if (holds_already(path_, bytes)) return true;
         AtomicFile file;
         if (file.open(path_, leftovers_) && file.write(bytes) &&
             file.commit(std::nullopt, AtomicFile::Sync::No))

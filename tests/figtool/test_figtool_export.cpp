@@ -447,37 +447,6 @@ TEST_F(ExportTest, AllNumbersEachNameTakenAlready) {
     }
 }
 
-// A picture made again with the same bytes is left as it is, only its times
-// brought up to now; one whose bytes differ is replaced.
-TEST_F(ExportTest, APictureMadeAgainIsNotRewritten) {
-    write_figures_file("f.fig", {{"F", line_figure()}});
-    for (const char* out : {"again.svg", "again.eps", "again.pdf", "again.png"}) {
-        SCOPED_TRACE(out);
-        ASSERT_EQ(run_figtool({"export", "f.fig", "f", "-o", out}).status, 0);
-        struct stat first {};
-        ASSERT_EQ(::stat(out, &first), 0);
-        const struct timespec past[2] = {{first.st_mtim.tv_sec - 1000, 0},
-                                         {first.st_mtim.tv_sec - 1000, 0}};
-        ASSERT_EQ(::utimensat(AT_FDCWD, out, past, 0), 0);
-        const std::vector<uint8_t> bytes = file_bytes(out);
-
-        const Outcome again = run_figtool({"export", "f.fig", "f", "-o", out});
-        EXPECT_EQ(again.status, 0) << again.err;
-        struct stat second {};
-        ASSERT_EQ(::stat(out, &second), 0);
-        EXPECT_EQ(second.st_ino, first.st_ino) << "not written again";
-        EXPECT_GT(second.st_mtim.tv_sec, first.st_mtim.tv_sec - 1000) << "made now";
-        EXPECT_EQ(file_bytes(out), bytes);
-
-        const Outcome other = run_figtool({"export", "f.fig", "f", "-o", out, "--line-width", "3"});
-        EXPECT_EQ(other.status, 0) << other.err;
-        struct stat third {};
-        ASSERT_EQ(::stat(out, &third), 0);
-        EXPECT_NE(third.st_ino, first.st_ino) << "replaced";
-        EXPECT_NE(file_bytes(out), bytes);
-    }
-}
-
 // The picture (some kilobytes) cannot be written, its message can.
 TEST_F(ExportTest, FailedWriteLeavesTheOldPicture) {
     std::vector<FIG_DETAIL> zigzag{{DETAIL_MOVE, 0.0f, 0.0f}};
