@@ -17,18 +17,9 @@
 
 #include "figfile.h"
 #include "open_file.h"
+#include "stream.h"
 
 namespace figfile {
-
-// Device and inode: what a file is, whatever names it.
-struct Identity {
-    uint64_t device = 0, inode = 0;
-    bool operator==(const Identity&) const = default;
-};
-
-std::optional<Identity> identity_of(FILE* file);
-// The file the path names now, links followed.
-std::optional<Identity> identity_at(const std::string& path);
 
 enum class Entry {
     Open,       // locked; the path names the file; nothing cut short is left

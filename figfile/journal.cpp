@@ -39,8 +39,8 @@
 #include <filesystem>
 #include <memory>
 
-#include "figfile.h"
 #include "open_file.h"
+#include "stream.h"
 
 namespace figfile {
 
@@ -197,12 +197,11 @@ bool sync_folder(JournalCalls& calls, const std::string& path) {
     return calls.sync(fd.get()) == 0 || errno == EINVAL || errno == ENOTSUP;
 }
 
-// What the figures file is: the side file records it and takes its mode
-// and group.
-struct Identity {
+// What the figures file is and whose: the side file records which file it
+// is and takes its mode and group.
+struct FileStatus {
     bool known = false;
-    uint64_t device = 0;
-    uint64_t inode = 0;
+    Identity identity;
     mode_t mode = 0;
     uid_t owner = 0;
     gid_t group = 0;
@@ -211,14 +210,13 @@ struct Identity {
 };
 
 // The stream's file, or for a stream without a descriptor the file at path.
-Identity identity_of(FILE* file, const std::string& path) {
-    Identity out;
+FileStatus status_of(FILE* file, const std::string& path) {
+    FileStatus out;
     struct stat st {};
     const int fd = file == nullptr ? -1 : fileno(file);
     if (fd >= 0 ? ::fstat(fd, &st) != 0 : ::stat(path.c_str(), &st) != 0) return out;
     out.known = true;
-    out.device = st.st_dev;
-    out.inode = st.st_ino;
+    out.identity = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
     out.mode = st.st_mode & 0666;
     out.owner = st.st_uid;
     out.group = st.st_gid;
@@ -228,14 +226,14 @@ Identity identity_of(FILE* file, const std::string& path) {
 }
 
 // The side file takes the figures file's mode.
-mode_t side_file_mode(const Identity& file) { return file.known ? file.mode : 0644; }
+mode_t side_file_mode(const FileStatus& file) { return file.known ? file.mode : 0644; }
 
 // The side file kept from the last change, opened for this one: a regular
 // file of one link, of this user's or the figures file's owner (no one else
 // may choose what a later undo writes), in the figures file's mode and group
 // (the folder needs no sync then), and no larger than a save's. size gives
 // its size; -1 when there is none such.
-int open_kept_side_file(JournalCalls& calls, const std::string& side, const Identity& file,
+int open_kept_side_file(JournalCalls& calls, const std::string& side, const FileStatus& file,
                         int64_t& size) {
     const mode_t mode = side_file_mode(file);
     const int fd =
@@ -266,7 +264,7 @@ bool holds_no_change(int fd) {
 // (see open_kept_side_file) and reuse is asked for, else a new one, made
 // exclusively and never through a link, with the figures file's mode and
 // group. created tells which; size is the kept file's size.
-int open_side_file(JournalCalls& calls, const std::string& side, const Identity& file,
+int open_side_file(JournalCalls& calls, const std::string& side, const FileStatus& file,
                    bool reuse, bool& created, int64_t& size) {
     created = false;
     const mode_t mode = side_file_mode(file);
@@ -441,8 +439,10 @@ bool put_back(JournalCalls& calls, FILE* file, const std::string& path, const Jo
 // damage it.
 bool change_of_this_file(FILE* file, const std::string& path, const Journal& journal) {
     if (journal.has_identity) {
-        const Identity now = identity_of(file, path);
-        if (now.known && (now.device != journal.device || now.inode != journal.inode)) return false;
+        const FileStatus now = status_of(file, path);
+        if (now.known && (now.identity.device != journal.device ||
+                          now.identity.inode != journal.inode))
+            return false;
     }
     const int64_t size = file_size(file);
     if (size < journal.old_size) return false;
@@ -470,12 +470,12 @@ uint64_t random_number() {
 
 // What undoes the patches: the bytes they cover inside the old size, the
 // file's identity and its sizes before and after.
-bool journal_for(FILE* file, const Identity& identity, std::span<const Patch> patches,
+bool journal_for(FILE* file, const FileStatus& identity, std::span<const Patch> patches,
                  Journal& out) {
     out.has_identity = true;
     out.nonce = random_number();
-    out.device = identity.device;
-    out.inode = identity.inode;
+    out.device = identity.identity.device;
+    out.inode = identity.identity.inode;
     out.old_size = identity.size >= 0 ? identity.size : file_size(file);
     if (out.old_size < 0) return false;
     out.new_size = out.old_size;
@@ -562,7 +562,7 @@ bool change_pending(const std::string& path) {
 }
 
 std::string in_place_refusal(FILE* file) {
-    const Identity identity = identity_of(file, {});
+    const FileStatus identity = status_of(file, {});
     if (!identity.known || identity.links <= 1) return {};
     return "has " + std::to_string(identity.links) +
            " hard links, and a change cut short could not be undone through the other names";
@@ -575,7 +575,7 @@ bool write_change(FILE* file, const std::string& path, std::span<const Patch> pa
 bool write_change(FILE* file, const std::string& path, std::span<const Patch> patches,
                   JournalCalls& calls, Keeping keeping) {
     if (file == nullptr || std::fflush(file) != 0) return false;
-    Identity identity = identity_of(file, path);
+    FileStatus identity = status_of(file, path);
     if (identity.links > 1) {
         errno = EMLINK;
         return false;
@@ -599,7 +599,7 @@ bool write_change(FILE* file, const std::string& path, std::span<const Patch> pa
     if (fd.get() < 0) {
         const Pending pending = undo_through(calls, file, path);
         if (pending == Pending::CannotUndo || pending == Pending::Refused) return false;
-        if (pending == Pending::Undone) identity = identity_of(file, path);  // its size is back
+        if (pending == Pending::Undone) identity = status_of(file, path);  // its size is back
         fd.reset(open_side_file(calls, side, identity, reuse, created, size));
         if (fd.get() < 0) return false;
     }
