@@ -50,7 +50,7 @@ Entry Change::enter(FILE* held) {
         if (fd < 0) return settle_locked(current, -1);
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             std::max<Clock::duration>(deadline - Clock::now(), Clock::duration::zero()));
-        if (!lock_within(fd, left)) {
+        if (!lock_within(fd, left, waiting_)) {
             if (errno == EWOULDBLOCK) return Entry::Busy;
             error_ = std::strerror(errno);
             return Entry::Failed;

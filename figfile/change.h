@@ -16,6 +16,7 @@
 #include <string>
 
 #include "figfile.h"
+#include "journal.h"
 #include "open_file.h"
 #include "stream.h"
 
@@ -49,6 +50,9 @@ public:
     bool reopened() const { return reopened_; }
     File take_reopened();
 
+    // Called before each pause of a wait for another program's lock.
+    void when_waiting(Waiting waiting) { waiting_ = std::move(waiting); }
+
     // The stream inside the gate.
     FILE* file() const { return file_; }
     const std::string& path() const { return path_; }
@@ -66,6 +70,7 @@ private:
 
     std::string path_;
     std::chrono::milliseconds wait_;
+    Waiting waiting_;
     Access access_ = Access::ReadWrite;
     File owned_;
     FILE* file_ = nullptr;

@@ -277,11 +277,29 @@ int16_t figure_allotment(int16_t n) { return figfile::allotment(n); }
 
 namespace {
 
+// While another program holds the file's lock: the status line says so
+// (written once), and the screen shows it at once.
+void show_lock_wait(bool& shown) {
+    if (!shown) {
+        shown = true;
+        c_clear_window(STATUS_WINDOW, TEXT);
+        c_set_tposition(STATUS_WINDOW, 1, 1);
+        std::snprintf(message_buffer, sizeof message_buffer,
+                      "waiting for another program to finish changing %s",
+                      file_name().c_str());
+        c_write(STATUS_WINDOW, message_buffer);
+    }
+    c_show_screen();
+}
+
 // A save into the file that was cut short is undone before the file is read,
 // so that the editor never shows half a save. When it cannot be undone here
 // (the file may not be written), the file is not opened.
 bool settle_figures_file() {
-    const figfile::Pending pending = figfile::settle_interrupted_change(figures_file_name);
+    bool waited = false;
+    const figfile::Pending pending = figfile::settle_interrupted_change(
+        figures_file_name, figfile::LOCK_WAIT, [&waited] { show_lock_wait(waited); });
+    if (waited) show_status();
     if (pending == figfile::Pending::None || pending == figfile::Pending::Undone) return true;
     if (pending == figfile::Pending::Refused)
         std::snprintf(message_buffer, sizeof message_buffer, "File %s not opened: %s.",
@@ -423,6 +441,16 @@ bool save_locked(StoredRecord& stored, figfile::Change& gate, Deferred& said) {
         said.push_back(not_saved_text(why.c_str()));
         return false;
     }
+    if (const std::string why = figfile::side_file_refusal(figures_file, figures_file_name);
+        !why.empty()) {
+        std::array<char, MESSAGE_BUFFER_SIZE> text{};
+        std::snprintf(text.data(), text.size(),
+                      "File %s: %s, so a save cannot be made safe: figure not saved; save as "
+                      "into another folder.",
+                      file_name().c_str(), why.c_str());
+        said.push_back(text.data());
+        return false;
+    }
     bool saved = false;
     if (figure_offset >= 0) {
         if (check_stored_record(stored, said) == Stored::Reported) return false;
@@ -457,7 +485,10 @@ bool store_figure(StoredRecord& stored) {
         // One save at a time in the file, and none over another program's
         // change cut short: that one is undone first.
         figfile::Change gate(figures_file_name);
+        bool waited = false;
+        gate.when_waiting([&waited] { show_lock_wait(waited); });
         saved = save_locked(stored, gate, said);
+        if (waited) show_status();
     }
     for (const std::string& text : said) c_error(text.c_str());
     return saved;
