@@ -675,9 +675,10 @@ std::string side_file_refusal(FILE* file, const std::string& path) {
         }
     }
     if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+        // Named as the path names it; the current folder by its full name.
         std::error_code error;
-        const std::filesystem::path shown = std::filesystem::absolute(folder, error);
-        return "the folder " + (error ? folder : shown.lexically_normal()).string() +
+        const std::filesystem::path current = std::filesystem::current_path(error);
+        return "the folder " + (parent.empty() && !error ? current : folder).string() +
                " cannot be written";
     }
     if (exists && !may_remove(side, folder))

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -18,7 +19,10 @@
 #include <vector>
 
 #include "change.h"
+#include "editor.h"
 #include "editor_support.h"
+#include "figtool_support.h"
+#include "figure_bytes.h"
 #include "journal.h"
 
 namespace {
@@ -159,10 +163,34 @@ TEST_F(SharedFolderTest, AReadOnlyFolderRefusesASaveThatNeedsANewSideFile) {
     make_file(plan, ANN.uid, ANN.gid, 0644);
     const Ended refused = save_as(ANN, plan, "ANN1");
     EXPECT_EQ(refused.status, REFUSED);
-    EXPECT_EQ(refused.said,
-              "the folder " + (fs::current_path() / "locked").string() + " cannot be written");
+    EXPECT_EQ(refused.said, "the folder locked cannot be written");
     EXPECT_EQ(file_text(plan), "........figures");
     EXPECT_FALSE(fs::exists("locked/plan.fig-journal"));
+
+    // figtool's changes say the same.
+    const std::vector<uint8_t> figures = test_support::Bytes().figure("FOO", {2, 2}).data;
+    ASSERT_EQ(chmod("locked", 0755), 0);
+    std::ofstream("locked/tool.fig", std::ios::binary)
+        .write(reinterpret_cast<const char*>(figures.data()),
+               static_cast<std::streamsize>(figures.size()));
+    ASSERT_EQ(chown("locked/tool.fig", ANN.uid, ANN.gid), 0);
+    ASSERT_EQ(chmod("locked", 0555), 0);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"rename", "locked/tool.fig", "FOO", "BAR"},
+          std::vector<std::string>{"remove", "locked/tool.fig", "FOO"}}) {
+        SCOPED_TRACE(args.front());
+        const Ended run = as_user(ANN, [&args](int said) {
+            const figtool_test::Outcome done = figtool_test::run_figtool(args);
+            (void)!::write(said, done.err.data(), done.err.size());
+            return done.status;
+        });
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.said,
+                  "figtool: locked/tool.fig: the folder locked cannot be written, so a change "
+                  "cannot be made safe: nothing was changed\n");
+    }
+    EXPECT_EQ(file_text("locked/tool.fig"),
+              std::string(figures.begin(), figures.end()));
 
     ASSERT_EQ(chmod("locked", 0755), 0);
     ASSERT_EQ(save_as(ANN, plan, "ANN2").status, SAVED);
@@ -193,4 +221,44 @@ TEST_F(SharedFolderTest, ASideFileWithoutTheFilesGroupDoesNotOutlastTheChange) {
     });
     EXPECT_EQ(read.status, static_cast<int>(figfile::Pending::None));
     EXPECT_EQ(read.said.substr(0, 4), "OUT1");
+}
+
+namespace {
+
+class SharedFolderEditorTest : public test_support::FilesTest {
+protected:
+    void SetUp() override {
+        if (geteuid() != 0) GTEST_SKIP() << "acting as other users needs root";
+        FilesTest::SetUp();
+        ASSERT_EQ(chmod(".", 0755), 0);
+    }
+    const test_support::TempDir dir_{"shared_folders"};
+};
+
+}  // namespace
+
+// The editor's save into a folder that may not be written says why, and
+// what to do.
+TEST_F(SharedFolderEditorTest, TheEditorSaysWhyASaveInAReadOnlyFolderCannotBeMade) {
+    make_folder("locked", ANN.uid, ANN.gid, 0755);
+    const std::vector<uint8_t> bytes = test_support::Bytes().figure("FOO", {2, 2}).data;
+    std::ofstream("locked/plan.fig", std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    ASSERT_EQ(chown("locked/plan.fig", ANN.uid, ANN.gid), 0);
+    ASSERT_EQ(chmod("locked", 0555), 0);
+    const Ended told = as_user(ANN, [this](int said) {
+        open_file("locked/plan.fig", 0);
+        answer_errors(1);
+        host->messages.clear();
+        std::strcpy(current_figure.name, "NEW");
+        figure_offset = -1;
+        save_figure();
+        for (const std::string& message : host->messages)
+            (void)!::write(said, message.data(), message.size());
+        return host->messages.size() == 1 ? 0 : 1;
+    });
+    EXPECT_EQ(told.status, 0) << told.said;
+    EXPECT_EQ(told.said,
+              "File locked/plan.fig: the folder locked cannot be written, so a save cannot be "
+              "made safe: figure not saved; save as into another folder.");
 }

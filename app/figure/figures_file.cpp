@@ -443,12 +443,10 @@ bool save_locked(StoredRecord& stored, figfile::Change& gate, Deferred& said) {
     }
     if (const std::string why = figfile::side_file_refusal(figures_file, figures_file_name);
         !why.empty()) {
-        std::array<char, MESSAGE_BUFFER_SIZE> text{};
-        std::snprintf(text.data(), text.size(),
-                      "File %s: %s, so a save cannot be made safe: figure not saved; save as "
-                      "into another folder.",
-                      file_name().c_str(), why.c_str());
-        said.push_back(text.data());
+        // Longer than a message buffer: the folder's name is not cut.
+        said.push_back("File " + file_name() + ": " + why +
+                       ", so a save cannot be made safe: figure not saved; save as into another "
+                       "folder.");
         return false;
     }
     bool saved = false;
