@@ -27,6 +27,7 @@
 #include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -761,9 +762,22 @@ namespace {
 // one that finds it held waits its turn, so that a program ending one
 // change and starting the next finds the programs that waited meanwhile
 // before it. The browser's storage and file systems without such locks
-// have no turn: the wait is as before.
+// have no turn: the wait is as before. Nor have network file systems, which
+// make flock's lock out of fcntl's over the whole file: the turn's lock
+// would be one with it there, and giving up the turn would give up part
+// of the change lock.
 bool take_turn(int fd, bool writer) {
 #if defined(F_OFD_SETLK) && !defined(__EMSCRIPTEN__)
+    constexpr std::array<unsigned long, 4> shared_kinds{0x6969,  // NFS
+                                                        0x517B,  // SMB
+                                                        0xFF534D42, 0xFE534D42};  // CIFS, SMB2
+    struct statfs where {};
+    if (::fstatfs(fd, &where) == 0 &&
+        std::find(shared_kinds.begin(), shared_kinds.end(),
+                  static_cast<unsigned long>(where.f_type)) != shared_kinds.end()) {
+        errno = ENOSYS;
+        return false;
+    }
     struct flock turn {};
     turn.l_type = writer ? F_WRLCK : F_RDLCK;
     turn.l_whence = SEEK_SET;
