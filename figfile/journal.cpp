@@ -648,13 +648,15 @@ bool may_remove(const std::string& path, const std::filesystem::path& folder) {
            place.st_uid == user;
 }
 
-// The name of the user of uid, or the number.
+// The name of the user of uid, or the number (the browser has no users).
 std::string user_name(uid_t uid) {
+#ifndef __EMSCRIPTEN__
     std::array<char, 1024> buffer{};
     struct passwd entry {};
     struct passwd* found = nullptr;
     if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr)
         return std::string("user ") + found->pw_name;
+#endif
     return "user " + std::to_string(uid);
 }
 
