@@ -18,6 +18,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -871,6 +872,11 @@ TEST_F(JournalFiles, AWriterWithoutPauseLetsTheWaitersIn) {
         }
     }
     ::close(ready[1]);
+    // The writer ends with the test, however the test ends.
+    const std::unique_ptr<const pid_t, void (*)(const pid_t*)> ends(&writer, [](const pid_t* p) {
+        kill(*p, SIGKILL);
+        waitpid(*p, nullptr, 0);
+    });
     char held = 0;
     ASSERT_EQ(::read(ready[0], &held, 1), 1);
     ::close(ready[0]);
@@ -882,6 +888,4 @@ TEST_F(JournalFiles, AWriterWithoutPauseLetsTheWaitersIn) {
             ::flock(fileno(file.get()), LOCK_UN);
         }
     }
-    kill(writer, SIGKILL);
-    waitpid(writer, nullptr, 0);
 }
