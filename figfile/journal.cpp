@@ -758,55 +758,67 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-// A waiter's turn: whoever waits for the change lock holds a lock on the
-// file's first byte (fcntl's, of its open file, apart from flock's) until
-// it has the change lock. A writer takes it exclusively, a reader shared;
-// one that finds it held waits its turn, so that a program ending one
-// change and starting the next finds the programs that waited meanwhile
-// before it. The browser's storage and file systems without such locks
-// have no turn: the wait is as before. Nor have network file systems, which
-// make flock's lock out of fcntl's over the whole file: the turn's lock
-// would be one with it there, and giving up the turn would give up part
-// of the change lock.
-bool take_turn(int fd, bool writer) {
+// Turns for the change lock, kept with fcntl's locks (of the open file,
+// apart from flock's) on the file's first two bytes:
+// - the gate (byte 1): a writer waiting holds it; a reader passes it (takes
+//   it shared and lets go) only while no writer waits, so that readers
+//   coming one after another never keep a writer out;
+// - the queue (byte 0): whoever has passed the gate holds it until it has
+//   the change lock, a writer alone, readers together; a writer that ends
+//   one change and starts the next finds the readers that waited meanwhile
+//   before it.
+// The browser's storage and file systems without such locks have no
+// turns: the wait is one of chance. Nor have network file systems, which
+// make flock's lock out of fcntl's over the whole file: a turn's lock
+// would be one with it there, and giving up the turn would give up part of
+// the change lock.
+constexpr off_t QUEUE = 0, GATE = 1;
+
+// Takes (F_RDLCK, F_WRLCK) or gives up (F_UNLCK) the turn's byte; false
+// with errno EAGAIN or EACCES while another program holds it, or another
+// errno where there are no turns.
+bool turn_lock(int fd, off_t byte, short type) {
 #if defined(F_OFD_SETLK) && !defined(__EMSCRIPTEN__)
-    constexpr std::array<unsigned long, 4> shared_kinds{0x6969,  // NFS
-                                                        0x517B,  // SMB
-                                                        0xFF534D42, 0xFE534D42};  // CIFS, SMB2
-    struct statfs where {};
-    if (::fstatfs(fd, &where) == 0 &&
-        std::find(shared_kinds.begin(), shared_kinds.end(),
-                  static_cast<unsigned long>(where.f_type)) != shared_kinds.end()) {
-        errno = ENOSYS;
-        return false;
-    }
     struct flock turn {};
-    turn.l_type = writer ? F_WRLCK : F_RDLCK;
+    turn.l_type = type;
     turn.l_whence = SEEK_SET;
-    turn.l_start = 0;
+    turn.l_start = byte;
     turn.l_len = 1;
     return ::fcntl(fd, F_OFD_SETLK, &turn) == 0;
 #else
     (void)fd;
-    (void)writer;
+    (void)byte;
+    (void)type;
     errno = ENOSYS;
     return false;
 #endif
 }
 
-void end_turn(int fd) {
+bool keeps_turns(int fd) {
 #if defined(F_OFD_SETLK) && !defined(__EMSCRIPTEN__)
-    struct flock turn {};
-    turn.l_type = F_UNLCK;
-    turn.l_whence = SEEK_SET;
-    turn.l_start = 0;
-    turn.l_len = 1;
-    const int saved = errno;
-    ::fcntl(fd, F_OFD_SETLK, &turn);
-    errno = saved;
+    constexpr std::array<unsigned long, 4> shared_kinds{0x6969,  // NFS
+                                                        0x517B,  // SMB
+                                                        0xFF534D42, 0xFE534D42};  // CIFS, SMB2
+    struct statfs where {};
+    return ::fstatfs(fd, &where) != 0 ||
+           std::find(shared_kinds.begin(), shared_kinds.end(),
+                     static_cast<unsigned long>(where.f_type)) == shared_kinds.end();
 #else
     (void)fd;
+    return false;
 #endif
+}
+
+bool busy(int error) { return error == EAGAIN || error == EACCES || error == EINTR; }
+
+// Where a wait for the change lock stands.
+enum class Stage { Gate, Queue, Lock };
+
+void end_turns(int fd, Stage stage, bool writer) {
+    const int saved = errno;
+    if (stage != Stage::Gate) turn_lock(fd, QUEUE, F_UNLCK);
+    if (writer && stage != Stage::Gate) turn_lock(fd, GATE, F_UNLCK);
+    errno = saved;
 }
 
 }  // namespace
@@ -815,28 +827,43 @@ bool lock_within(int fd, std::chrono::milliseconds wait, const Waiting& waiting)
     const Clock::time_point deadline = Clock::now() + wait;
     const int flags = ::fcntl(fd, F_GETFL);
     const bool writer = flags >= 0 && (flags & O_ACCMODE) != O_RDONLY;
-    bool turns = true;      // false where the system keeps no turns
-    bool has_turn = false;
+    const short kind = writer ? F_WRLCK : F_RDLCK;
+    Stage stage = keeps_turns(fd) ? Stage::Gate : Stage::Lock;
+    bool turns = stage == Stage::Gate;
     std::chrono::milliseconds pause{1};
     for (;;) {
-        if (turns && !has_turn) {
-            has_turn = take_turn(fd, writer);
-            if (!has_turn && errno != EAGAIN && errno != EACCES && errno != EINTR) turns = false;
+        if (stage == Stage::Gate) {
+            if (turn_lock(fd, GATE, kind)) {
+                if (!writer) turn_lock(fd, GATE, F_UNLCK);
+                stage = Stage::Queue;
+            } else if (!busy(errno)) {
+                stage = Stage::Lock;
+                turns = false;
+            }
         }
-        if (has_turn || !turns) {
+        if (stage == Stage::Queue) {
+            if (turn_lock(fd, QUEUE, kind)) {
+                stage = Stage::Lock;
+            } else if (!busy(errno)) {
+                end_turns(fd, Stage::Queue, writer);
+                stage = Stage::Lock;
+                turns = false;
+            }
+        }
+        if (stage == Stage::Lock) {
             if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-                if (has_turn) end_turn(fd);
+                if (turns) end_turns(fd, stage, writer);
                 return true;
             }
             if (errno == EINTR) continue;
             if (errno != EWOULDBLOCK) {
-                if (has_turn) end_turn(fd);
+                if (turns) end_turns(fd, stage, writer);
                 return false;
             }
         }
         const Clock::time_point now = Clock::now();
         if (now >= deadline) {
-            if (has_turn) end_turn(fd);
+            if (turns) end_turns(fd, stage, writer);
             errno = EWOULDBLOCK;
             return false;
         }

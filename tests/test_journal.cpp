@@ -850,40 +850,72 @@ TEST_F(JournalFiles, AWaitForTheLockIsTold) {
     EXPECT_EQ(told, 0);
 }
 
+namespace {
+
+// Children that take the change lock without pause, each through a stream
+// opened as mode says, holding it 20 ms each time; started once one of
+// them holds it; killed when it goes.
+class BusyLockers {
+public:
+    BusyLockers(const char* mode, int count) {
+        int ready[2];
+        if (pipe(ready) != 0) return;
+        for (int i = 0; i < count; ++i) {
+            const pid_t child = fork();
+            if (child == 0) {
+                ::close(ready[0]);
+                std::signal(SIGPIPE, SIG_IGN);  // the test reads only the first one's word
+                figfile::File file(std::fopen("plan.fig", mode));
+                const int fd = fileno(file.get());
+                bool said = false;
+                for (;;) {
+                    if (!figfile::lock_within(fd, std::chrono::seconds{10})) continue;
+                    if (!said && ::write(ready[1], "L", 1) == 1) said = true;
+                    usleep(20'000);
+                    ::flock(fd, LOCK_UN);
+                }
+            }
+            children_.push_back(child);
+        }
+        ::close(ready[1]);
+        char held = 0;
+        started_ = ::read(ready[0], &held, 1) == 1;
+        ::close(ready[0]);
+    }
+    ~BusyLockers() {
+        for (const pid_t child : children_) kill(child, SIGKILL);
+        for (const pid_t child : children_) waitpid(child, nullptr, 0);
+    }
+    bool started() const { return started_; }
+
+private:
+    std::vector<pid_t> children_;
+    bool started_ = false;
+};
+
+}  // namespace
+
 // Programs waiting for the lock take it in turn: a writer that gives the
 // lock up and takes it again at once, without pause, never keeps a reader
-// (or another writer) out for the whole of its wait.
-TEST_F(JournalFiles, AWriterWithoutPauseLetsTheWaitersIn) {
+// or another writer out for the whole of its wait, and neither do readers
+// that follow one another without pause keep a writer out. (Readers that
+// may not write share their turn: among them the order is one of chance.)
+TEST_F(JournalFiles, NoProgramWithoutPauseKeepsTheOthersOut) {
     using namespace std::chrono_literals;
     put("plan.fig", old_bytes());
-    int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
-    const pid_t writer = fork();
-    if (writer == 0) {
-        ::close(ready[0]);
-        figfile::File file(std::fopen("plan.fig", "r+b"));
-        const int fd = fileno(file.get());
-        bool said = false;
-        for (;;) {
-            if (!figfile::lock_within(fd, 10s)) _exit(2);
-            if (!said && ::write(ready[1], "L", 1) == 1) said = true;
-            usleep(20'000);  // a change
-            ::flock(fd, LOCK_UN);
-        }
-    }
-    ::close(ready[1]);
-    // The writer ends with the test, however the test ends.
-    const std::unique_ptr<const pid_t, void (*)(const pid_t*)> ends(&writer, [](const pid_t* p) {
-        kill(*p, SIGKILL);
-        waitpid(*p, nullptr, 0);
-    });
-    char held = 0;
-    ASSERT_EQ(::read(ready[0], &held, 1), 1);
-    ::close(ready[0]);
-    for (const char* mode : {"rb", "r+b"}) {
+    struct Case {
+        const char* busy_mode;
+        int busy;
+        const char* waiting_mode;
+    };
+    for (const Case& c : {Case{"r+b", 1, "rb"}, Case{"r+b", 1, "r+b"}, Case{"rb", 3, "r+b"}}) {
+        SCOPED_TRACE(std::to_string(c.busy) + " busy opened " + c.busy_mode + ", one waiting " +
+                     c.waiting_mode);
+        const BusyLockers busy(c.busy_mode, c.busy);
+        ASSERT_TRUE(busy.started());
         for (int round = 0; round < 5; ++round) {
-            SCOPED_TRACE(std::string(mode) + " round " + std::to_string(round));
-            figfile::File file(std::fopen("plan.fig", mode));
+            SCOPED_TRACE("round " + std::to_string(round));
+            figfile::File file(std::fopen("plan.fig", c.waiting_mode));
             EXPECT_TRUE(figfile::lock_within(fileno(file.get()), 2s));
             ::flock(fileno(file.get()), LOCK_UN);
         }
