@@ -208,7 +208,6 @@ struct FileStatus {
     bool known = false;
     Identity identity;
     mode_t mode = 0;
-    uid_t owner = 0;
     gid_t group = 0;
     nlink_t links = 1;
     int64_t size = -1;
@@ -223,7 +222,6 @@ FileStatus status_of(FILE* file, const std::string& path) {
     out.known = true;
     out.identity = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
     out.mode = st.st_mode & 0666;
-    out.owner = st.st_uid;
     out.group = st.st_gid;
     out.links = st.st_nlink;
     if (fd >= 0) out.size = st.st_size;  // else the stream's own size may differ

@@ -21,7 +21,10 @@
 //
 // The side file is created exclusively, never through a link, with the
 // figures file's own mode and group, so that whoever may read the figures
-// file may read it. One that is not a regular file, or that cannot be
+// file may read it; one its writer cannot give that group (the writer is
+// not of it) is removed once the change is done instead of kept. A kept
+// side file of another user (in a folder shared by several) serves when
+// this user may write it. One that is not a regular file, or that cannot be
 // read, makes readers refuse the figures file (Pending::Refused).
 //
 // Every function here but settle_interrupted_change (which takes it)
