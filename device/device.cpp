@@ -107,6 +107,11 @@ void pump() {
     }
 }
 
+void present() {
+    Machine& m = machine();
+    if (m.host) present_if_changed(m);
+}
+
 void catch_up() {
     Machine& m = machine();
     if (!m.host) return;

@@ -161,6 +161,10 @@ void wake();
 // what came before it and wants the machine's state as it is now.
 void catch_up();
 
+// Presents the frame if it changed, and nothing else: for a wait that takes
+// no input but must show what it drew.
+void present();
+
 // Drops every key that has reached the machine: those in the keyboard queue
 // and those among the events waiting. Keys still with the host are kept.
 void discard_keys();

@@ -1,6 +1,6 @@
 // The outside world of the device: a host shows the framebuffer, delivers
-// pointer and keyboard events and ends the process. Two realisations: the
-// SDL2 desktop host and the scripted host of the tests.
+// pointer and keyboard events and ends the process. Three realisations: the
+// SDL2 desktop host, the web page's host and the scripted host of the tests.
 #pragma once
 
 #include <array>

@@ -21,24 +21,7 @@ using Clock = std::chrono::steady_clock;
 // gives up: each time another writer replaced it while this one waited.
 constexpr int ROUNDS = 16;
 
-std::optional<Identity> identity_of_status(const struct stat& st) {
-    return Identity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
-}
-
 }  // namespace
-
-std::optional<Identity> identity_of(FILE* file) {
-    struct stat st {};
-    const int fd = file == nullptr ? -1 : fileno(file);
-    if (fd < 0 || ::fstat(fd, &st) != 0) return std::nullopt;
-    return identity_of_status(st);
-}
-
-std::optional<Identity> identity_at(const std::string& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
-    return identity_of_status(st);
-}
 
 Entry Change::open(Access access) {
     leave();
@@ -67,7 +50,7 @@ Entry Change::enter(FILE* held) {
         if (fd < 0) return settle_locked(current, -1);
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             std::max<Clock::duration>(deadline - Clock::now(), Clock::duration::zero()));
-        if (!lock_within(fd, left)) {
+        if (!lock_within(fd, left, waiting_)) {
             if (errno == EWOULDBLOCK) return Entry::Busy;
             error_ = std::strerror(errno);
             return Entry::Failed;

@@ -16,19 +16,11 @@
 #include <string>
 
 #include "figfile.h"
+#include "journal.h"
 #include "open_file.h"
+#include "stream.h"
 
 namespace figfile {
-
-// Device and inode: what a file is, whatever names it.
-struct Identity {
-    uint64_t device = 0, inode = 0;
-    bool operator==(const Identity&) const = default;
-};
-
-std::optional<Identity> identity_of(FILE* file);
-// The file the path names now, links followed.
-std::optional<Identity> identity_at(const std::string& path);
 
 enum class Entry {
     Open,       // locked; the path names the file; nothing cut short is left
@@ -58,6 +50,9 @@ public:
     bool reopened() const { return reopened_; }
     File take_reopened();
 
+    // Called before each pause of a wait for another program's lock.
+    void when_waiting(Waiting waiting) { waiting_ = std::move(waiting); }
+
     // The stream inside the gate.
     FILE* file() const { return file_; }
     const std::string& path() const { return path_; }
@@ -75,6 +70,7 @@ private:
 
     std::string path_;
     std::chrono::milliseconds wait_;
+    Waiting waiting_;
     Access access_ = Access::ReadWrite;
     File owned_;
     FILE* file_ = nullptr;

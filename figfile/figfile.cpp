@@ -15,12 +15,6 @@
 
 namespace figfile {
 
-bool seek(FILE* file, int64_t offset) {
-    if (file == nullptr || offset < 0) return false;
-    std::clearerr(file);
-    return std::fseek(file, static_cast<long>(offset), SEEK_SET) == 0;
-}
-
 int64_t next_offset(int64_t offset, const FIG_HEADER& header) {
     const int64_t next = offset + record_size(header.count);
     return header.count >= 0 && next <= INT32_MAX ? next : -1;
@@ -46,32 +40,6 @@ bool same_name(const char* a, const char* b, Case letter_case) {
 // ---- the chain walk ----------------------------------------------------------
 
 namespace {
-
-constexpr ssize_t READ_FAILED = -1;
-constexpr ssize_t CANNOT_PLACE = -2;
-
-// Reads up to n bytes at offset from the file itself, or through the stream
-// when it has no descriptor (a stream in memory has no other reader: its
-// buffer is the file). The bytes read, 0 at the end, else READ_FAILED or
-// CANNOT_PLACE.
-ssize_t read_at(FILE* file, int64_t offset, void* out, size_t n) {
-    const int fd = fileno(file);
-    if (fd >= 0) {
-        ssize_t got;
-        do got = pread(fd, out, n, offset);
-        while (got < 0 && errno == EINTR);
-        return got < 0 ? READ_FAILED : got;
-    }
-    if (!seek(file, offset)) {
-        // A stream in memory cannot be placed past its end, as a file can:
-        // there is nothing there.
-        const bool past_end = std::fseek(file, 0, SEEK_END) == 0 && std::ftell(file) <= offset;
-        return past_end ? 0 : CANNOT_PLACE;
-    }
-    // Bytes read before a failure are good; the failure shows at the next read.
-    const size_t got = std::fread(out, 1, n, file);
-    return got == 0 && std::ferror(file) ? READ_FAILED : static_cast<ssize_t>(got);
-}
 
 }  // namespace
 
@@ -386,26 +354,6 @@ Read reread_header(FILE* file, int64_t offset, FIG_HEADER& header) {
     header.name[FIG_NAME_SIZE - 1] = 0;
     if (got == HEADER_SIZE) return Read::Ok;
     return got < 0 ? Read::Error : Read::End;
-}
-
-int64_t read_file_bytes(FILE* file, int64_t offset, void* out, size_t n) {
-    if (file == nullptr || offset < 0 || std::fflush(file) != 0) return -1;
-    size_t done = 0;
-    while (done < n) {
-        const ssize_t got = read_at(file, offset + static_cast<int64_t>(done),
-                                    static_cast<char*>(out) + done, n - done);
-        if (got < 0) return -1;
-        if (got == 0) break;
-        done += static_cast<size_t>(got);
-    }
-    return static_cast<int64_t>(done);
-}
-
-bool read_only(FILE* file) {
-    const int fd = file == nullptr ? -1 : fileno(file);
-    if (fd < 0) return false;
-    const int flags = fcntl(fd, F_GETFL);
-    return flags >= 0 && (flags & O_ACCMODE) == O_RDONLY;
 }
 
 }  // namespace figfile

@@ -15,21 +15,12 @@
 
 #include "journal.h"
 #include "records.h"
+#include "stream.h"
 
 namespace figfile {
 
 constexpr int32_t HEADER_SIZE = sizeof(FIG_HEADER);
 constexpr int32_t DETAIL_SIZE = sizeof(FIG_DETAIL);
-
-// A stream closed when it goes out of scope.
-struct FileCloser {
-    void operator()(FILE* file) const { std::fclose(file); }
-};
-using File = std::unique_ptr<FILE, FileCloser>;
-
-// Positions the stream at an absolute offset, clearing the error indicator of
-// an earlier failure so that it is not taken for a new one.
-bool seek(FILE* file, int64_t offset);
 
 enum class Read { Ok, End, Error };
 
@@ -213,13 +204,5 @@ int read_details(FILE* file, int64_t offset, const FIG_HEADER& header, std::span
 // stream's buffer (which may hold what another program has since changed);
 // what the stream still has to write is flushed first.
 Read reread_header(FILE* file, int64_t offset, FIG_HEADER& header);
-
-// Reads n bytes at offset from the file itself (what the stream still has
-// to write is flushed first): the number read, fewer at the end of the
-// file, or -1 when the read fails.
-int64_t read_file_bytes(FILE* file, int64_t offset, void* out, size_t n);
-
-// True when the stream was opened for reading only.
-bool read_only(FILE* file);
 
 }  // namespace figfile

@@ -24,8 +24,10 @@
 #include "journal.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -33,14 +35,17 @@
 #include <thread>
 #include <cerrno>
 #include <climits>
+#include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <memory>
 
-#include "figfile.h"
 #include "open_file.h"
+#include "records.h"
+#include "stream.h"
 
 namespace figfile {
 
@@ -197,30 +202,26 @@ bool sync_folder(JournalCalls& calls, const std::string& path) {
     return calls.sync(fd.get()) == 0 || errno == EINVAL || errno == ENOTSUP;
 }
 
-// What the figures file is: the side file records it and takes its mode
-// and group.
-struct Identity {
+// What the figures file is and whose: the side file records which file it
+// is and takes its mode and group.
+struct FileStatus {
     bool known = false;
-    uint64_t device = 0;
-    uint64_t inode = 0;
+    Identity identity;
     mode_t mode = 0;
-    uid_t owner = 0;
     gid_t group = 0;
     nlink_t links = 1;
     int64_t size = -1;
 };
 
 // The stream's file, or for a stream without a descriptor the file at path.
-Identity identity_of(FILE* file, const std::string& path) {
-    Identity out;
+FileStatus status_of(FILE* file, const std::string& path) {
+    FileStatus out;
     struct stat st {};
     const int fd = file == nullptr ? -1 : fileno(file);
     if (fd >= 0 ? ::fstat(fd, &st) != 0 : ::stat(path.c_str(), &st) != 0) return out;
     out.known = true;
-    out.device = st.st_dev;
-    out.inode = st.st_ino;
+    out.identity = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
     out.mode = st.st_mode & 0666;
-    out.owner = st.st_uid;
     out.group = st.st_gid;
     out.links = st.st_nlink;
     if (fd >= 0) out.size = st.st_size;  // else the stream's own size may differ
@@ -228,14 +229,17 @@ Identity identity_of(FILE* file, const std::string& path) {
 }
 
 // The side file takes the figures file's mode.
-mode_t side_file_mode(const Identity& file) { return file.known ? file.mode : 0644; }
+mode_t side_file_mode(const FileStatus& file) { return file.known ? file.mode : 0644; }
 
 // The side file kept from the last change, opened for this one: a regular
-// file of one link, of this user's or the figures file's owner (no one else
-// may choose what a later undo writes), in the figures file's mode and group
-// (the folder needs no sync then), and no larger than a save's. size gives
-// its size; -1 when there is none such.
-int open_kept_side_file(JournalCalls& calls, const std::string& side, const Identity& file,
+// file of one link that this user may write, in the figures file's mode and
+// group (the folder needs no sync then), and no larger than a save's. Its
+// owner may be another user (one who saved the file before, in a shared
+// folder whose sticky bit keeps this user from removing it): of the same
+// mode and group as the file, it may be written by no one who may not write
+// the file itself but its owner. size gives its size; -1 when there is none
+// such.
+int open_kept_side_file(JournalCalls& calls, const std::string& side, const FileStatus& file,
                         int64_t& size) {
     const mode_t mode = side_file_mode(file);
     const int fd =
@@ -243,7 +247,6 @@ int open_kept_side_file(JournalCalls& calls, const std::string& side, const Iden
     if (fd < 0) return -1;
     struct stat st {};
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1 &&
-        (st.st_uid == ::geteuid() || (file.known && st.st_uid == file.owner)) &&
         (st.st_mode & 07777) == mode && (!file.known || st.st_gid == file.group) &&
         static_cast<uint64_t>(st.st_size) <= LARGEST_JOURNAL) {
         size = st.st_size;
@@ -262,13 +265,53 @@ bool holds_no_change(int fd) {
     return got == static_cast<ssize_t>(prefix.size()) && invalidated(prefix);
 }
 
+// True when the figures file was made after the side file was last
+// written: its birth time, where the file system keeps one, is later than
+// the side file's last change (an inode number may be given again to a
+// new file once the old one is gone).
+bool born_since(FILE* file, int side_fd) {
+#if defined(STATX_BTIME) && !defined(__EMSCRIPTEN__)
+    struct statx born {};
+    struct stat side {};
+    const int fd = fileno(file);
+    if (fd < 0 || ::statx(fd, "", AT_EMPTY_PATH, STATX_BTIME, &born) != 0 ||
+        (born.stx_mask & STATX_BTIME) == 0 || ::fstat(side_fd, &side) != 0)
+        return false;
+    // Times of one tick of the file system's clock are taken as later.
+    return born.stx_btime.tv_sec > side.st_mtim.tv_sec ||
+           (born.stx_btime.tv_sec == side.st_mtim.tv_sec &&
+            born.stx_btime.tv_nsec >= side.st_mtim.tv_nsec);
+#else
+    (void)file;
+    (void)side_fd;
+    return false;
+#endif
+}
+
+// True when the open side file's last change was of this file: it names
+// its device and inode (zeroing the first bytes leaves them).
+bool recorded_for(int fd, const FileStatus& file) {
+    std::array<char, 32> head{};
+    ssize_t got;
+    do got = ::pread(fd, head.data(), head.size(), 0);
+    while (got < 0 && errno == EINTR);
+    if (got != static_cast<ssize_t>(head.size())) return false;
+    const std::vector<char> bytes(head.begin(), head.end());
+    return file.known && get(bytes, 16, 8) == file.identity.device &&
+           get(bytes, 24, 8) == file.identity.inode;
+}
+
 // Opens the side file for a new change: the kept one when it may serve
 // (see open_kept_side_file) and reuse is asked for, else a new one, made
 // exclusively and never through a link, with the figures file's mode and
-// group. created tells which; size is the kept file's size.
-int open_side_file(JournalCalls& calls, const std::string& side, const Identity& file,
-                   bool reuse, bool& created, int64_t& size) {
+// group. created tells which; size is the kept file's size; lasting is
+// false for a new one that could not be given the file's group (this user
+// is not of it), which only its owner's group may then read: it must not
+// outlast the change.
+int open_side_file(JournalCalls& calls, const std::string& side, const FileStatus& file,
+                   bool reuse, bool& created, bool& lasting, int64_t& size) {
     created = false;
+    lasting = true;
     const mode_t mode = side_file_mode(file);
     if (reuse) {
         const int fd = open_kept_side_file(calls, side, file, size);
@@ -290,7 +333,7 @@ int open_side_file(JournalCalls& calls, const std::string& side, const Identity&
     // side file keeps theirs), then the mode the umask narrowed.
     struct stat st {};
     if (file.known && ::fstat(made, &st) == 0 && st.st_gid != file.group)
-        (void)::fchown(made, static_cast<uid_t>(-1), file.group);
+        lasting = ::fchown(made, static_cast<uid_t>(-1), file.group) == 0;
     if (::fchmod(made, mode) != 0) {
         calls.close(made);
         calls.unlink(side.c_str());
@@ -300,17 +343,17 @@ int open_side_file(JournalCalls& calls, const std::string& side, const Identity&
 }
 
 // Writes the journal to the open side file and syncs it (and the folder,
-// for a new side file): once this returns true, the change may be written.
-// On false the side file is gone.
+// for a new side file or when told): once this returns true, the change
+// may be written. On false the side file is gone.
 bool write_journal(JournalCalls& calls, const std::string& side, Descriptor& fd, bool created,
-                   int64_t size, const Journal& journal) {
+                   bool folder, int64_t size, const Journal& journal) {
     const std::vector<char> bytes = encode(journal);
     const int64_t length = static_cast<int64_t>(bytes.size());
     const bool ok = calls.write(fd.get(), 0, bytes.data(), bytes.size()) &&
                     (created || size == length || calls.truncate(fd.get(), length) == 0) &&
                     // A new side file's mode and group must last as its bytes do.
                     (created ? calls.sync(fd.get()) : calls.sync_data(fd.get())) == 0 &&
-                    (!created || sync_folder(calls, side));
+                    (!(created || folder) || sync_folder(calls, side));
     if (ok) return true;
     fd.close();
     calls.unlink(side.c_str());
@@ -412,6 +455,17 @@ bool sync_file(JournalCalls& calls, FILE* file) {
     return fd < 0 || calls.sync_data(fd) == 0;
 }
 
+// Where a record's deleted byte lies in its header.
+constexpr int64_t DELETED_AT = offsetof(FIG_HEADER, deleted);
+
+// True for a range wholly past the old size that starts with a live record
+// of this version: a figure the change appended.
+bool appended_record(const Range& r, const Journal& journal) {
+    return r.offset >= journal.old_size && r.new_bytes.size() >= sizeof(FIG_HEADER) &&
+           get(r.new_bytes, 0, 4) == static_cast<uint32_t>(FIG_VERSION) &&
+           r.new_bytes[DELETED_AT] == 0;
+}
+
 bool cut_to(JournalCalls& calls, FILE* file, const std::string& path, int64_t size) {
     const int fd = fileno(file);
     return fd >= 0 ? calls.truncate(fd, size) == 0 : ::truncate(path.c_str(), size) == 0;
@@ -430,19 +484,28 @@ bool put_back(JournalCalls& calls, FILE* file, const std::string& path, const Jo
     ok = size >= 0 && ok;
     if (size > journal.old_size && size <= journal.new_size)
         ok = cut_to(calls, file, path, journal.old_size) && ok;
+    else if (size > journal.new_size)
+        // The records the change appended stay, as another program's bytes
+        // after them do; marked superseded, they leave no second live copy.
+        for (const Range& r : journal.ranges)
+            if (appended_record(r, journal))
+                ok = calls.write_file(file, r.offset + DELETED_AT, {1}) && ok;
     return sync_file(calls, file) && ok;
 }
 
 // True when the file is the one the journal was written for and holds what
 // its change can have left: its old size at least, and in each range, byte
 // by byte, the old byte or the new one (past the old size, the new byte or
-// a hole). Anything else means the side file belongs to another file, or
-// to content the file no longer has, and putting its bytes back would
-// damage it.
+// a hole; the deleted byte of a record it appended may also be marked, by
+// an undo cut short). Anything else means the side file belongs to another
+// file, or to content the file no longer has, and putting its bytes back
+// would damage it.
 bool change_of_this_file(FILE* file, const std::string& path, const Journal& journal) {
     if (journal.has_identity) {
-        const Identity now = identity_of(file, path);
-        if (now.known && (now.device != journal.device || now.inode != journal.inode)) return false;
+        const FileStatus now = status_of(file, path);
+        if (now.known && (now.identity.device != journal.device ||
+                          now.identity.inode != journal.inode))
+            return false;
     }
     const int64_t size = file_size(file);
     if (size < journal.old_size) return false;
@@ -450,9 +513,12 @@ bool change_of_this_file(FILE* file, const std::string& path, const Journal& jou
         std::vector<char> now(r.new_bytes.size());
         const int64_t got = read_file_bytes(file, r.offset, now.data(), now.size());
         if (got < static_cast<int64_t>(r.old_bytes.size())) return false;
+        const size_t marked = appended_record(r, journal) ? DELETED_AT : SIZE_MAX;
         for (size_t i = 0; i < static_cast<size_t>(got); ++i) {
             const bool inside = i < r.old_bytes.size();
-            if (now[i] != r.new_bytes[i] && now[i] != (inside ? r.old_bytes[i] : 0)) return false;
+            if (now[i] != r.new_bytes[i] && now[i] != (inside ? r.old_bytes[i] : 0) &&
+                !(i == marked && now[i] == 1))
+                return false;
         }
     }
     return true;
@@ -470,12 +536,12 @@ uint64_t random_number() {
 
 // What undoes the patches: the bytes they cover inside the old size, the
 // file's identity and its sizes before and after.
-bool journal_for(FILE* file, const Identity& identity, std::span<const Patch> patches,
+bool journal_for(FILE* file, const FileStatus& identity, std::span<const Patch> patches,
                  Journal& out) {
     out.has_identity = true;
     out.nonce = random_number();
-    out.device = identity.device;
-    out.inode = identity.inode;
+    out.device = identity.identity.device;
+    out.inode = identity.identity.inode;
     out.old_size = identity.size >= 0 ? identity.size : file_size(file);
     if (out.old_size < 0) return false;
     out.new_size = out.old_size;
@@ -562,10 +628,66 @@ bool change_pending(const std::string& path) {
 }
 
 std::string in_place_refusal(FILE* file) {
-    const Identity identity = identity_of(file, {});
+    const FileStatus identity = status_of(file, {});
     if (!identity.known || identity.links <= 1) return {};
     return "has " + std::to_string(identity.links) +
            " hard links, and a change cut short could not be undone through the other names";
+}
+
+namespace {
+
+// True when this user may remove the entry at path from its folder (one
+// whose sticky bit keeps other users' entries from all but their owners).
+bool may_remove(const std::string& path, const std::filesystem::path& folder) {
+    struct stat entry {}, place {};
+    if (::lstat(path.c_str(), &entry) != 0 || ::stat(folder.c_str(), &place) != 0) return true;
+    const uid_t user = ::geteuid();
+    return (place.st_mode & S_ISVTX) == 0 || user == 0 || entry.st_uid == user ||
+           place.st_uid == user;
+}
+
+// The name of the user of uid, or the number (the browser has no users).
+std::string user_name(uid_t uid) {
+#ifndef __EMSCRIPTEN__
+    std::array<char, 1024> buffer{};
+    struct passwd entry {};
+    struct passwd* found = nullptr;
+    if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr)
+        return std::string("user ") + found->pw_name;
+#endif
+    return "user " + std::to_string(uid);
+}
+
+}  // namespace
+
+std::string side_file_refusal(FILE* file, const std::string& path) {
+    const std::string side = journal_path(path);
+    const std::filesystem::path parent = std::filesystem::path(side).parent_path();
+    const std::filesystem::path folder = parent.empty() ? std::filesystem::path(".") : parent;
+    struct stat named {};
+    const bool exists = ::lstat(side.c_str(), &named) == 0;
+    if (exists && !S_ISREG(named.st_mode)) return {};  // the gate refuses it, naming it
+    if (exists) {
+        int64_t size = -1;
+        const int fd = open_kept_side_file(system_calls(), side, status_of(file, path), size);
+        if (fd >= 0) {
+            ::close(fd);
+            return {};
+        }
+    }
+    if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+        // Named as the path names it; the current folder by its full name.
+        std::error_code error;
+        const std::filesystem::path current = std::filesystem::current_path(error);
+        return "the folder " + (parent.empty() && !error ? current : folder).string() +
+               " cannot be written";
+    }
+    if (exists && !may_remove(side, folder))
+        return std::filesystem::path(side).filename().string() + " is " +
+               user_name(named.st_uid) +
+               "'s, which this user may neither reuse nor, in a folder with the sticky bit, "
+               "remove";
+    return {};
 }
 
 bool write_change(FILE* file, const std::string& path, std::span<const Patch> patches) {
@@ -575,7 +697,7 @@ bool write_change(FILE* file, const std::string& path, std::span<const Patch> pa
 bool write_change(FILE* file, const std::string& path, std::span<const Patch> patches,
                   JournalCalls& calls, Keeping keeping) {
     if (file == nullptr || std::fflush(file) != 0) return false;
-    Identity identity = identity_of(file, path);
+    FileStatus identity = status_of(file, path);
     if (identity.links > 1) {
         errno = EMLINK;
         return false;
@@ -588,6 +710,7 @@ bool write_change(FILE* file, const std::string& path, std::span<const Patch> pa
     Descriptor fd(calls, -1);
     int64_t size = -1;
     bool created = false;
+    bool lasting = true;
     // A kept side file holding a change may serve once the change is
     // undone; one that could not be kept as it is cannot.
     bool reuse = false;
@@ -599,13 +722,20 @@ bool write_change(FILE* file, const std::string& path, std::span<const Patch> pa
     if (fd.get() < 0) {
         const Pending pending = undo_through(calls, file, path);
         if (pending == Pending::CannotUndo || pending == Pending::Refused) return false;
-        if (pending == Pending::Undone) identity = identity_of(file, path);  // its size is back
-        fd.reset(open_side_file(calls, side, identity, reuse, created, size));
+        if (pending == Pending::Undone) identity = status_of(file, path);  // its size is back
+        fd.reset(open_side_file(calls, side, identity, reuse, created, lasting, size));
         if (fd.get() < 0) return false;
     }
+    // A side file others of the file's group could not read goes with the
+    // change, so that they never find one they cannot read.
+    if (!lasting) keeping = Keeping::Removed;
+    // A kept side file last written for another file (this one was made
+    // since, beside it): the folder holds a new name to sync.
+    const bool new_name =
+        !created && (!recorded_for(fd.get(), identity) || born_since(file, fd.get()));
     Journal journal;
     if (!journal_for(file, identity, patches, journal) ||
-        !write_journal(calls, side, fd, created, size, journal))
+        !write_journal(calls, side, fd, created, new_name, size, journal))
         return false;
     if (keeping == Keeping::Removed) fd.close();
     bool written = true;
@@ -624,24 +754,125 @@ Pending undo_interrupted_change(FILE* file, const std::string& path) {
 
 using Clock = std::chrono::steady_clock;
 
-bool lock_within(int fd, std::chrono::milliseconds wait) {
+namespace {
+
+// Turns for the change lock, kept with fcntl's locks (of the open file,
+// apart from flock's) on the file's first two bytes:
+// - the gate (byte 1): a writer waiting holds it; a reader passes it (takes
+//   it shared and lets go) only while no writer waits, so that readers
+//   coming one after another never keep a writer out;
+// - the queue (byte 0): whoever has passed the gate holds it until it has
+//   the change lock, a writer alone, readers together; a writer that ends
+//   one change and starts the next finds the readers that waited meanwhile
+//   before it.
+// The browser's storage and file systems without such locks have no
+// turns: the wait is one of chance. Nor have network file systems, which
+// make flock's lock out of fcntl's over the whole file: a turn's lock
+// would be one with it there, and giving up the turn would give up part of
+// the change lock.
+constexpr off_t QUEUE = 0, GATE = 1;
+
+// Takes (F_RDLCK, F_WRLCK) or gives up (F_UNLCK) the turn's byte; false
+// with errno EAGAIN or EACCES while another program holds it, or another
+// errno where there are no turns.
+bool turn_lock(int fd, off_t byte, short type) {
+#if defined(F_OFD_SETLK) && !defined(__EMSCRIPTEN__)
+    struct flock turn {};
+    turn.l_type = type;
+    turn.l_whence = SEEK_SET;
+    turn.l_start = byte;
+    turn.l_len = 1;
+    return ::fcntl(fd, F_OFD_SETLK, &turn) == 0;
+#else
+    (void)fd;
+    (void)byte;
+    (void)type;
+    errno = ENOSYS;
+    return false;
+#endif
+}
+
+bool keeps_turns(int fd) {
+#if defined(F_OFD_SETLK) && !defined(__EMSCRIPTEN__)
+    constexpr std::array<unsigned long, 4> shared_kinds{0x6969,  // NFS
+                                                        0x517B,  // SMB
+                                                        0xFF534D42, 0xFE534D42};  // CIFS, SMB2
+    struct statfs where {};
+    return ::fstatfs(fd, &where) != 0 ||
+           std::find(shared_kinds.begin(), shared_kinds.end(),
+                     static_cast<unsigned long>(where.f_type)) == shared_kinds.end();
+#else
+    (void)fd;
+    return false;
+#endif
+}
+
+bool busy(int error) { return error == EAGAIN || error == EACCES || error == EINTR; }
+
+// Where a wait for the change lock stands.
+enum class Stage { Gate, Queue, Lock };
+
+void end_turns(int fd, Stage stage, bool writer) {
+    const int saved = errno;
+    if (stage != Stage::Gate) turn_lock(fd, QUEUE, F_UNLCK);
+    if (writer && stage != Stage::Gate) turn_lock(fd, GATE, F_UNLCK);
+    errno = saved;
+}
+
+}  // namespace
+
+bool lock_within(int fd, std::chrono::milliseconds wait, const Waiting& waiting) {
     const Clock::time_point deadline = Clock::now() + wait;
-    std::chrono::milliseconds pause{2};
+    const int flags = ::fcntl(fd, F_GETFL);
+    const bool writer = flags >= 0 && (flags & O_ACCMODE) != O_RDONLY;
+    const short kind = writer ? F_WRLCK : F_RDLCK;
+    Stage stage = keeps_turns(fd) ? Stage::Gate : Stage::Lock;
+    bool turns = stage == Stage::Gate;
+    std::chrono::milliseconds pause{1};
     for (;;) {
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
-        if (errno == EINTR) continue;
-        if (errno != EWOULDBLOCK) return false;
+        if (stage == Stage::Gate) {
+            if (turn_lock(fd, GATE, kind)) {
+                if (!writer) turn_lock(fd, GATE, F_UNLCK);
+                stage = Stage::Queue;
+            } else if (!busy(errno)) {
+                stage = Stage::Lock;
+                turns = false;
+            }
+        }
+        if (stage == Stage::Queue) {
+            if (turn_lock(fd, QUEUE, kind)) {
+                stage = Stage::Lock;
+            } else if (!busy(errno)) {
+                end_turns(fd, Stage::Queue, writer);
+                stage = Stage::Lock;
+                turns = false;
+            }
+        }
+        if (stage == Stage::Lock) {
+            if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+                if (turns) end_turns(fd, stage, writer);
+                return true;
+            }
+            if (errno == EINTR) continue;
+            if (errno != EWOULDBLOCK) {
+                if (turns) end_turns(fd, stage, writer);
+                return false;
+            }
+        }
         const Clock::time_point now = Clock::now();
         if (now >= deadline) {
+            if (turns) end_turns(fd, stage, writer);
             errno = EWOULDBLOCK;
             return false;
         }
+        if (waiting) waiting();
         std::this_thread::sleep_for(std::min<Clock::duration>(pause, deadline - now));
-        pause = std::min(pause * 2, std::chrono::milliseconds{50});
+        pause = std::min(pause * 2, std::chrono::milliseconds{10});
     }
 }
 
-Pending settle_interrupted_change(const std::string& path, std::chrono::milliseconds wait) {
+Pending settle_interrupted_change(const std::string& path, std::chrono::milliseconds wait,
+                                  const Waiting& waiting) {
     struct stat st {};
     // Neither the side file nor the figures file is opened unless it is a
     // regular file: a named pipe in either place would block.
@@ -659,7 +890,7 @@ Pending settle_interrupted_change(const std::string& path, std::chrono::millisec
     File file = open_regular(path.c_str(), Access::ReadWrite).file;
     if (!file) file = open_regular(path.c_str(), Access::Read).file;
     if (!file) return Pending::None;  // the caller's own open tells why
-    if (!lock_within(fileno(file.get()), wait))
+    if (!lock_within(fileno(file.get()), wait, waiting))
         return errno == EWOULDBLOCK ? Pending::Busy : Pending::CannotUndo;
     const Pending pending = undo_interrupted_change(file.get(), path);
     ::flock(fileno(file.get()), LOCK_UN);

@@ -21,7 +21,10 @@
 //
 // The side file is created exclusively, never through a link, with the
 // figures file's own mode and group, so that whoever may read the figures
-// file may read it. One that is not a regular file, or that cannot be
+// file may read it; one its writer cannot give that group (the writer is
+// not of it) is removed once the change is done instead of kept. A kept
+// side file of another user (in a folder shared by several) serves when
+// this user may write it. One that is not a regular file, or that cannot be
 // read, makes readers refuse the figures file (Pending::Refused).
 //
 // Every function here but settle_interrupted_change (which takes it)
@@ -33,6 +36,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -71,6 +75,14 @@ bool write_change(FILE* file, const std::string& path, std::span<const Patch> pa
 // ..."), or an empty string when it may.
 std::string in_place_refusal(FILE* file);
 
+// Why no change of the file at path through its stream can be made safe
+// here, or an empty string when it can: its side file can neither be
+// reused nor made ("the folder /srv/plans cannot be written"), or it
+// belongs to another user and the folder's sticky bit keeps this user from
+// removing it ("plan.fig-journal is user ann's, which this user may
+// neither reuse nor, in a folder with the sticky bit, remove").
+std::string side_file_refusal(FILE* file, const std::string& path);
+
 enum class Pending {
     None,        // no side file, or one never completed (removed when possible)
     Undone,      // an interrupted change was undone
@@ -95,9 +107,16 @@ bool change_pending(const std::string& path);
 // How long a program waits for another program's change to end.
 constexpr std::chrono::milliseconds LOCK_WAIT{10000};
 
+// Told, before each pause of a wait for the lock, that another program
+// holds it (the editor and figtool say so: "waiting for another program to
+// finish changing plan.fig").
+using Waiting = std::function<void()>;
+
 // Takes flock's exclusive lock on fd, trying until the wait has passed;
-// false with errno EWOULDBLOCK when it was held all that time.
-bool lock_within(int fd, std::chrono::milliseconds wait);
+// false with errno EWOULDBLOCK when it was held all that time. Programs
+// waiting for the lock take it in turn: one that ends a change and starts
+// the next at once comes after those that waited meanwhile.
+bool lock_within(int fd, std::chrono::milliseconds wait, const Waiting& waiting = {});
 
 // For a program about to open the file at path: undoes an interrupted
 // change through a stream of its own, taking the lock for at most wait.
@@ -107,7 +126,8 @@ bool lock_within(int fd, std::chrono::milliseconds wait);
 // must not show the mixed bytes in either case), Busy when another program
 // held the lock for all of the wait.
 Pending settle_interrupted_change(const std::string& path,
-                                  std::chrono::milliseconds wait = LOCK_WAIT);
+                                  std::chrono::milliseconds wait = LOCK_WAIT,
+                                  const Waiting& waiting = {});
 
 // FNV-1a, 64 bits.
 uint64_t hash_bytes(const void* data, size_t size, uint64_t hash = 0xcbf29ce484222325ULL);

@@ -5,7 +5,7 @@
 
 #include <cerrno>
 
-#include "figfile.h"
+#include "stream.h"
 
 namespace figfile {
 

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "figfile.h"
+#include "stream.h"
 
 namespace figfile {
 

@@ -33,6 +33,16 @@ bool read_current(figfile::Chain& chain, const std::string& path, Figure& out) {
     return true;
 }
 
+// Says once, on standard error, that the program waits for another's lock.
+figfile::Waiting waiting_notice(const std::string& path) {
+    return [path, said = false]() mutable {
+        if (said) return;
+        said = true;
+        report(path, "waiting for another program to finish changing " +
+                         fs::path(path).filename().string());
+    };
+}
+
 // A save or header write into the file that was cut short is undone before
 // anything reads it; false (reported) when that cannot be done here.
 void report_unsettled(const std::string& path) {
@@ -43,7 +53,8 @@ void report_unsettled(const std::string& path) {
 // EXIT_OK once nothing cut short is left to undo; otherwise reported, and
 // EXIT_PROBLEMS when another program is changing the file.
 int settle(const std::string& path) {
-    const figfile::Pending pending = figfile::settle_interrupted_change(path);
+    const figfile::Pending pending =
+        figfile::settle_interrupted_change(path, figfile::LOCK_WAIT, waiting_notice(path));
     switch (pending) {
         case figfile::Pending::None:
         case figfile::Pending::Undone:
@@ -126,11 +137,17 @@ void report_search_stop(const std::string& path, const figfile::Search& stop) {
 
 int enter_change(figfile::Change& change, figfile::Access access) {
     const std::string& path = change.path();
+    change.when_waiting(waiting_notice(path));
     switch (change.open(access)) {
         case figfile::Entry::Open:
             if (const std::string why = figfile::in_place_refusal(change.file());
                 access == figfile::Access::ReadWrite && !why.empty()) {
                 report(path, "not changed: it " + why);
+                return EXIT_TROUBLE;
+            }
+            if (const std::string why = figfile::side_file_refusal(change.file(), path);
+                access == figfile::Access::ReadWrite && !why.empty()) {
+                report(path, why + ", so a change cannot be made safe: nothing was changed");
                 return EXIT_TROUBLE;
             }
             // Whole-file walks read in large blocks rather than the default 4 KB.

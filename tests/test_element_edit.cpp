@@ -1386,3 +1386,42 @@ TEST_F(PressTest, ATurnThatWouldLeaveTheFigureWindowIsRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// The band's edges are inside it: an element whose drawn pixels reach the
+// band's left or right column is chosen; one a pixel past it is not.
+TEST_F(ManyTest, AnElementOnTheRubberBandsEdgeIsInsideIt) {
+    const Records line{rec(DETAIL_MOVE, -0.1, 0.05), rec(DETAIL_DRAW, 0.1, 0.05)};
+    start_with(line);
+    const int16_t row = test_support::device_of(0.0, 0.05).y;
+    const GWINDOW& g = gwindows[1];
+    int16_t first = -1, last = -1;
+    for (int16_t x = g.dev_left; x <= g.dev_right; ++x)
+        if (test_support::pixel(x, row) == LINE_COLOUR) {
+            if (first < 0) first = x;
+            last = x;
+        }
+    ASSERT_GT(last, first) << "the line drawn along its row";
+    struct Case {
+        const char* name;
+        int16_t left, right;
+        std::vector<int16_t> wanted;
+    };
+    for (const Case& c : {Case{"its ends on the band's edges", first, last, {0}},
+                          Case{"its left end a pixel outside", static_cast<int16_t>(first + 1),
+                               last, {}},
+                          Case{"its right end a pixel outside", first,
+                               static_cast<int16_t>(last - 1), {}}}) {
+        SCOPED_TRACE(c.name);
+        start_with(line);
+        const int16_t top = static_cast<int16_t>(row - 10), bottom = static_cast<int16_t>(row + 10);
+        host->add({Step::move(c.left, top), Step::idle(), Step::press(), Step::idle(),
+                   Step::move(static_cast<int16_t>((c.left + c.right) / 2), top), Step::idle(),
+                   Step::move(c.right, bottom), Step::idle(), Step::release(), Step::idle()});
+        run_menu_bar();
+        EXPECT_EQ(selected(), c.wanted);
+    }
+}
+
+}  // namespace

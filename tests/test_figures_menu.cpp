@@ -2,15 +2,18 @@
 // driver with scripted pointer and key input.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "editor_support.h"
 #include "figure_bytes.h"
+#include "held_lock.h"
 
 namespace {
 
@@ -158,6 +161,40 @@ TEST_F(FiguresMenuTest, ListAsksForAMissingFileAndCreatesNothing) {
     enter("");
     figures(LIST);
     EXPECT_EQ(host->messages.size(), 1u);
+}
+
+// A save that finds the file's lock held says so on the status line, shown
+// at once, while it waits; it saves once the lock is given up, and the
+// status line is the figure's again.
+TEST_F(FiguresMenuTest, ASaveThatWaitsForTheLockSaysSoOnTheStatusLine) {
+    std::strcpy(figures_file_name, "plan.fig");
+    ASSERT_EQ(open_figures_file(1), 0);
+    std::strcpy(current_figure.name, "ONE");
+    figure_offset = -1;
+    save_figure();
+    ASSERT_TRUE(host->messages.empty());
+
+    constexpr std::string_view waiting = "waiting for another program to finish changing plan.fig";
+    const auto status = [&waiting] {
+        return test_support::screen_text(test_support::STATUS_ROW, 2,
+                                         static_cast<int>(waiting.size()),
+                                         test_support::TEXT_COLOUR);
+    };
+    std::unique_ptr<FILE, int (*)(FILE*)> other(std::fopen("plan.fig", "rb"), &std::fclose);
+    std::optional<test_support::HeldLock> lock;
+    lock.emplace(other.get());
+    std::vector<std::string> shown;
+    host->on_present = [&] {
+        shown.push_back(status());
+        lock.reset();  // the other program ends its change
+    };
+    append_detail(DETAIL_DRAW, 4.0, 4.0);
+    save_figure();
+    host->on_present = nullptr;
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.front(), waiting);
+    EXPECT_TRUE(host->messages.empty());
+    EXPECT_NE(status(), waiting);
 }
 
 TEST_F(FiguresMenuTest, ListAsksOnceThenListsAtOnce) {

@@ -11,17 +11,20 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "editor_support.h"
 #include "figfile.h"
+#include "figure_bytes.h"
 #include "held_lock.h"
 #include "journal.h"
 
@@ -70,6 +73,7 @@ public:
     Steps steps;
     int fail_at = -1;
     std::string end_at;
+    int end_at_nth = 1;
 
     int open(const char* path, int flags, mode_t mode) override {
         const std::string what = fs::is_directory(path)                         ? "folder"
@@ -143,28 +147,31 @@ private:
     }
     void step(const std::string& what) {
         steps.push_back(what);
-        if (what == end_at) _exit(0);
+        if (what == end_at && std::count(steps.begin(), steps.end(), what) == end_at_nth) _exit(0);
     }
     Steps made_;
     std::map<int, std::string> names_;
 };
 
 bool change_through(const std::string& path, RecordingCalls& calls,
-                    Keeping keeping = Keeping::Invalidated) {
+                    Keeping keeping = Keeping::Invalidated,
+                    const std::vector<Patch>& patches = change()) {
     figfile::File file(std::fopen(path.c_str(), "r+b"));
     if (!file) return false;
     const test_support::HeldLock lock(file.get());
-    const std::vector<Patch> patches = change();
     return figfile::write_change(file.get(), path, patches, calls, keeping);
 }
 
-// The change of path ended (as by a kill) right after the step named.
-void cut_short_after(const std::string& path, const std::string& step) {
+// The change of path ended (as by a kill) right after the step named (the
+// nth of that name).
+void cut_short_after(const std::string& path, const std::string& step,
+                     const std::vector<Patch>& patches = change(), int nth = 1) {
     const pid_t child = fork();
     if (child == 0) {
         RecordingCalls calls;
         calls.end_at = step;
-        change_through(path, calls);
+        calls.end_at_nth = nth;
+        change_through(path, calls, Keeping::Invalidated, patches);
         _exit(1);
     }
     int status = 0;
@@ -399,23 +406,31 @@ TEST_F(JournalFiles, TheSideFileHasTheFilesModeAndGroup) {
     umask(mask);
 }
 
-// A kept side file is written again only when its owner is this user or
-// the figures file's: one of anyone else's is made anew.
-TEST_F(JournalFiles, AKeptSideFileOfAnotherOwnerIsMadeAnew) {
+// A kept side file of another owner (who saved the file before) is
+// written again when this user may write it and it has the file's mode and
+// group; one of another mode is made anew.
+TEST_F(JournalFiles, AKeptSideFileOfAnotherOwnerIsReusedWhenItMayServe) {
     if (getuid() != 0) GTEST_SKIP() << "giving files to other users needs root";
     struct Case {
         uid_t file_owner, side_owner;
+        mode_t side_mode;
         bool reused;
     };
-    const Case cases[] = {{0, 0, true}, {0, 65534, false}, {65534, 65534, true}};
+    const Case cases[] = {{0, 0, 0644, true},
+                          {0, 65534, 0644, true},
+                          {65534, 65534, 0644, true},
+                          {0, 65534, 0600, false}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.file_owner) + " " + std::to_string(c.side_owner));
+        SCOPED_TRACE(std::to_string(c.file_owner) + " " + std::to_string(c.side_owner) + " " +
+                     std::to_string(c.side_mode));
         fs::remove("plan.fig-journal");
         put("plan.fig", old_bytes());
+        ASSERT_EQ(chmod("plan.fig", 0644), 0);
         RecordingCalls first;
         ASSERT_TRUE(change_through("plan.fig", first));
         ASSERT_EQ(chown("plan.fig", c.file_owner, static_cast<gid_t>(-1)), 0);
         ASSERT_EQ(chown("plan.fig-journal", c.side_owner, static_cast<gid_t>(-1)), 0);
+        ASSERT_EQ(chmod("plan.fig-journal", c.side_mode), 0);
         put("plan.fig", old_bytes());
         RecordingCalls calls;
         EXPECT_TRUE(change_through("plan.fig", calls));
@@ -618,4 +633,291 @@ TEST_F(JournalFiles, TheSideFileIsNeverMadeThroughALink) {
     EXPECT_TRUE(fs::is_symlink("plan.fig-journal"));
     EXPECT_EQ(figfile::side_file_problem("plan.fig"),
               "plan.fig-journal is a symbolic link, not a side file of a save");
+}
+
+namespace {
+
+// A side file as the journal writes it, byte by byte: format 2 (with the
+// change's number, the file's device and inode and both sizes) or format
+// 1 of earlier versions (the old size alone), ranges of old and new bytes
+// with lengths as given, extra bytes after them, and the hash over all.
+struct Crafted {
+    struct Range {
+        int64_t offset;
+        std::vector<char> old_bytes, new_bytes;
+        int64_t old_length = -1, new_length = -1;  // -1: the bytes' own
+    };
+    int format = 2;
+    int64_t old_size = 0, new_size = 0;
+    std::vector<Range> ranges;
+    std::vector<char> extra;
+
+    std::vector<char> bytes(const std::string& path) const {
+        std::vector<char> out{'F', 'I', 'G', 'J', 'R', 'N', 'L', static_cast<char>(format)};
+        const auto put_number = [&out](uint64_t value, int n) {
+            for (int i = 0; i < n; ++i) out.push_back(static_cast<char>(value >> (8 * i)));
+        };
+        struct stat st {};
+        ::stat(path.c_str(), &st);
+        if (format == 2) {
+            put_number(0x5eed, 8);
+            put_number(st.st_dev, 8);
+            put_number(st.st_ino, 8);
+        }
+        put_number(static_cast<uint64_t>(old_size), 8);
+        if (format == 2) put_number(static_cast<uint64_t>(new_size), 8);
+        put_number(ranges.size(), 4);
+        for (const Range& r : ranges) {
+            put_number(static_cast<uint64_t>(r.offset), 8);
+            put_number(r.old_length >= 0 ? r.old_length : r.old_bytes.size(), 4);
+            put_number(r.new_length >= 0 ? r.new_length : r.new_bytes.size(), 4);
+            out.insert(out.end(), r.old_bytes.begin(), r.old_bytes.end());
+            out.insert(out.end(), r.new_bytes.begin(), r.new_bytes.end());
+        }
+        out.insert(out.end(), extra.begin(), extra.end());
+        put_number(figfile::hash_bytes(out.data(), out.size()), 8);
+        return out;
+    }
+};
+
+// The ranges of change() as a side file holds them over old_bytes().
+std::vector<Crafted::Range> change_ranges() {
+    const std::vector<char> old = old_bytes();
+    return {{4000, std::vector<char>(old.begin() + 4000, old.begin() + 4200),
+             std::vector<char>(200, 'X')},
+            {8192, {}, std::vector<char>(100, 'Y')}};
+}
+
+}  // namespace
+
+// Side files written by hand: one of the earlier format is undone as one of
+// today's; one whose counts do not hold (lengths past its end, bytes after
+// its last range), however valid its hash, is no side file and undoes
+// nothing, and neither does one whose file is now shorter than it was.
+TEST_F(JournalFiles, HandWrittenSideFilesAreUndoneOnlyWhenWhole) {
+    struct Case {
+        const char* label;
+        Crafted journal;
+        Pending pending;
+        bool undone;
+    };
+    const Crafted today{2, 8192, 8292, change_ranges(), {}};
+    Crafted earlier = today;
+    earlier.format = 1;
+    Crafted trailing = today;
+    trailing.extra = {'t', 'a', 'i', 'l'};
+    // Each length fits what follows; both together do not.
+    Crafted past_end{2, 8192, 8292, {{4000, std::vector<char>(150, 'a'), {}, 100, 100}}, {}};
+    const Case cases[] = {
+        {"today's format", today, Pending::Undone, true},
+        {"the earlier format", earlier, Pending::Undone, true},
+        {"bytes after the last range", trailing, Pending::None, false},
+        {"old and new lengths past the end together", past_end, Pending::None, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        put("plan.fig", new_bytes());
+        put("plan.fig-journal", c.journal.bytes("plan.fig"));
+        ASSERT_EQ(chmod("plan.fig-journal", 0644), 0);
+        EXPECT_EQ(figfile::settle_interrupted_change("plan.fig"), c.pending);
+        EXPECT_EQ(read_bytes("plan.fig"), c.undone ? old_bytes() : new_bytes());
+        EXPECT_FALSE(figfile::change_pending("plan.fig"));
+    }
+
+    // A change inside the file, all of it written, then the file cut below
+    // its old size but not into the change: never undone.
+    const std::vector<Patch> inside{{4000, std::vector<char>(200, 'X')}};
+    put("plan.fig", old_bytes());
+    fs::remove("plan.fig-journal");
+    cut_short_after("plan.fig", "sync data file", inside);
+    fs::resize_file("plan.fig", 8000);
+    std::vector<char> cut = old_bytes();
+    std::fill(cut.begin() + 4000, cut.begin() + 4200, 'X');
+    cut.resize(8000);
+    EXPECT_EQ(figfile::settle_interrupted_change("plan.fig"), Pending::None);
+    EXPECT_EQ(read_bytes("plan.fig"), cut);
+}
+
+// A kept side file serves a change smaller than the one it held before: it
+// is cut to the new change's length, so that one cut short after its first
+// patch is still undone whole.
+TEST_F(JournalFiles, AKeptSideFileServesASmallerChange) {
+    put("plan.fig", old_bytes());
+    RecordingCalls first;
+    ASSERT_TRUE(change_through("plan.fig", first));  // 300 bytes changed
+    put("plan.fig", old_bytes());
+    const std::vector<Patch> smaller{{0, std::vector<char>(10, 'N')},
+                                     {600, std::vector<char>(10, 'M')}};
+    cut_short_after("plan.fig", "write file", smaller);
+    ASSERT_EQ(read_bytes("plan.fig")[0], 'N');
+    EXPECT_EQ(figfile::settle_interrupted_change("plan.fig"), Pending::Undone);
+    EXPECT_EQ(read_bytes("plan.fig"), old_bytes());
+}
+
+// A name of several links in the side file's place (another file's, whose
+// first 8 bytes happen to be zero) is never written as a kept side file.
+TEST_F(JournalFiles, AKeptSideFileOfSeveralLinksIsNotWritten) {
+    put("plan.fig", old_bytes());
+    ASSERT_EQ(chmod("plan.fig", 0644), 0);
+    std::vector<char> other(8, 0);
+    const std::string text = "another file's own bytes, kept";
+    other.insert(other.end(), text.begin(), text.end());
+    put("other.bin", other);
+    ASSERT_EQ(chmod("other.bin", 0644), 0);
+    fs::create_hard_link("other.bin", "plan.fig-journal");
+    RecordingCalls calls;
+    EXPECT_TRUE(change_through("plan.fig", calls));
+    EXPECT_EQ(read_bytes("other.bin"), other);
+    EXPECT_EQ(read_bytes("plan.fig"), new_bytes());
+}
+
+// A change that appended a figure, cut short once written, then another
+// program's figure appended after it: the file cannot be cut back without
+// losing that one, so the figure appended is marked superseded instead,
+// and only the old copy of it is live.
+TEST_F(JournalFiles, AnAppendThatCannotBeCutBackIsSuperseded) {
+    const std::vector<uint8_t> foo = test_support::Bytes().figure("FOO", {2, 2, 2}).data;
+    const std::vector<uint8_t> bar = test_support::Bytes().figure("BAR", {2}).data;
+    const std::vector<char> old(foo.begin(), foo.end());
+    std::vector<char> appended(foo.begin(), foo.end());
+    appended[7 + 3] = 0;  // the same header and slots, written again
+    const std::vector<Patch> save{figfile::superseding(0),
+                                  {static_cast<int64_t>(old.size()), appended}};
+    for (const bool cut_back : {true, false}) {
+        SCOPED_TRACE(cut_back ? "nothing after it" : "another figure after it");
+        fs::remove("plan.fig-journal");
+        put("plan.fig", old);
+        cut_short_after("plan.fig", "sync data file", save);
+        if (!cut_back)
+            std::ofstream("plan.fig", std::ios::binary | std::ios::app)
+                .write(reinterpret_cast<const char*>(bar.data()),
+                       static_cast<std::streamsize>(bar.size()));
+        EXPECT_EQ(figfile::settle_interrupted_change("plan.fig"), Pending::Undone);
+        figfile::File file(std::fopen("plan.fig", "rb"));
+        const figfile::Copies copies = figfile::find_copies(file.get(), "FOO", figfile::Case::Exact);
+        EXPECT_EQ(copies.offsets, std::vector<int64_t>{0});
+        EXPECT_EQ(copies.end.outcome, figfile::Outcome::NotFound);
+        const int64_t size = static_cast<int64_t>(fs::file_size("plan.fig"));
+        EXPECT_EQ(size, static_cast<int64_t>(old.size() +
+                                             (cut_back ? 0 : appended.size() + bar.size())));
+        if (!cut_back) {
+            EXPECT_EQ(figfile::find_figure(file.get(), "BAR", figfile::Case::Exact).outcome,
+                      figfile::Outcome::Found);
+        }
+        EXPECT_FALSE(figfile::change_pending("plan.fig"));
+    }
+}
+
+// A figures file made anew beside a kept side file (the old one removed):
+// the change that reuses the side file syncs the folder, which holds the
+// new file's name; the next change of the same file does not.
+TEST_F(JournalFiles, ANewFileBesideAKeptSideFileHasItsFolderSynced) {
+    put("plan.fig", old_bytes());
+    RecordingCalls first;
+    ASSERT_TRUE(change_through("plan.fig", first));
+    fs::remove("plan.fig");
+    put("plan.fig", old_bytes());  // its inode number may be the old one's
+    // The file system's clock moves on, so that the side file, once written
+    // for the new file, is later than its birth.
+    usleep(50'000);
+    RecordingCalls calls;
+    ASSERT_TRUE(change_through("plan.fig", calls));
+    EXPECT_EQ(std::count(calls.steps.begin(), calls.steps.end(), "create side"), 0);
+    EXPECT_EQ(std::count(calls.steps.begin(), calls.steps.end(), "sync folder"), 1);
+    EXPECT_LT(calls.call_number("sync folder"), calls.call_number("write file"));
+    put("plan.fig", old_bytes());
+    RecordingCalls next;
+    ASSERT_TRUE(change_through("plan.fig", next));
+    EXPECT_EQ(std::count(next.steps.begin(), next.steps.end(), "sync folder"), 0);
+}
+
+// A wait for the lock is told: before each pause while another program
+// holds it, never when it is free.
+TEST_F(JournalFiles, AWaitForTheLockIsTold) {
+    using namespace std::chrono_literals;
+    put("plan.fig", old_bytes());
+    figfile::File mine(std::fopen("plan.fig", "r+b"));
+    int told = 0;
+    const figfile::Waiting count = [&told] { ++told; };
+    {
+        figfile::File other(std::fopen("plan.fig", "rb"));
+        const test_support::HeldLock held(other.get());
+        EXPECT_FALSE(figfile::lock_within(fileno(mine.get()), 100ms, count));
+        EXPECT_GT(told, 0);
+    }
+    told = 0;
+    EXPECT_TRUE(figfile::lock_within(fileno(mine.get()), 100ms, count));
+    EXPECT_EQ(told, 0);
+}
+
+namespace {
+
+// Children that take the change lock without pause, each through a stream
+// opened as mode says, holding it 20 ms each time; started once one of
+// them holds it; killed when it goes.
+class BusyLockers {
+public:
+    BusyLockers(const char* mode, int count) {
+        int ready[2];
+        if (pipe(ready) != 0) return;
+        for (int i = 0; i < count; ++i) {
+            const pid_t child = fork();
+            if (child == 0) {
+                ::close(ready[0]);
+                std::signal(SIGPIPE, SIG_IGN);  // the test reads only the first one's word
+                figfile::File file(std::fopen("plan.fig", mode));
+                const int fd = fileno(file.get());
+                bool said = false;
+                for (;;) {
+                    if (!figfile::lock_within(fd, std::chrono::seconds{10})) continue;
+                    if (!said && ::write(ready[1], "L", 1) == 1) said = true;
+                    usleep(20'000);
+                    ::flock(fd, LOCK_UN);
+                }
+            }
+            children_.push_back(child);
+        }
+        ::close(ready[1]);
+        char held = 0;
+        started_ = ::read(ready[0], &held, 1) == 1;
+        ::close(ready[0]);
+    }
+    ~BusyLockers() {
+        for (const pid_t child : children_) kill(child, SIGKILL);
+        for (const pid_t child : children_) waitpid(child, nullptr, 0);
+    }
+    bool started() const { return started_; }
+
+private:
+    std::vector<pid_t> children_;
+    bool started_ = false;
+};
+
+}  // namespace
+
+// Programs waiting for the lock take it in turn: a writer that gives the
+// lock up and takes it again at once, without pause, never keeps a reader
+// or another writer out for the whole of its wait, and neither do readers
+// that follow one another without pause keep a writer out. (Readers that
+// may not write share their turn: among them the order is one of chance.)
+TEST_F(JournalFiles, NoProgramWithoutPauseKeepsTheOthersOut) {
+    using namespace std::chrono_literals;
+    put("plan.fig", old_bytes());
+    struct Case {
+        const char* busy_mode;
+        int busy;
+        const char* waiting_mode;
+    };
+    for (const Case& c : {Case{"r+b", 1, "rb"}, Case{"r+b", 1, "r+b"}, Case{"rb", 3, "r+b"}}) {
+        SCOPED_TRACE(std::to_string(c.busy) + " busy opened " + c.busy_mode + ", one waiting " +
+                     c.waiting_mode);
+        const BusyLockers busy(c.busy_mode, c.busy);
+        ASSERT_TRUE(busy.started());
+        for (int round = 0; round < 5; ++round) {
+            SCOPED_TRACE("round " + std::to_string(round));
+            figfile::File file(std::fopen("plan.fig", c.waiting_mode));
+            EXPECT_TRUE(figfile::lock_within(fileno(file.get()), 2s));
+            ::flock(fileno(file.get()), LOCK_UN);
+        }
+    }
 }

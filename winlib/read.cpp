@@ -114,6 +114,8 @@ int16_t c_read_entry(int16_t window, const char* prompt, int16_t max, char* line
 
 bool c_key_waiting() { return keyboard().key_waiting(); }
 
+void c_show_screen() { dev::present(); }
+
 int16_t c_take_key() {
     if (keyboard().empty()) return NO_KEY;
     const int16_t code = keyboard().read_key();

@@ -329,6 +329,9 @@ constexpr int16_t NO_KEY = -1;
 constexpr int16_t EXTENDED_KEY = 256;
 bool c_key_waiting();
 int16_t c_take_key();
+// Shows what was drawn at once, taking no input: for a wait of the
+// application's own (on another program) that must be seen.
+void c_show_screen();
 
 // ---- file names ---------------------------------------------------------------------
 

@@ -342,11 +342,29 @@ int16_t figure_allotment(int16_t n) { return figfile::allotment(n); }
 
 namespace {
 
+// While another program holds the file's lock: the status line says so
+// (written once), and the screen shows it at once.
+void show_lock_wait(bool& shown) {
+    if (!shown) {
+        shown = true;
+        c_clear_window(STATUS_WINDOW, TEXT);
+        c_set_tposition(STATUS_WINDOW, 1, 1);
+        std::snprintf(message_buffer, sizeof message_buffer,
+                      "waiting for another program to finish changing %s",
+                      file_name().c_str());
+        c_write(STATUS_WINDOW, message_buffer);
+    }
+    c_show_screen();
+}
+
 // A save into the file that was cut short is undone before the file is read,
 // so that the editor never shows half a save. When it cannot be undone here
 // (the file may not be written), the file is not opened.
 bool settle_figures_file() {
-    const figfile::Pending pending = figfile::settle_interrupted_change(figures_file_name);
+    bool waited = false;
+    const figfile::Pending pending = figfile::settle_interrupted_change(
+        figures_file_name, figfile::LOCK_WAIT, [&waited] { show_lock_wait(waited); });
+    if (waited) show_status();
     if (pending == figfile::Pending::None || pending == figfile::Pending::Undone) return true;
     if (pending == figfile::Pending::Refused)
         std::snprintf(message_buffer, sizeof message_buffer, "File %s not opened: %s.",
@@ -514,6 +532,14 @@ bool save_locked(StoredRecord& stored, figfile::Change& gate, Deferred& said) {
         said.push_back(not_saved_text(why.c_str()));
         return false;
     }
+    if (const std::string why = figfile::side_file_refusal(figures_file, figures_file_name);
+        !why.empty()) {
+        // Longer than a message buffer: the folder's name is not cut.
+        said.push_back("File " + file_name() + ": " + why +
+                       ", so a save cannot be made safe: figure not saved; save as into another "
+                       "folder.");
+        return false;
+    }
     bool saved = false;
     NameRecords others;
     if (figure_offset >= 0) {
@@ -551,7 +577,10 @@ bool store_figure(StoredRecord& stored) {
         // One save at a time in the file, and none over another program's
         // change cut short: that one is undone first.
         figfile::Change gate(figures_file_name);
+        bool waited = false;
+        gate.when_waiting([&waited] { show_lock_wait(waited); });
         saved = save_locked(stored, gate, said);
+        if (waited) show_status();
     }
     for (const std::string& text : said) c_error(text.c_str());
     return saved;

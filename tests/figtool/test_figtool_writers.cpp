@@ -88,8 +88,9 @@ TEST_F(WritersTest, AWriterWaitsForTheLockAndGoesOnWhenItIsGiven) {
     }
 }
 
-// A lock held past the wait: the writer says that another program is
-// changing the file, with status 1, and the file stays as it was.
+// A lock held past the wait: the writer says that it waits, then that
+// another program is changing the file, with status 1, and the file stays
+// as it was.
 TEST_F(WritersTest, ALockHeldPastTheWaitIsToldAndNothingChanges) {
     write_figures_file("plan.fig", {{"A", two_elements()}, {"B", two_elements(), 1}});
     const std::vector<uint8_t> before = file_bytes("plan.fig");
@@ -105,6 +106,7 @@ TEST_F(WritersTest, ALockHeldPastTheWaitIsToldAndNothingChanges) {
         const Outcome done = run.get();
         EXPECT_EQ(done.status, 1);
         EXPECT_EQ(done.err,
+                  "figtool: plan.fig: waiting for another program to finish changing plan.fig\n"
                   "figtool: plan.fig: another program is changing the file; nothing was changed "
                   "(try again when it is done)\n");
     }

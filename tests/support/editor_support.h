@@ -43,7 +43,13 @@ public:
     // Called as each message is written down, while the editor waits for
     // its key.
     std::function<void()> on_message;
+    // Called as each frame is shown.
+    std::function<void()> on_present;
     void poll(std::vector<dev::InputEvent>& events) override;
+    void present(const dev::Raster& raster) override {
+        ScriptedHost::present(raster);
+        if (on_present) on_present();
+    }
 
 private:
     bool armed_ = true;

@@ -143,6 +143,38 @@ def test_tabs_keep_each_others_files(browser, address, figed):
             check(downloaded(editor_a, name) == data, f"{what}: {name} lost its bytes")
 
 
+def test_a_load_keeps_what_this_tab_has_not_stored(browser, address, figed):
+    """Tab A changes a file it cannot store yet (its storage refuses);
+    tab B stores the same file anew: A's load of B's stores leaves A's own
+    bytes in place, and A's next store keeps them."""
+    editor_a = web.WebEditor(browser, address)
+    tab = browser.new_tab()
+    web.WebEditor(tab, address)
+    path = "/figures/SHARED.fig"
+
+    def run(where, steps):
+        return where.evaluate(f"(async () => {{ const path = {path!r}; {steps} }})()",
+                              await_promise=True)
+
+    def text(where):
+        return run(where, "return FS.readFile(path, {encoding: 'utf8'});")
+
+    run(browser, "FS.writeFile(path, 'first'); return await figedStorage.store();")
+    run(tab, "return await figedStorage.load();")
+    check(text(tab) == "first", f"tab B has {text(tab)!r} of A's first store")
+    refuse_stores(browser)
+    stored_now = run(browser, "FS.writeFile(path, 'mine'); return await figedStorage.store();")
+    check(stored_now is False, "tab A's store was not refused")
+    run(tab, "FS.writeFile(path, 'theirs'); return await figedStorage.store();")
+    run(browser, "return await figedStorage.load();")
+    check(text(browser) == "mine", f"tab A's unstored file became {text(browser)!r}")
+    allow_stores(browser)
+    run(browser, "return await figedStorage.store();")
+    run(tab, "return await figedStorage.load();")
+    check(text(tab) == "mine", f"tab B has {text(tab)!r} after A's store")
+    tab.close()
+
+
 def test_each_tab_its_own_recovery(browser, address, figed):
     """A second tab starts clean while the first one runs with unsaved work;
     once the first is closed, the next tab brings its work back."""
@@ -358,7 +390,8 @@ def test_offline_and_compressed(browser, address, figed):
 
 
 if __name__ == "__main__":
-    web.run([test_tabs_keep_each_others_files, test_each_tab_its_own_recovery,
+    web.run([test_tabs_keep_each_others_files, test_a_load_keeps_what_this_tab_has_not_stored,
+             test_each_tab_its_own_recovery,
              test_names_stay_in_the_folder, test_file_argument_finds_a_stored_file_whatever_its_case,
              test_failed_store_is_told, test_without_indexeddb,
              test_leaving_asks_only_with_unsaved_work, test_offline_and_compressed])
