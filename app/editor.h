@@ -149,8 +149,11 @@ void take_element_key(int16_t key, WaitPlace place);
 // window picks an element, a drag moves the selection or draws a band.
 // True while such a press is held (the pointer is the editor's).
 bool take_element_press(WaitPlace place);
-// A picked world point as the snap keys ask: to the nearest figure point
-// within reach, else to the grid; unchanged with both off.
+// A picked world point as the record point to store: snapped as the snap
+// keys ask (to the nearest figure point within reach, else to the grid),
+// then turned back through the view's scale and offset, so that the record
+// is drawn under the pick; a plain view (scale 1, no offset) with both
+// snaps off leaves it unchanged.
 void snap_pick(double* x, double* y);
 // A device point moved to the pixel that shows where snap_pick would land
 // it: the pickers' feedback (the library's pick_snap).

@@ -401,6 +401,52 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
     });
 
+// Arrow moves that add up to nothing give back the very bits the elements
+// had, and the figure is as it was saved again (no unsaved mark). Each
+// sequence is pixels right and down per key (Shift gives ten).
+TEST_F(ElementEditTest, ArrowMovesThatAddUpToNothingGiveBackTheVeryBits) {
+    const test_support::TempDir dir("arrow_round_trip");
+    struct Sequence {
+        const char* name;
+        std::vector<int16_t> scans;
+    };
+    constexpr int16_t SHIFT = dev::SHIFTED_SCAN, UP = 72, LEFT = 75, RIGHT = 77, DOWN = 80;
+    const Sequence sequences[] = {
+        {"shift_down_then_ten_up", {DOWN + SHIFT, UP, UP, UP, UP, UP, UP, UP, UP, UP, UP}},
+        {"ten_right_then_shift_left", {RIGHT, RIGHT, RIGHT, RIGHT, RIGHT, RIGHT, RIGHT, RIGHT,
+                                       RIGHT, RIGHT, LEFT + SHIFT}},
+        {"round_a_square", {UP + SHIFT, RIGHT, RIGHT, RIGHT, DOWN + SHIFT, LEFT, LEFT, LEFT}},
+    };
+    for (const KindCase& kind : KINDS)
+        for (const Sequence& seq : sequences) {
+            SCOPED_TRACE(testing::Message() << kind.name << " " << seq.name);
+            detail_count = 0;
+            editing_session.element_edit.selected.clear();
+            editing_session.element_edit.clicked = false;
+            // Points whose float steps do not add back: a move by adding rounded
+            // steps ends bits away from them.
+            Records before = join_records(kind.records, OTHER);
+            for (FIG_DETAIL& d : before)
+                if (d.type != DETAIL_CIRCLE) {
+                    d.x = d.x + 0.20266041f - 0.2f;
+                    d.y = d.y + 0.108763695f - 0.1f;
+                }
+            show(before);
+            note_figure_saved();
+            const Pixel top = top_of_column();
+            click({top.x, static_cast<int16_t>(top.y - 1)});
+            for (size_t i = 0; i + 1 < seq.scans.size(); ++i) ext(seq.scans[i]);
+            run_menu_bar();
+            EXPECT_FALSE(same(records(), before)) << "moved on the way";
+            EXPECT_TRUE(figure_has_unsaved_changes());
+            ext(seq.scans.back());
+            run_menu_bar();
+            EXPECT_TRUE(same(records(), before)) << describe(records()) << "\nwanted "
+                                                 << describe(before);
+            EXPECT_FALSE(figure_has_unsaved_changes()) << "as it was saved";
+        }
+}
+
 TEST_F(ElementEditTest, ADragChangesTheFigureOnceAtTheRelease) {
     const Records before = join_records(KINDS[2].records, OTHER);
     show(before);
@@ -1079,9 +1125,11 @@ TEST_F(ShownTest, TheSelectionsHighlightChangesNothingOfTheNextDrawing) {
     EXPECT_EQ(test_support::count_differences(drawn[0], drawn[1]), 0);
 }
 
-// In a view at scale 2 an inserted circle is stored as picked and drawn
-// where the figure holds it: its drawn rim picks it, the place of its pick
-// shows nothing and picks nothing.
+// In a view at scale 2 an inserted circle is stored turned back through
+// the view (half the picked point and radius about the origin) and drawn
+// where it was picked: its drawn rim is under the release and picks it;
+// where a stored-as-picked circle would show (twice as far out) shows
+// nothing and picks nothing.
 TEST_F(ShownTest, AtScaleTwoTheScreenShowsAndPicksWhatTheFigureHolds) {
     start_with({});
     redraw_figure(2.0, 0.0, 0.0);
@@ -1094,19 +1142,21 @@ TEST_F(ShownTest, AtScaleTwoTheScreenShowsAndPicksWhatTheFigureHolds) {
     host->add({Step::idle(), Step::move(600, 420), Step::press(), Step::release()});
     run_menu_bar();
     ASSERT_EQ(detail_count, 2);
-    const WorldPoint c = world(centre);
-    EXPECT_EQ(+detail_array[0].x, static_cast<float>(c.x)) << "stored as picked";
-    EXPECT_EQ(+detail_array[0].y, static_cast<float>(c.y));
+    const WorldPoint c = world(centre), e = world(rim);
+    EXPECT_EQ(+detail_array[0].x, static_cast<float>(c.x / 2)) << "turned back through the view";
+    EXPECT_EQ(+detail_array[0].y, static_cast<float>(c.y / 2));
+    EXPECT_EQ(+detail_array[1].x, static_cast<float>(std::hypot(e.x - c.x, e.y - c.y) / 2));
     const Records r = records();
-    const Pixel drawn_centre = test_support::device_of(2 * c.x, 2 * c.y);
-    const Pixel drawn_rim{static_cast<int16_t>(drawn_centre.x + 80), drawn_centre.y};
-    EXPECT_EQ(test_support::pixel(rim.x, rim.y), 0) << "nothing where it was picked";
-    EXPECT_FALSE(element_under(r, rim.x, rim.y));
-    bool inked = false;
-    for (int dx = -1; dx <= 1; ++dx)
-        inked = inked || test_support::pixel(drawn_rim.x + dx, drawn_rim.y) != 0;
-    EXPECT_TRUE(inked) << "drawn at twice its place";
-    EXPECT_TRUE(element_under(r, drawn_rim.x, drawn_rim.y));
+    const Pixel elsewhere = test_support::device_of(2 * c.x + 2 * (e.x - c.x), 2 * c.y);
+    bool inked = false, inked_elsewhere = false;
+    for (int dx = -1; dx <= 1; ++dx) {
+        inked = inked || test_support::pixel(rim.x + dx, rim.y) != 0;
+        inked_elsewhere = inked_elsewhere || test_support::pixel(elsewhere.x + dx, elsewhere.y) != 0;
+    }
+    EXPECT_TRUE(inked) << "drawn where it was picked";
+    EXPECT_TRUE(element_under(r, rim.x, rim.y));
+    EXPECT_FALSE(inked_elsewhere);
+    EXPECT_FALSE(element_under(r, elsewhere.x, elsewhere.y));
 }
 
 }  // namespace

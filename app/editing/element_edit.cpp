@@ -130,13 +130,16 @@ std::optional<WorldPoint> point_target(WorldPoint w, const std::vector<Element>&
     return best;
 }
 
-// A picked world point as the snaps have it, as the value to store: the
-// figure's stored point, else the grid's point, else the point itself.
+// A picked world point as the value to store, in record units: the
+// figure's stored point, else the grid's point, else the point itself,
+// each turned back through the view's scale and offset so that the record
+// is drawn where it was picked (a plain view keeps the point bit for bit).
 WorldPoint snapped(WorldPoint p) {
     if (state.point_snap)
         if (const std::optional<WorldPoint> target = point_target(p, {})) return *target;
-    if (state.grid) return grid_point(p);
-    return p;
+    const FigureView view = current_view();
+    if (state.grid) return view.record_of(grid_point(p));
+    return view.record_of(p);
 }
 
 // A world offset as record units, and its records moved by it.
@@ -165,15 +168,33 @@ void delete_selection() {
     finish_edit(before);
 }
 
+// The arrow run goes on from the figure as the last arrow move left it,
+// with the same selection in the same view; anything else starts a new one
+// from the figure as it stands.
+ArrowRun& arrow_run(const Records& now) {
+    ArrowRun& run = state.arrows;
+    const bool goes_on = !run.result.empty() && same_records(now, run.result) &&
+                         run.selected == state.selected && run.scale == current_view().scale &&
+                         run.pixels_per_world == pixels_per_world();
+    if (!goes_on)
+        run = {now, now, state.selected, current_view().scale, pixels_per_world(), 0, 0};
+    return run;
+}
+
 void nudge(int dx_pixels, int dy_pixels) {
     const std::vector<Element> chosen = selected_elements();
     if (chosen.empty()) return;
     const Records before = figure_records();
-    Records moved = before;
+    ArrowRun& run = arrow_run(before);
+    run.dx += dx_pixels;
+    run.dy += dy_pixels;
+    Records moved = run.base;
     const double per_pixel = 1.0 / pixels_per_world();
-    move_selection(moved, chosen, {dx_pixels * per_pixel, -dy_pixels * per_pixel});
+    if (run.dx != 0 || run.dy != 0)
+        move_selection(moved, chosen, {run.dx * per_pixel, -run.dy * per_pixel});
     put_records(moved);
     choose(state.selected);
+    run.result = moved;
     finish_edit(before);
 }
 

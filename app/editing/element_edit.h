@@ -41,6 +41,18 @@ constexpr int DRAG_THRESHOLD = 4;
 // The grid step a start uses (an index into the grid steps).
 constexpr size_t START_GRID_STEP = 2;
 
+// Arrow moves of one selection in a row: the records before the first
+// and the pixels moved since. Each move is made from those records by the
+// whole offset, never by adding rounded steps, so moves that add up to
+// nothing give back the very bits the elements had.
+struct ArrowRun {
+    ElementRecords base;
+    ElementRecords result;  // the figure the last move left; another ends the run
+    std::vector<int16_t> selected;
+    double scale = 0.0, pixels_per_world = 0.0;  // the view the pixels were in
+    int dx = 0, dy = 0;                          // pixels right and down
+};
+
 struct ElementEditState {
     // First records of the selected elements, and the figure they were
     // chosen in: a figure changed otherwise (undo, load) has no selection.
@@ -55,6 +67,7 @@ struct ElementEditState {
     bool point_snap = false;
     bool left_down = false;  // the left button as the menu bar last saw it
     ElementDrag drag;
+    ArrowRun arrows;
     bool clicked = false;  // the last press was a click, at click_x, click_y
     int16_t click_x = 0, click_y = 0;
 };
