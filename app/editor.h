@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -226,6 +227,10 @@ void forget_line_end();
 // Draws the figure window again (and nothing else) with the scale and
 // offset of the last redraw.
 void redraw_in_last_view();
+// The figure window drawn as redraw_in_last_view draws it, but with other
+// records in place of the figure's (which stay as they are) and no
+// selection: a frame of an edit under way.
+void draw_frame_in_last_view(std::span<const FIG_DETAIL> records);
 
 // Starts undo, the unsaved-work tracking with the window title, the close
 // guard and, with a non-empty folder, the recovery file there (recovering

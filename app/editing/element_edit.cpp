@@ -368,16 +368,14 @@ Records moved_to(int16_t x, int16_t y) {
 }
 
 // The figure's records stay as they were until the release, so that a
-// drag is one change (one recovery write, one undo step); each frame shows
-// them moved. Outside the figure window the frame shows them where they
-// were: a release there moves nothing.
+// drag is one change (one recovery write, one undo step); each frame is
+// drawn from the moved records, the figure's untouched. Outside the figure
+// window the frame shows them where they were: a release there moves
+// nothing.
 void follow_move(int16_t x, int16_t y) {
     state.drag.moved = inside_figure_window(x, y) ? moved_to(x, y) : state.drag.before;
-    put_records(state.drag.moved);
-    choose(state.selected);
-    redraw_in_last_view();
-    put_records(state.drag.before);
-    choose(state.selected);
+    draw_frame_in_last_view(state.drag.moved);
+    draw_elements_in(state.drag.moved, state.drag.chosen, pick_color);
 }
 
 // The band from the press to the pointer, held inside the window's border.

@@ -1,5 +1,7 @@
 // Drawing the figure window again: the figure with the snap grid and the
 // selection over it, in a new view or in the view of the last redraw.
+#include <span>
+
 #include "editor.h"
 #include "session.h"
 
@@ -8,13 +10,21 @@ namespace {
 // The figure window alone; the rest of the screen stays as it is. The
 // viewport goes back on the figure window first: the error window or a
 // picker may have left it on the whole screen.
-void draw_figure_window(double scale, double offset_x, double offset_y) {
+// The records drawn are the figure's, or a frame's that shows them changed
+// (a move while it is dragged); the selection is drawn over the figure's.
+void draw_figure_window(std::span<const FIG_DETAIL> records, figwalk::Carried& carried,
+                        double scale, double offset_x, double offset_y) {
     c_restore_gstate();
     c_clear_window(1, GRAPHICS);
     draw_origin_mark(1);
     draw_snap_grid();
-    draw_details(detail_array, detail_count, offset_x, offset_y, scale, scale,
-                 editing_session.carried);
+    draw_details(records.data(), static_cast<int16_t>(records.size()), offset_x, offset_y, scale,
+                 scale, carried);
+}
+
+void draw_figure_window(double scale, double offset_x, double offset_y) {
+    draw_figure_window({detail_array, static_cast<size_t>(detail_count)},
+                       editing_session.carried, scale, offset_x, offset_y);
     draw_selection();
 }
 
@@ -33,6 +43,13 @@ void redraw_figure(double scale, double offset_x, double offset_y) {
 
 void redraw_in_last_view() {
     draw_figure_window(editing_session.last_view.scale,
+                       current_figure.origin_x + editing_session.last_view.dx,
+                       current_figure.origin_y + editing_session.last_view.dy);
+}
+
+void draw_frame_in_last_view(std::span<const FIG_DETAIL> records) {
+    figwalk::Carried carried = editing_session.carried;  // a frame changes no later drawing
+    draw_figure_window(records, carried, editing_session.last_view.scale,
                        current_figure.origin_x + editing_session.last_view.dx,
                        current_figure.origin_y + editing_session.last_view.dy);
 }
