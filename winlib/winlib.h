@@ -144,6 +144,23 @@ bool c_run_wait_hook(WaitPlace place);
 using PickSnap = void (*)(int16_t* x, int16_t* y);
 extern PickSnap pick_snap;
 
+// The application's own feedback while a picker follows the pointer:
+// show draws what a pick would give (held: from the press to the pointer;
+// waiting: the pointer alone, its press yet to come) and hide takes the
+// last one shown away without a trace. The pickers call them only through
+// c_show_pick_preview and c_hide_pick_preview, which keep the library's
+// drawing state, colour and pen. Set by the application; null shows
+// nothing.
+enum class PickStage { waiting, held };
+struct PickPreview {
+    void (*show)(PickStage stage, int16_t press_x, int16_t press_y, int16_t x, int16_t y);
+    void (*hide)();
+};
+extern PickPreview pick_preview;
+void c_show_pick_preview(PickStage stage, int16_t press_x, int16_t press_y, int16_t x,
+                         int16_t y);
+void c_hide_pick_preview();
+
 // Formats into error_text, cut to its size, and reports it through c_error.
 void c_error_format(const char* format, ...) __attribute__((format(printf, 1, 2)));
 

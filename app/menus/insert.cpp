@@ -6,6 +6,7 @@
 #include "device.h"
 #include "editor.h"
 #include "element_view.h"
+#include "insert_preview.h"
 #include "session.h"
 
 namespace {
@@ -100,6 +101,7 @@ void pen_draw(Point p) {
 
 int16_t insert_line() {
     prompt(LINE_PROMPT);
+    const ShapePreview shown_while_picked(PreviewShape::segment);
     double x = 0.0, y = 0.0;
     for (int16_t first = 1;; first = 0) {
         const int16_t result = next_line_point(first, &x, &y);
@@ -129,6 +131,7 @@ std::array<Point, 5> outline(const Rect& r) {
 
 int16_t insert_rectangle() {
     prompt(RECTANGLE_PROMPT);
+    const ShapePreview shown_while_picked(PreviewShape::rectangle);
     Rect r;
     while (pick_rectangle(r)) {
         const std::array<Point, 5> corners = outline(r);
@@ -167,9 +170,10 @@ bool pick_angle(double& x, double& y) {
     return true;
 }
 
-bool pick_start_and_stop(double& sx, double& sy, double& ex, double& ey) {
+bool pick_start_and_stop(ShapePreview& shown, double& sx, double& sy, double& ex, double& ey) {
     prompt(ARC_START_PROMPT);
     if (!pick_angle(sx, sy)) return false;
+    shown.set_arc_start(sx, sy, PreviewShape::arc_stop);
     prompt(ARC_STOP_PROMPT);
     return pick_angle(ex, ey);
 }
@@ -177,6 +181,7 @@ bool pick_start_and_stop(double& sx, double& sy, double& ex, double& ey) {
 int16_t insert_arcs() {
     for (;;) {
         prompt(ARC_CENTRE_PROMPT);
+        ShapePreview shown_while_picked(PreviewShape::circle);
         double cx = 0.0, cy = 0.0, r = 0.0;
         if (!pick_centre_and_radius(cx, cy, r)) {
             c_clear_window(STATUS_WINDOW, TEXT);
@@ -191,7 +196,8 @@ int16_t insert_arcs() {
         append_detail(DETAIL_ARC_CORNER1, guide.x1, guide.y1);
         append_detail(DETAIL_ARC_CORNER2, guide.x2, guide.y2);
         double sx = 0.0, sy = 0.0, ex = 0.0, ey = 0.0;
-        if (!pick_start_and_stop(sx, sy, ex, ey)) {
+        shown_while_picked.set_arc_centre(cx, cy, r);
+        if (!pick_start_and_stop(shown_while_picked, sx, sy, ex, ey)) {
             c_clear_window(STATUS_WINDOW, TEXT);
             detail_count = count_after_move;
             return 1;
@@ -211,6 +217,7 @@ int16_t insert_arcs() {
 
 int16_t insert_circles() {
     prompt(CIRCLE_PROMPT);
+    const ShapePreview shown_while_picked(PreviewShape::circle);
     double cx = 0.0, cy = 0.0, r = 0.0;
     while (pick_centre_and_radius(cx, cy, r)) {
         draw_ellipse(square_about(cx, cy, r));
@@ -225,6 +232,7 @@ int16_t insert_circles() {
 
 int16_t insert_ellipses() {
     prompt(ELLIPSE_PROMPT);
+    const ShapePreview shown_while_picked(PreviewShape::ellipse);
     Rect r;
     while (pick_rectangle(r)) {
         draw_ellipse({r.left, r.top, r.right, r.bottom});
