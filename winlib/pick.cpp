@@ -209,19 +209,19 @@ private:
 // ---- waiting for the pointer -------------------------------------------------------
 
 // Waits until the driver counts a press since the last request; returns
-// where the button went down. Meanwhile the preview shows the pointer's
-// pick (taken away while the wait hook runs, which may draw).
+// where the button went down. Each poll shows the preview of a pick at the
+// pointer (the host presents the screen as the poll finds it); it is taken
+// away again before the wait hook runs, which may draw.
 Point wait_press(int16_t button) {
     int16_t state = 0, count = 0, x = 0, y = 0;
-    Preview preview;
     for (;;) {
-        preview.hide();
         c_run_wait_hook(WaitPlace::pick);
-        mouse_press_info(button, &state, &count, &x, &y);
-        if (count != 0) return {x, y};
+        Preview preview;
         Point q{};
         mouse_get_state_unpumped(&state, &q.x, &q.y);
         preview.show(PickStage::waiting, q, q);
+        mouse_press_info(button, &state, &count, &x, &y);
+        if (count != 0) return {x, y};
     }
 }
 
