@@ -17,6 +17,7 @@
 #include "device.h"
 #include "editor.h"
 #include "element_view.h"
+#include "handles.h"
 #include "session.h"
 
 namespace {
@@ -30,6 +31,7 @@ constexpr int POINT_REACH = 6;      // pixels: point snap
 constexpr double REACH_SLACK = 1e-3;
 constexpr int COPY_OFFSET = 10;                       // pixels right and down: Ctrl+D and paste
 constexpr int ARROW_STEP = 1, SHIFT_ARROW_STEP = 10;  // pixels
+constexpr int HANDLE_HALF_SIDE = 2;                   // pixels: a handle's square
 
 constexpr int16_t KEY_SELECT_ALL = 1;                               // Ctrl+A
 constexpr int16_t KEY_COPY = 3, KEY_DUPLICATE = 4, KEY_PASTE = 22;  // Ctrl+C, Ctrl+D, Ctrl+V
@@ -142,6 +144,12 @@ WorldPoint snapped(WorldPoint p) {
     return view.record_of(p);
 }
 
+bool inside_figure_window(int16_t x, int16_t y) {
+    const GWINDOW& w = gwindows[1];
+    return x > w.dev_left && x < w.dev_right && y > w.dev_top && y < w.dev_bottom &&
+           !under_text_window(x, y);
+}
+
 // A world offset as record units, and its records moved by it.
 void move_selection(Records& records, const std::vector<Element>& chosen, WorldPoint offset) {
     const double scale = current_view().scale;
@@ -248,11 +256,45 @@ void paste() {
     if (detail_count != count_before) ++state.pastes;
 }
 
+// The device pixel where the figure window shows a record point.
+DevicePixel shown_pixel(WorldPoint record) {
+    const WorldPoint d = device_of_world(current_view().world_of(record));
+    return {static_cast<int16_t>(std::clamp(std::round(d.x), -32768.0, 32767.0)),
+            static_cast<int16_t>(std::clamp(std::round(d.y), -32768.0, 32767.0))};
+}
+
+// The handles of the elements as small squares in the pick colour, where
+// the screen shows the figure window (not under a text window).
+void draw_handles(const Records& records, const std::vector<Element>& elements) {
+    const GWINDOW& w = gwindows[1];
+    c_restore_gstate();
+    dev::Raster& screen = dev::machine().screen;
+    const int16_t previous = screen.set_color(pick_color);
+    for (const Element& e : elements)
+        for (const WorldPoint& h : handles_of(records, e)) {
+            const DevicePixel c = shown_pixel(h);
+            for (int dy = -HANDLE_HALF_SIDE; dy <= HANDLE_HALF_SIDE; ++dy)
+                for (int dx = -HANDLE_HALF_SIDE; dx <= HANDLE_HALF_SIDE; ++dx) {
+                    if (std::abs(dx) != HANDLE_HALF_SIDE && std::abs(dy) != HANDLE_HALF_SIDE)
+                        continue;
+                    const int x = c.x + dx, y = c.y + dy;
+                    if (!inside_figure_window(static_cast<int16_t>(x), static_cast<int16_t>(y)))
+                        continue;
+                    screen.move_to(static_cast<int16_t>(x - w.dev_left),
+                                   static_cast<int16_t>(y - w.dev_top));
+                    screen.line_to(static_cast<int16_t>(x - w.dev_left),
+                                   static_cast<int16_t>(y - w.dev_top));
+                }
+        }
+    screen.set_color(previous);
+}
+
+// The handles drawn about an element are not its pixels: a selection that
+// loses elements shows the figure window again (the frames over it kept).
 void clear_selection() {
     if (!selection_current()) return;
-    const std::vector<Element> chosen = selected_elements();
     state.selected.clear();
-    draw_elements_in(figure_records(), chosen, gwindows[1].line_color);
+    show_changed_figure();
 }
 
 // A word on the status line at the menu bar; inside a command the line
@@ -287,12 +329,6 @@ void change_grid(WaitPlace place, int by) {
 void toggle_point_snap(WaitPlace place) {
     state.point_snap = !state.point_snap;
     say(place, state.point_snap ? "Snap to points on." : "Snap to points off.");
-}
-
-bool inside_figure_window(int16_t x, int16_t y) {
-    const GWINDOW& w = gwindows[1];
-    return x > w.dev_left && x < w.dev_right && y > w.dev_top && y < w.dev_bottom &&
-           !under_text_window(x, y);
 }
 
 // A press ends without moving anything: the figure window shows the figure
@@ -343,7 +379,10 @@ SnapPoint anchor_near(const Records& records, const std::vector<Element>& chosen
 // The records of a move to the pointer at (x, y): the selection moves with
 // the pointer; with a snap on, its anchor lands on the snap's target and
 // its stored point (when it has one) then holds the target's value exactly.
+Records handle_moved_to(int16_t x, int16_t y);
+
 Records moved_to(int16_t x, int16_t y) {
+    if (state.drag.on_handle) return handle_moved_to(x, y);
     const ElementDrag& d = state.drag;
     const FigureView view = current_view();
     const WorldPoint now = world_of_device(x, y);
@@ -367,6 +406,28 @@ Records moved_to(int16_t x, int16_t y) {
     return moved;
 }
 
+// A handle's drag: the handle follows the pointer from the press; with a
+// snap on it lands on the snap's target exactly (point snap skips the
+// element's own points). A shape the element cannot take shows it as it
+// was.
+Records handle_moved_to(int16_t x, int16_t y) {
+    const ElementDrag& d = state.drag;
+    const FigureView view = current_view();
+    const WorldPoint now = world_of_device(x, y);
+    const WorldPoint carried{d.handle_at.x + (now.x - d.start.x) / view.scale,
+                             d.handle_at.y + (now.y - d.start.y) / view.scale};
+    WorldPoint to = carried;
+    std::optional<WorldPoint> target;
+    if (state.point_snap) target = point_target(view.world_of(carried), d.chosen);
+    if (!target && state.grid) target = view.record_of(grid_point(view.world_of(carried)));
+    if (target) to = *target;
+    const Element& e = d.chosen.front();
+    const std::optional<Records> reshaped = moved_handle(d.before, e, d.handle, to);
+    Records moved = d.before;
+    if (reshaped) std::copy(reshaped->begin(), reshaped->end(), moved.begin() + e.first);
+    return moved;
+}
+
 // The figure's records stay as they were until the release, so that a
 // drag is one change (one recovery write, one undo step); each frame is
 // drawn from the moved records, the figure's untouched. Outside the figure
@@ -376,6 +437,7 @@ void follow_move(int16_t x, int16_t y) {
     state.drag.moved = inside_figure_window(x, y) ? moved_to(x, y) : state.drag.before;
     draw_frame_in_last_view(state.drag.moved);
     draw_elements_in(state.drag.moved, state.drag.chosen, pick_color);
+    draw_handles(state.drag.moved, state.drag.chosen);
 }
 
 // The band from the press to the pointer, held inside the window's border.
@@ -425,9 +487,17 @@ void follow_press(int16_t x, int16_t y) {
         follow_band(x, y);
 }
 
+bool inside_window(const Records& records, const std::vector<Element>& chosen);
+
 void end_move(const ElementDrag& drag) {
     if (drag.moved.empty() || same_records(drag.moved, drag.before)) {
         redraw_in_last_view();
+        return;
+    }
+    if (drag.on_handle && !inside_window(drag.moved, drag.chosen)) {
+        redraw_in_last_view();
+        c_error("The point would take the element out of the figure window: not moved.");
+        c_restore_gstate();
         return;
     }
     put_records(drag.moved);
@@ -506,13 +576,36 @@ void toggle_in_selection(const Element& hit) {
     else
         firsts.erase(found);
     choose(firsts);
-    const Element one[] = {hit};
-    draw_elements_in(figure_records(), one, adding ? pick_color : gwindows[1].line_color);
+    if (!adding) return show_changed_figure();
+    const std::vector<Element> one{hit};
+    draw_elements_in(figure_records(), one, pick_color);
+    draw_handles(figure_records(), one);
 }
 
 // A press on an element chooses it (unless one under the pointer is already
 // chosen: then the selection is what a drag moves); on empty space it
 // clears the selection (not with Shift).
+// The handle of a selected element within reach of the press, nearest
+// first; of equally near ones the last drawn.
+bool take_handle(ElementDrag& d, int16_t x, int16_t y) {
+    if (d.shifted) return false;
+    double best = PICK_REACH + REACH_SLACK;
+    for (const Element& e : selected_elements()) {
+        const std::vector<WorldPoint> handles = handles_of(d.before, e);
+        for (size_t i = 0; i < handles.size(); ++i) {
+            const DevicePixel c = shown_pixel(handles[i]);
+            const double distance = std::hypot(c.x - x, c.y - y);
+            if (distance > best) continue;
+            best = distance;
+            d.on_handle = d.on_element = true;
+            d.chosen = {e};
+            d.handle = i;
+            d.handle_at = handles[i];
+        }
+    }
+    return d.on_handle;
+}
+
 void take_press(int16_t x, int16_t y, bool shifted) {
     const Records records = figure_records();
     ElementDrag d;
@@ -522,6 +615,10 @@ void take_press(int16_t x, int16_t y, bool shifted) {
     d.start = world_of_device(x, y);
     d.before = records;
     d.shifted = shifted;
+    if (take_handle(d, x, y)) {
+        state.drag = std::move(d);
+        return;
+    }
     const std::vector<Element> under = elements_under(records, x, y);
     d.on_element = !under.empty();
     if (!d.on_element) {
@@ -702,7 +799,11 @@ void draw_snap_grid() {
     screen.set_color(previous);
 }
 
-void draw_selection() { draw_elements_in(figure_records(), selected_elements(), pick_color); }
+void draw_selection() {
+    const std::vector<Element> chosen = selected_elements();
+    draw_elements_in(figure_records(), chosen, pick_color);
+    draw_handles(figure_records(), chosen);
+}
 
 void keep_selection_through_undo(const FIG_DETAIL* before, int16_t before_count) {
     if (state.selected.empty() || before_count < 0) return;

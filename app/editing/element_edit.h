@@ -32,6 +32,11 @@ struct ElementDrag {
     bool cancelled = false;  // Escape or a change of the figure: the rest does nothing
     // The chosen elements' snap point nearest the press, in record units.
     SnapPoint anchor;
+    // Pressed on a handle of a selected element: the drag moves that point
+    // only (handle is its number among the element's handles).
+    bool on_handle = false;
+    size_t handle = 0;
+    WorldPoint handle_at;  // where the handle was, in record units
 };
 
 // Pixels (along either axis) the pointer goes from a press before the
