@@ -496,7 +496,7 @@ void end_move(const ElementDrag& drag) {
     }
     if (drag.on_handle && !inside_window(drag.moved, drag.chosen)) {
         redraw_in_last_view();
-        c_error("The point would take the element out of the figure window: not moved.");
+        c_error_format("%s", "The point would take the element out of the figure window: not moved.");
         c_restore_gstate();
         return;
     }
