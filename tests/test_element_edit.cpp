@@ -1637,8 +1637,9 @@ INSTANTIATE_TEST_SUITE_P(KindsHandlesAndSnaps, HandleTest,
 class HandleRulesTest : public HandleBase {};
 
 // A press on a handle that goes less than 4 pixels is a click; a rectangle's
-// shared corner moves both records that hold it (the outline stays closed);
-// a circle grown out of the figure window is refused with a word.
+// shared corner moves both records that hold it (the outline stays closed),
+// as does a closed triangle's; a circle grown out of the figure window is
+// refused with a word.
 TEST_F(HandleRulesTest, ThresholdClosedOutlineAndTheWindowsEdge) {
     const Records rectangle = KINDS[0].records;
     show(join_records(rectangle, OTHER));
@@ -1660,6 +1661,23 @@ TEST_F(HandleRulesTest, ThresholdClosedOutlineAndTheWindowsEdge) {
     EXPECT_LT(r[0].x, -0.2f);
     EXPECT_EQ(r[2].x, 0.2f) << "the opposite corner stays";
     EXPECT_EQ(r[2].y, -0.1f);
+
+    // A closed triangle: its first and last records share the vertex.
+    detail_count = 0;
+    editing_session.element_edit = ElementEditState{};
+    const Records triangle{rec(DETAIL_MOVE, -0.1, 0.1), rec(DETAIL_DRAW, 0.1, 0.1),
+                           rec(DETAIL_DRAW, 0.0, -0.1), rec(DETAIL_DRAW, -0.1, 0.1)};
+    show(triangle);
+    const Pixel ttop = top_of_column();
+    click({ttop.x, static_cast<int16_t>(ttop.y - 1)});
+    const Pixel shared = test_support::device_of(-0.1, 0.1);
+    press_path(shared, {shifted(shared, -6, 0), shifted(shared, -12, -8)});
+    run_menu_bar();
+    const Records t = records();
+    EXPECT_EQ(t[0].x, t[3].x) << describe(t);
+    EXPECT_EQ(t[0].y, t[3].y);
+    EXPECT_LT(t[0].x, -0.1f);
+    EXPECT_TRUE(same({t[1], t[2]}, {triangle[1], triangle[2]})) << "the other vertices stay";
 
     detail_count = 0;
     editing_session.element_edit = ElementEditState{};
