@@ -159,6 +159,14 @@ void snap_pick(double* x, double* y);
 // A device point moved to the pixel that shows where snap_pick would land
 // it: the pickers' feedback (the library's pick_snap).
 void snap_pick_pixel(int16_t* x, int16_t* y);
+// Zoom and pan (view_zoom.cpp). Looks at the wheel and the middle button
+// as the last poll left them: the wheel zooms about the pointer, Shift+wheel
+// and the sideways wheel pan, a middle-button drag pans (true while it is
+// held: the pointer is the editor's).
+bool take_view_input(WaitPlace place);
+// The figure's elements fitted to the figure window; the view at scale 1.
+void fit_view(WaitPlace place);
+void plain_view(WaitPlace place);
 // An undo or a redo replaced the records before it: the selection stays on
 // the elements that still stand where they stood.
 void keep_selection_through_undo(const FIG_DETAIL* before, int16_t before_count);

@@ -276,6 +276,9 @@ void mouse_get_state_unpumped(int16_t* buttons, int16_t* x, int16_t* y);
 int16_t mouse_take_presses(int16_t button);
 // 1 when Shift was held at the last button press, else 0.
 int16_t mouse_press_shifted();
+// Wheel clicks since the last call (without pumping): turned plainly, with
+// Shift, and sideways; away from the user and right are positive.
+void mouse_take_wheel(int16_t* plain, int16_t* shifted, int16_t* sideways);
 
 // ---- pickers -----------------------------------------------------------------------
 

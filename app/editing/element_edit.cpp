@@ -36,6 +36,7 @@ constexpr int HANDLE_HALF_SIDE = 2;                   // pixels: a handle's squa
 constexpr int16_t KEY_SELECT_ALL = 1;                               // Ctrl+A
 constexpr int16_t KEY_COPY = 3, KEY_DUPLICATE = 4, KEY_PASTE = 22;  // Ctrl+C, Ctrl+D, Ctrl+V
 constexpr int16_t KEY_BACKSPACE = 8, KEY_ESCAPE = 27;
+constexpr int16_t SCAN_HOME = 71;
 constexpr int16_t SCAN_UP = 72, SCAN_LEFT = 75, SCAN_RIGHT = 77, SCAN_DOWN = 80, SCAN_DELETE = 83;
 
 using Records = ElementRecords;
@@ -695,6 +696,8 @@ void take_element_key(int16_t key, WaitPlace place) {
     if (key == 'p' || key == 'P') return toggle_point_snap(place);
     if (key == '[') return change_grid(place, -1);
     if (key == ']') return change_grid(place, 1);
+    if (key == EXTENDED_KEY + SCAN_HOME) return fit_view(place);
+    if (key == '1') return plain_view(place);
     if (place != WaitPlace::menu_bar) return;
     switch (key) {
         case KEY_ESCAPE:

@@ -89,6 +89,13 @@ struct InsertPreview {
     std::vector<ShownPixel> under;
 };
 
+// A middle-button drag that pans the view: the world point it last showed
+// the pointer at (view_zoom.cpp).
+struct PanDrag {
+    bool active = false;
+    WorldPoint last;
+};
+
 struct EditingSession {
     UndoHistory undo;
     UnsavedWork unsaved;
@@ -97,6 +104,7 @@ struct EditingSession {
     ElementEditState element_edit;
     LinePicks line_picks;
     InsertPreview insert_preview;
+    PanDrag pan_drag;
     // The centre of a following circle and the first corner of a following
     // ellipse, kept from one drawing of the figure to the next.
     figwalk::Carried carried;
