@@ -9,7 +9,6 @@
 
 #include <emscripten.h>
 #include <emscripten/html5.h>
-
 #include <sys/file.h>
 
 #include <algorithm>

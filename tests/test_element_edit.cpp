@@ -413,8 +413,8 @@ TEST_F(ElementEditTest, ArrowMovesThatAddUpToNothingGiveBackTheVeryBits) {
     constexpr int16_t SHIFT = dev::SHIFTED_SCAN, UP = 72, LEFT = 75, RIGHT = 77, DOWN = 80;
     const Sequence sequences[] = {
         {"shift_down_then_ten_up", {DOWN + SHIFT, UP, UP, UP, UP, UP, UP, UP, UP, UP, UP}},
-        {"ten_right_then_shift_left", {RIGHT, RIGHT, RIGHT, RIGHT, RIGHT, RIGHT, RIGHT, RIGHT,
-                                       RIGHT, RIGHT, LEFT + SHIFT}},
+        {"ten_right_then_shift_left",
+         {RIGHT, RIGHT, RIGHT, RIGHT, RIGHT, RIGHT, RIGHT, RIGHT, RIGHT, RIGHT, LEFT + SHIFT}},
         {"round_a_square", {UP + SHIFT, RIGHT, RIGHT, RIGHT, DOWN + SHIFT, LEFT, LEFT, LEFT}},
     };
     for (const KindCase& kind : KINDS)
@@ -441,8 +441,8 @@ TEST_F(ElementEditTest, ArrowMovesThatAddUpToNothingGiveBackTheVeryBits) {
             EXPECT_TRUE(figure_has_unsaved_changes());
             ext(seq.scans.back());
             run_menu_bar();
-            EXPECT_TRUE(same(records(), before)) << describe(records()) << "\nwanted "
-                                                 << describe(before);
+            EXPECT_TRUE(same(records(), before))
+                << describe(records()) << "\nwanted " << describe(before);
             EXPECT_FALSE(figure_has_unsaved_changes()) << "as it was saved";
         }
 }
@@ -1151,7 +1151,8 @@ TEST_F(ShownTest, AtScaleTwoTheScreenShowsAndPicksWhatTheFigureHolds) {
     bool inked = false, inked_elsewhere = false;
     for (int dx = -1; dx <= 1; ++dx) {
         inked = inked || test_support::pixel(rim.x + dx, rim.y) != 0;
-        inked_elsewhere = inked_elsewhere || test_support::pixel(elsewhere.x + dx, elsewhere.y) != 0;
+        inked_elsewhere =
+            inked_elsewhere || test_support::pixel(elsewhere.x + dx, elsewhere.y) != 0;
     }
     EXPECT_TRUE(inked) << "drawn where it was picked";
     EXPECT_TRUE(element_under(r, rim.x, rim.y));
@@ -1485,7 +1486,8 @@ Records reshaped_by(const Records& r, size_t kind, size_t h, WorldPoint t) {
         case 3:  // the arc: the centre with its box, or an end
             if (h == 0) {
                 const double radius = 0.12f;
-                return {rec(DETAIL_MOVE, t.x, t.y), rec(DETAIL_ARC_CORNER1, t.x - radius, t.y + radius),
+                return {rec(DETAIL_MOVE, t.x, t.y),
+                        rec(DETAIL_ARC_CORNER1, t.x - radius, t.y + radius),
                         rec(DETAIL_ARC_CORNER2, t.x + radius, t.y - radius), r[3], r[4]};
             }
             out[h + 2].x = f(t.x), out[h + 2].y = f(t.y);
@@ -1568,8 +1570,8 @@ TEST_P(HandleTest, ADraggedHandleMovesItsPointOnly) {
         // (which would grow out of the window) to a point nearer, with no
         // stored point in reach.
         const bool to_other = hc.kind != 2;
-        const Pixel vertex = to_other ? test_support::device_of(0.35, -0.15)
-                                      : test_support::device_of(0.2, -0.05);
+        const Pixel vertex =
+            to_other ? test_support::device_of(0.35, -0.15) : test_support::device_of(0.2, -0.05);
         const Pixel to{static_cast<int16_t>(vertex.x + 2), static_cast<int16_t>(vertex.y - 1)};
         press_path(p, {shifted(p, 5, 0), shifted(to, -7, 3), to});
         run_menu_bar();
@@ -1586,12 +1588,13 @@ TEST_P(HandleTest, ADraggedHandleMovesItsPointOnly) {
             bool any_on_dot = false;
             const Records now = records();
             for (size_t i = 0; i < element.size(); ++i)
-                any_on_dot = any_on_dot || (!same({now[i]}, {element[i]}) &&
-                                            on_dot(now[i].x, now[i].y, 20));
+                any_on_dot =
+                    any_on_dot || (!same({now[i]}, {element[i]}) && on_dot(now[i].x, now[i].y, 20));
             EXPECT_TRUE(any_on_dot || hc.kind == 2) << describe(records());
             after = records();
         }
-        EXPECT_TRUE(same(records(), after)) << describe(records()) << "\nwanted " << describe(after);
+        EXPECT_TRUE(same(records(), after))
+            << describe(records()) << "\nwanted " << describe(after);
         EXPECT_FALSE(same(records(), before));
         const Records now = records();
         EXPECT_TRUE(same(Records(now.end() - 2, now.end()), OTHER)) << "only its own";

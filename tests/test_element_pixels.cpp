@@ -59,10 +59,9 @@ bool same_pixels(std::vector<DevicePixel> a, std::vector<DevicePixel> b) {
     };
     std::sort(a.begin(), a.end(), order);
     std::sort(b.begin(), b.end(), order);
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                      [](const DevicePixel& p, const DevicePixel& q) {
-                          return p.x == q.x && p.y == q.y;
-                      });
+    return std::equal(
+        a.begin(), a.end(), b.begin(), b.end(),
+        [](const DevicePixel& p, const DevicePixel& q) { return p.x == q.x && p.y == q.y; });
 }
 
 TEST_F(ElementPixelsTest, TheComputedPixelsAreTheDrawnOnes) {
@@ -89,18 +88,16 @@ TEST_F(ElementPixelsTest, TheComputedPixelsAreTheDrawnOnes) {
             redraw_in_last_view();
             std::vector<DevicePixel> drawn;
             for (const DevicePixel& p : inked_inside_border())
-                if (std::none_of(mark.begin(), mark.end(), [&p](const DevicePixel& m) {
-                        return m.x == p.x && m.y == p.y;
-                    }))
+                if (std::none_of(mark.begin(), mark.end(),
+                                 [&p](const DevicePixel& m) { return m.x == p.x && m.y == p.y; }))
                     drawn.push_back(p);
             ASSERT_FALSE(computed.empty());
             // Pixels where the element crosses the origin mark count as the
             // mark's on the screen: compare off it.
             std::vector<DevicePixel> computed_off_mark;
             for (const DevicePixel& p : computed)
-                if (std::none_of(mark.begin(), mark.end(), [&p](const DevicePixel& m) {
-                        return m.x == p.x && m.y == p.y;
-                    }))
+                if (std::none_of(mark.begin(), mark.end(),
+                                 [&p](const DevicePixel& m) { return m.x == p.x && m.y == p.y; }))
                     computed_off_mark.push_back(p);
             if (r[0].type == DETAIL_MOVE && r[1].type == DETAIL_ARC_CORNER1) {
                 // A drawing of the arc's records also leaves its construction

@@ -476,19 +476,15 @@ struct InsertKind {
 };
 
 const InsertKind INSERT_KINDS[] = {
-    {"line", 1, {0, 1}},
-    {"rectangle", 2, {0, 5, 1, 4, 0}},
-    {"circle", 4, {0, -1}},
-    {"ellipse", 5, {0, 1}},
-    {"arc", 3, {0, -1, -1, 2, 3}},
+    {"line", 1, {0, 1}},    {"rectangle", 2, {0, 5, 1, 4, 0}}, {"circle", 4, {0, -1}},
+    {"ellipse", 5, {0, 1}}, {"arc", 3, {0, -1, -1, 2, 3}},
 };
 
 void PrintTo(const ViewCase& c, std::ostream* os) { *os << c.name; }
 void PrintTo(const InsertKind& k, std::ostream* os) { *os << k.name; }
 
-class InsertViewTest
-    : public InsertTest,
-      public ::testing::WithParamInterface<std::tuple<ViewCase, InsertKind>> {};
+class InsertViewTest : public InsertTest,
+                       public ::testing::WithParamInterface<std::tuple<ViewCase, InsertKind>> {};
 
 // Every stored point is drawn under the pixel it was picked at, whatever the
 // scale and origin of the view; a plain view stores the picks themselves.

@@ -113,7 +113,9 @@ protected:
             missing += at(s, p.x, p.y) != pick_color;
         return missing;
     }
-    std::vector<FIG_DETAIL> stored() const { return {detail_array + 2, detail_array + detail_count}; }
+    std::vector<FIG_DETAIL> stored() const {
+        return {detail_array + 2, detail_array + detail_count};
+    }
     Screen held, waiting;
 };
 
@@ -232,8 +234,8 @@ TEST_P(ArcTest, EachStageShowsWhatItPicks) {
                Step::release()});
     host->add({Step::idle(), Step::move(start.x, start.y), Step::idle(2), Step::press(),
                Step::release()});
-    host->add({Step::idle(), Step::move(stop.x, stop.y), Step::idle(2), Step::press(),
-               Step::release()});
+    host->add(
+        {Step::idle(), Step::move(stop.x, stop.y), Step::idle(2), Step::press(), Step::release()});
     end_command();
     run_insert();
     ASSERT_EQ(detail_count, 7);
@@ -260,11 +262,11 @@ TEST_F(PreviewTest, AWaitingPickMarksWhereItWouldLandWhileASnapIsOn) {
     const WorldPoint d = device_of_world(vertex);
     const Pixel on_vertex{static_cast<int16_t>(std::lround(d.x)),
                           static_cast<int16_t>(std::lround(d.y))};
-    for (const Case& c : {Case{{"none", false, false}, {300, 250}, {300, 250}},
-                          Case{{"point", false, true},
-                               {static_cast<int16_t>(on_vertex.x + 3),
-                                static_cast<int16_t>(on_vertex.y - 2)},
-                               on_vertex}}) {
+    for (const Case& c :
+         {Case{{"none", false, false}, {300, 250}, {300, 250}},
+          Case{{"point", false, true},
+               {static_cast<int16_t>(on_vertex.x + 3), static_cast<int16_t>(on_vertex.y - 2)},
+               on_vertex}}) {
         SCOPED_TRACE(c.snap.name);
         set_snaps(c.snap);
         const Screen before = screen_now();

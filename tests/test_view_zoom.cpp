@@ -38,7 +38,8 @@ TEST(ZoomAboutTest, ThePointUnderThePointerStays) {
         SCOPED_TRACE(testing::Message() << c.scale << " about " << c.about.x << "," << c.about.y);
         const FigureView before{c.scale, c.dx, c.dy, c.origin_x, c.origin_y};
         const WorldPoint shown = before.record_of(c.about);
-        const LastView z = zoomed_about({c.scale, c.dx, c.dy}, c.origin_x, c.origin_y, c.about, c.k);
+        const LastView z =
+            zoomed_about({c.scale, c.dx, c.dy}, c.origin_x, c.origin_y, c.about, c.k);
         EXPECT_DOUBLE_EQ(z.scale, c.scale * c.k);
         const FigureView after{z.scale, z.dx, z.dy, c.origin_x, c.origin_y};
         const WorldPoint again = after.world_of(shown);
@@ -164,8 +165,8 @@ TEST_F(ZoomTest, AnInsertAfterAZoomLandsUnderThePointer) {
     host->add({Step::idle(), Step::move(insert.x, insert.y), Step::idle(), Step::press(),
                Step::idle(), Step::move(line.x, line.y), Step::idle(), Step::release()});
     const Pixel p{250, 220}, q{330, 260};
-    host->add({Step::idle(), Step::move(p.x, p.y), Step::press(), Step::move(q.x, q.y),
-               Step::release()});
+    host->add(
+        {Step::idle(), Step::move(p.x, p.y), Step::press(), Step::move(q.x, q.y), Step::release()});
     host->add({Step::idle(), Step::move(600, 420), Step::press(), Step::release()});
     run_menu_bar();
     ASSERT_EQ(detail_count, 2);

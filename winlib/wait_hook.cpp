@@ -72,8 +72,7 @@ bool c_run_wait_hook(WaitPlace place) {
     return wait_hook(place);
 }
 
-void c_show_pick_preview(PickStage stage, int16_t press_x, int16_t press_y, int16_t x,
-                         int16_t y) {
+void c_show_pick_preview(PickStage stage, int16_t press_x, int16_t press_y, int16_t x, int16_t y) {
     if (pick_preview.show == nullptr) return;
     const KeptState kept;
     pick_preview.show(stage, press_x, press_y, x, y);

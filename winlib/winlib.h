@@ -157,8 +157,7 @@ struct PickPreview {
     void (*hide)();
 };
 extern PickPreview pick_preview;
-void c_show_pick_preview(PickStage stage, int16_t press_x, int16_t press_y, int16_t x,
-                         int16_t y);
+void c_show_pick_preview(PickStage stage, int16_t press_x, int16_t press_y, int16_t x, int16_t y);
 void c_hide_pick_preview();
 
 // Formats into error_text, cut to its size, and reports it through c_error.

@@ -185,8 +185,7 @@ ArrowRun& arrow_run(const Records& now) {
     const bool goes_on = !run.result.empty() && same_records(now, run.result) &&
                          run.selected == state.selected && run.scale == current_view().scale &&
                          run.pixels_per_world == pixels_per_world();
-    if (!goes_on)
-        run = {now, now, state.selected, current_view().scale, pixels_per_world(), 0, 0};
+    if (!goes_on) run = {now, now, state.selected, current_view().scale, pixels_per_world(), 0, 0};
     return run;
 }
 
@@ -497,7 +496,8 @@ void end_move(const ElementDrag& drag) {
     }
     if (drag.on_handle && !inside_window(drag.moved, drag.chosen)) {
         redraw_in_last_view();
-        c_error_format("%s", "The point would take the element out of the figure window: not moved.");
+        c_error_format("%s",
+                       "The point would take the element out of the figure window: not moved.");
         c_restore_gstate();
         return;
     }

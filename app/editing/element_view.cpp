@@ -39,8 +39,8 @@ public:
     // the library's pen puts them, curves through the device's own calls,
     // only the finished arc of an arc's records.
     void draw(std::span<const FIG_DETAIL> records, const FigureView& v, figwalk::Carried carried) {
-        const figwalk::Transform t{v.origin_x, v.origin_y, v.origin_x + v.dx,
-                                   v.origin_y + v.dy, v.scale, v.scale};
+        const figwalk::Transform t{v.origin_x,        v.origin_y, v.origin_x + v.dx,
+                                   v.origin_y + v.dy, v.scale,    v.scale};
         Sink sink{raster_, figure_window()};
         figwalk::walk_details(records.data(), static_cast<int>(records.size()), t, carried, sink);
     }

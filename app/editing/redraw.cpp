@@ -23,8 +23,8 @@ void draw_figure_window(std::span<const FIG_DETAIL> records, figwalk::Carried& c
 }
 
 void draw_figure_window(double scale, double offset_x, double offset_y) {
-    draw_figure_window({detail_array, static_cast<size_t>(detail_count)},
-                       editing_session.carried, scale, offset_x, offset_y);
+    draw_figure_window({detail_array, static_cast<size_t>(detail_count)}, editing_session.carried,
+                       scale, offset_x, offset_y);
     draw_selection();
 }
 

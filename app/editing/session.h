@@ -77,7 +77,15 @@ struct LinePicks {
 // (insert_preview.cpp): the shape of the command under way, the arc's
 // centre, radius and start once picked (record units), and the screen's
 // pixels under the preview shown, to put back.
-enum class PreviewShape : uint8_t { none, segment, rectangle, circle, ellipse, arc_start, arc_stop };
+enum class PreviewShape : uint8_t {
+    none,
+    segment,
+    rectangle,
+    circle,
+    ellipse,
+    arc_start,
+    arc_stop
+};
 struct ShownPixel {
     int16_t x = 0, y = 0;
     int16_t colour = 0;

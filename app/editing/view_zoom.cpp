@@ -32,8 +32,7 @@ void show_view(const LastView& v, WaitPlace place) {
 
 }  // namespace
 
-LastView zoomed_about(const LastView& v, double origin_x, double origin_y, WorldPoint p,
-                      double k) {
+LastView zoomed_about(const LastView& v, double origin_x, double origin_y, WorldPoint p, double k) {
     const double scale = std::clamp(v.scale * k, MIN_ZOOM_SCALE, MAX_ZOOM_SCALE);
     const double f = scale / v.scale;
     // The offset point (origin + offset) moves away from p by the factor.

@@ -18,8 +18,8 @@ bool same_point(const FIG_DETAIL& a, const FIG_DETAIL& b) { return a.x == b.x &&
 std::vector<size_t> distinct_vertices(std::span<const FIG_DETAIL> r) {
     std::vector<size_t> out;
     for (size_t i = 0; i < r.size(); ++i) {
-        const bool seen = std::any_of(out.begin(), out.end(),
-                                      [&](size_t j) { return same_point(r[j], r[i]); });
+        const bool seen =
+            std::any_of(out.begin(), out.end(), [&](size_t j) { return same_point(r[j], r[i]); });
         if (!seen) out.push_back(i);
     }
     return out;
@@ -83,8 +83,7 @@ std::vector<WorldPoint> handles_of(std::span<const FIG_DETAIL> records, const El
 }
 
 std::optional<std::vector<FIG_DETAIL>> moved_handle(std::span<const FIG_DETAIL> records,
-                                                    const Element& e, size_t handle,
-                                                    WorldPoint p) {
+                                                    const Element& e, size_t handle, WorldPoint p) {
     const auto r = records.subspan(static_cast<size_t>(e.first), static_cast<size_t>(e.count));
     const std::vector<WorldPoint> handles = handles_of(records, e);
     if (handle >= handles.size()) return std::nullopt;
@@ -112,10 +111,10 @@ std::optional<std::vector<FIG_DETAIL>> moved_handle(std::span<const FIG_DETAIL> 
         }
         case ElementKind::ellipse: {
             if (p.x == opposite.x || p.y == opposite.y) return std::nullopt;
-            out[0] = at(DETAIL_ELLIPSE_CORNER1, std::min(p.x, opposite.x),
-                        std::max(p.y, opposite.y));
-            out[1] = at(DETAIL_ELLIPSE_CORNER2, std::max(p.x, opposite.x),
-                        std::min(p.y, opposite.y));
+            out[0] =
+                at(DETAIL_ELLIPSE_CORNER1, std::min(p.x, opposite.x), std::max(p.y, opposite.y));
+            out[1] =
+                at(DETAIL_ELLIPSE_CORNER2, std::max(p.x, opposite.x), std::min(p.y, opposite.y));
             return out;
         }
         case ElementKind::arc: {

@@ -129,7 +129,8 @@ std::vector<FIG_DETAIL> preview_records(const InsertPreview& pv, double press_x,
                     record(DETAIL_DRAW, x, y), record(DETAIL_DRAW, press_x, y),
                     record(DETAIL_DRAW, press_x, press_y)};
         case PreviewShape::circle: {
-            const double r = std::sqrt((x - press_x) * (x - press_x) + (y - press_y) * (y - press_y));
+            const double r =
+                std::sqrt((x - press_x) * (x - press_x) + (y - press_y) * (y - press_y));
             return {record(DETAIL_MOVE, press_x, press_y), record(DETAIL_CIRCLE, r, 0.0),
                     record(DETAIL_MOVE, press_x, press_y), record(DETAIL_DRAW, x, y)};
         }
@@ -142,8 +143,7 @@ std::vector<FIG_DETAIL> preview_records(const InsertPreview& pv, double press_x,
             const double cx = pv.centre_x, cy = pv.centre_y, r = pv.radius;
             return {record(DETAIL_MOVE, cx, cy), record(DETAIL_ARC_CORNER1, cx - r, cy + r),
                     record(DETAIL_ARC_CORNER2, cx + r, cy - r),
-                    record(DETAIL_ARC_START, pv.start_x, pv.start_y),
-                    record(DETAIL_ARC_END, x, y)};
+                    record(DETAIL_ARC_START, pv.start_x, pv.start_y), record(DETAIL_ARC_END, x, y)};
         }
         case PreviewShape::none:
             break;
