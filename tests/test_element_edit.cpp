@@ -1659,11 +1659,11 @@ TEST_F(HandleRulesTest, ThresholdClosedOutlineAndTheWindowsEdge) {
                Step::idle(), Step::release(), Step::idle()});
     run_menu_bar();
     const Records r = records();
-    EXPECT_EQ(r[0].x, r[4].x);
-    EXPECT_EQ(r[0].y, r[4].y);
-    EXPECT_LT(r[0].x, -0.2f);
-    EXPECT_EQ(r[2].x, 0.2f) << "the opposite corner stays";
-    EXPECT_EQ(r[2].y, -0.1f);
+    EXPECT_EQ(+r[0].x, +r[4].x);
+    EXPECT_EQ(+r[0].y, +r[4].y);
+    EXPECT_LT(+r[0].x, -0.2f);
+    EXPECT_EQ(+r[2].x, 0.2f) << "the opposite corner stays";
+    EXPECT_EQ(+r[2].y, -0.1f);
 
     // A closed triangle: its first and last records share the vertex.
     detail_count = 0;
@@ -1677,9 +1677,9 @@ TEST_F(HandleRulesTest, ThresholdClosedOutlineAndTheWindowsEdge) {
     press_path(shared, {shifted(shared, -6, 0), shifted(shared, -12, -8)});
     run_menu_bar();
     const Records t = records();
-    EXPECT_EQ(t[0].x, t[3].x) << describe(t);
-    EXPECT_EQ(t[0].y, t[3].y);
-    EXPECT_LT(t[0].x, -0.1f);
+    EXPECT_EQ(+t[0].x, +t[3].x) << describe(t);
+    EXPECT_EQ(+t[0].y, +t[3].y);
+    EXPECT_LT(+t[0].x, -0.1f);
     EXPECT_TRUE(same({t[1], t[2]}, {triangle[1], triangle[2]})) << "the other vertices stay";
 
     detail_count = 0;
