@@ -158,6 +158,21 @@ TEST_F(ZoomTest, HomeFitsAndOneGoesBackAndASaveStoresTheScale) {
     EXPECT_EQ(current_figure.scale, 1.0f);
 }
 
+// The wheel while the left button holds a press at the menu bar (a drag
+// of elements) changes no view: the drag is measured in the view it began
+// in; the wheel turned then is dropped.
+TEST_F(ZoomTest, TheWheelWaitsForNoDragOfElements) {
+    show({{DETAIL_MOVE, -0.1f, 0.0f}, {DETAIL_DRAW, 0.1f, 0.0f}});
+    const float scale_before = current_figure.scale;
+    const Pixel on = test_support::device_of(0.0, 0.0);
+    host->add({Step::move(on.x, on.y), Step::idle(), Step::press(), Step::idle(),
+               Step::move(static_cast<int16_t>(on.x + 10), on.y), Step::idle(), Step::wheel(2),
+               Step::idle(2), Step::release(), Step::idle(2)});
+    run_menu_bar();
+    EXPECT_DOUBLE_EQ(current_view().scale, 1.0);
+    EXPECT_EQ(current_figure.scale, scale_before);
+}
+
 // After a zoom a line inserted from the menu bar lands under its picks.
 TEST_F(ZoomTest, AnInsertAfterAZoomLandsUnderThePointer) {
     host->add({Step::move(200, 200), Step::idle(), Step::wheel(3), Step::idle(2)});

@@ -64,6 +64,9 @@ bool take_view_input(WaitPlace place) {
     mouse_get_state_unpumped(&buttons, &x, &y);
     int16_t plain = 0, shifted = 0, sideways = 0;
     mouse_take_wheel(&plain, &shifted, &sideways);
+    // A press of the left button held at the menu bar measures its drag in
+    // the view it began in: the view stays until its release.
+    if (editing_session.element_edit.drag.active) return false;
     const LastView now = editing_session.last_view;
     if (plain != 0 && in_figure_window(x, y))
         show_view(zoomed_about(now, current_figure.origin_x, current_figure.origin_y,
