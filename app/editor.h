@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -183,12 +184,23 @@ void take_element_key(int16_t key, WaitPlace place);
 // window picks an element, a drag moves the selection or draws a band.
 // True while such a press is held (the pointer is the editor's).
 bool take_element_press(WaitPlace place);
-// A picked world point as the snap keys ask: to the nearest figure point
-// within reach, else to the grid; unchanged with both off.
+// A picked world point as the record point to store: snapped as the snap
+// keys ask (to the nearest figure point within reach, else to the grid),
+// then turned back through the view's scale and offset, so that the record
+// is drawn under the pick; a plain view (scale 1, no offset) with both
+// snaps off leaves it unchanged.
 void snap_pick(double* x, double* y);
 // A device point moved to the pixel that shows where snap_pick would land
 // it: the pickers' feedback (the library's pick_snap).
 void snap_pick_pixel(int16_t* x, int16_t* y);
+// Zoom and pan (view_zoom.cpp). Looks at the wheel and the middle button
+// as the last poll left them: the wheel zooms about the pointer, Shift+wheel
+// and the sideways wheel pan, a middle-button drag pans (true while it is
+// held: the pointer is the editor's).
+bool take_view_input(WaitPlace place);
+// The figure's elements fitted to the figure window; the view at scale 1.
+void fit_view(WaitPlace place);
+void plain_view(WaitPlace place);
 // An undo or a redo replaced the records before it: the selection stays on
 // the elements that still stand where they stood.
 void keep_selection_through_undo(const FIG_DETAIL* before, int16_t before_count);
@@ -262,6 +274,10 @@ void forget_line_end();
 // Draws the figure window again (and nothing else) with the scale and
 // offset of the last redraw.
 void redraw_in_last_view();
+// The figure window drawn as redraw_in_last_view draws it, but with other
+// records in place of the figure's (which stay as they are) and no
+// selection: a frame of an edit under way.
+void draw_frame_in_last_view(std::span<const FIG_DETAIL> records);
 
 // Starts undo, the unsaved-work tracking with the window title, the close
 // guard and, with a non-empty folder, the recovery file there (recovering

@@ -38,6 +38,7 @@ bool deliver(Machine& m, const InputEvent& event) {
         case InputEvent::MOVE:
         case InputEvent::PRESS:
         case InputEvent::RELEASE:
+        case InputEvent::WHEEL:
             return m.mouse.apply(event);
         case InputEvent::KEY:
             m.keyboard.push(event.code);

@@ -70,6 +70,13 @@ public:
     using Handler = std::function<void(int16_t event_mask, int16_t buttons, int16_t x, int16_t y)>;
     void set_handler(int16_t mask, Handler routine);
 
+    // Wheel clicks since the last request (which empties them): turned
+    // plainly, with Shift, and sideways.
+    struct WheelInfo {
+        int16_t plain = 0, shifted = 0, sideways = 0;
+    };
+    WheelInfo take_wheel();
+
     // Applies one host event, in arrival order. Returns whether the pointer
     // moved or the button mask changed.
     bool apply(const InputEvent& event);
@@ -92,6 +99,7 @@ private:
     bool press_shifted_ = false;
     bool change_touch_ = false;
     int16_t touch_reach_ = 0;
+    int32_t wheel_plain_ = 0, wheel_shifted_ = 0, wheel_sideways_ = 0;
 };
 
 // A queue of character codes; keys without a character arrive as 0 and

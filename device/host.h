@@ -19,7 +19,9 @@ namespace dev {
 // One input event, in the order the host saw it.
 struct InputEvent {
     // QUIT: the user asks to end (close button); LOST: the window is gone.
-    enum Kind : uint8_t { MOVE, PRESS, RELEASE, KEY, QUIT, LOST };
+    // WHEEL: the wheel turned, x clicks sideways (right positive) and y
+    // clicks (away from the user positive); button PRESS_SHIFT with Shift.
+    enum Kind : uint8_t { MOVE, PRESS, RELEASE, KEY, QUIT, LOST, WHEEL };
     Kind kind = MOVE;
     int16_t x = 0, y = 0;  // MOVE: pointer position in device pixels
     int16_t button = 0;    // PRESS/RELEASE: button code 1 left, 2 right, 4 middle

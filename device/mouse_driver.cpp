@@ -56,6 +56,7 @@ int16_t MouseDriver::reset() {
     y_ = static_cast<int16_t>(height / 2);
     presses_ = {};
     releases_ = {};
+    wheel_plain_ = wheel_shifted_ = wheel_sideways_ = 0;
     motion_x_ = motion_y_ = 0;
     ratio_x_ = 8;
     ratio_y_ = 16;
@@ -137,7 +138,19 @@ void MouseDriver::set_handler(int16_t mask, Handler routine) {
     handler_ = std::move(routine);
 }
 
+MouseDriver::WheelInfo MouseDriver::take_wheel() {
+    const WheelInfo info{clamp16(wheel_plain_), clamp16(wheel_shifted_), clamp16(wheel_sideways_)};
+    wheel_plain_ = wheel_shifted_ = wheel_sideways_ = 0;
+    return info;
+}
+
 bool MouseDriver::apply(const InputEvent& event) {
+    if (event.kind == InputEvent::WHEEL) {
+        const bool shifted = (event.button & PRESS_SHIFT) != 0;
+        (shifted ? wheel_shifted_ : wheel_plain_) += event.y;
+        wheel_sideways_ += event.x;
+        return false;
+    }
     if (event.kind == InputEvent::MOVE) {
         const int16_t x = clamp_to(event.x, min_x_, max_x_);
         const int16_t y = clamp_to(event.y, min_y_, max_y_);

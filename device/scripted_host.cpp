@@ -65,6 +65,9 @@ void ScriptedHost::deliver(const Step& step, std::vector<InputEvent>& events) {
         case Step::QUIT:
             events.push_back({.kind = InputEvent::QUIT});
             break;
+        case Step::WHEEL:
+            events.push_back({.kind = InputEvent::WHEEL, .y = step.a, .button = step.b});
+            break;
         case Step::IDLE:
         case Step::BATCH:
             break;

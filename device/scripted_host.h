@@ -15,7 +15,7 @@
 namespace dev {
 
 struct Step {
-    enum Kind : uint8_t { MOVE, PRESS, RELEASE, KEY, EXT_KEY, IDLE, QUIT, BATCH };
+    enum Kind : uint8_t { MOVE, PRESS, RELEASE, KEY, EXT_KEY, IDLE, QUIT, BATCH, WHEEL };
     Kind kind = IDLE;
     // MOVE x, y; PRESS/RELEASE button and code (PRESS_SHIFT, BUTTON_TOUCH); KEY code; EXT_KEY
     // scan code; IDLE polls; BATCH steps
@@ -29,6 +29,11 @@ struct Step {
     static Step ext_key(int16_t scan) { return {EXT_KEY, scan, 0}; }
     static Step idle(int16_t polls = 1) { return {IDLE, polls, 0}; }
     static Step quit() { return {QUIT, 0, 0}; }
+    // The wheel turned by clicks (away from the user positive), with Shift
+    // when shifted.
+    static Step wheel(int16_t clicks, bool shifted = false) {
+        return {WHEEL, clicks, shifted ? PRESS_SHIFT : int16_t{0}};
+    }
     // The next `steps` steps arrive together, in one poll, as a desktop host
     // delivers events that came between two polls (idle steps among them
     // add nothing).

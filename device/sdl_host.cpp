@@ -450,6 +450,15 @@ void SdlHost::translate(const SDL_Event& event, std::vector<InputEvent>& events)
         case SDL_MOUSEBUTTONUP:
             emit_button(event.button, events);
             break;
+        case SDL_MOUSEWHEEL: {
+            const int flip = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1 : 1;
+            const bool shift = (SDL_GetModState() & KMOD_SHIFT) != 0;
+            events.push_back({.kind = InputEvent::WHEEL,
+                              .x = static_cast<int16_t>(flip * event.wheel.x),
+                              .y = static_cast<int16_t>(flip * event.wheel.y),
+                              .button = shift ? PRESS_SHIFT : int16_t{0}});
+            break;
+        }
         case SDL_TEXTINPUT:
             emit_text(event.text.text, events);
             break;

@@ -9,12 +9,12 @@
 
 #include <emscripten.h>
 #include <emscripten/html5.h>
-
 #include <sys/file.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -166,6 +166,8 @@ private:
     void follow_scale();
 
     static EM_BOOL on_mouse(int type, const EmscriptenMouseEvent* event, void* host);
+    static EM_BOOL on_wheel(int type, const EmscriptenWheelEvent* event, void* host);
+    EM_BOOL wheel(const EmscriptenWheelEvent& event);
     static EM_BOOL on_key(int type, const EmscriptenKeyboardEvent* event, void* host);
     static EM_BOOL on_resize(int type, const EmscriptenUiEvent* event, void* host);
     EM_BOOL mouse(int type, const EmscriptenMouseEvent& event);
@@ -180,6 +182,7 @@ private:
     std::vector<InputEvent> queue_;
     int16_t last_x_ = -1, last_y_ = -1;
     int16_t held_ = 0;  // buttons pressed on the canvas and not yet released
+    double wheel_x_ = 0.0, wheel_y_ = 0.0;  // wheel turned, not yet a whole click
     bool pointer_visible_ = false;
     PointerShape shape_{};
 };
@@ -216,6 +219,7 @@ void WebHost::listen() {
     emscripten_set_mousemove_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, true, on_mouse);
     emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, true, on_mouse);
     emscripten_set_keydown_callback(canvas_selector, this, true, on_key);
+    emscripten_set_wheel_callback(canvas_selector, this, true, on_wheel);
     emscripten_set_resize_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, false, on_resize);
     figed_listen_pointers(this);
 }
@@ -368,6 +372,34 @@ EM_BOOL WebHost::key(const EmscriptenKeyboardEvent& event) {
 
 EM_BOOL WebHost::on_mouse(int type, const EmscriptenMouseEvent* event, void* host) {
     return static_cast<WebHost*>(host)->mouse(type, *event);
+}
+
+// The wheel over the canvas, in clicks as a desktop mouse gives them: a
+// touchpad's many small steps add up to one (100 pixels, or 3 lines, a
+// click). Away from the user and right are positive; the page does not
+// scroll.
+EM_BOOL WebHost::wheel(const EmscriptenWheelEvent& event) {
+    if (!open_) return false;
+    const double per_click = event.deltaMode == DOM_DELTA_PIXEL  ? 100.0
+                             : event.deltaMode == DOM_DELTA_LINE ? 3.0
+                                                                 : 1.0;
+    wheel_x_ += event.deltaX / per_click;
+    wheel_y_ -= event.deltaY / per_click;
+    const auto x = static_cast<int16_t>(std::trunc(wheel_x_));
+    const auto y = static_cast<int16_t>(std::trunc(wheel_y_));
+    wheel_x_ -= x;
+    wheel_y_ -= y;
+    emit_position(event.mouse.clientX, event.mouse.clientY);
+    if (x != 0 || y != 0)
+        push({.kind = InputEvent::WHEEL,
+              .x = x,
+              .y = y,
+              .button = event.mouse.shiftKey ? PRESS_SHIFT : int16_t{0}});
+    return true;
+}
+
+EM_BOOL WebHost::on_wheel(int, const EmscriptenWheelEvent* event, void* host) {
+    return static_cast<WebHost*>(host)->wheel(*event);
 }
 
 EM_BOOL WebHost::on_key(int, const EmscriptenKeyboardEvent* event, void* host) {

@@ -401,6 +401,52 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
     });
 
+// Arrow moves that add up to nothing give back the very bits the elements
+// had, and the figure is as it was saved again (no unsaved mark). Each
+// sequence is pixels right and down per key (Shift gives ten).
+TEST_F(ElementEditTest, ArrowMovesThatAddUpToNothingGiveBackTheVeryBits) {
+    const test_support::TempDir dir("arrow_round_trip");
+    struct Sequence {
+        const char* name;
+        std::vector<int16_t> scans;
+    };
+    constexpr int16_t SHIFT = dev::SHIFTED_SCAN, UP = 72, LEFT = 75, RIGHT = 77, DOWN = 80;
+    const Sequence sequences[] = {
+        {"shift_down_then_ten_up", {DOWN + SHIFT, UP, UP, UP, UP, UP, UP, UP, UP, UP, UP}},
+        {"ten_right_then_shift_left",
+         {RIGHT, RIGHT, RIGHT, RIGHT, RIGHT, RIGHT, RIGHT, RIGHT, RIGHT, RIGHT, LEFT + SHIFT}},
+        {"round_a_square", {UP + SHIFT, RIGHT, RIGHT, RIGHT, DOWN + SHIFT, LEFT, LEFT, LEFT}},
+    };
+    for (const KindCase& kind : KINDS)
+        for (const Sequence& seq : sequences) {
+            SCOPED_TRACE(testing::Message() << kind.name << " " << seq.name);
+            detail_count = 0;
+            editing_session.element_edit.selected.clear();
+            editing_session.element_edit.clicked = false;
+            // Points whose float steps do not add back: a move by adding rounded
+            // steps ends bits away from them.
+            Records before = join_records(kind.records, OTHER);
+            for (FIG_DETAIL& d : before)
+                if (d.type != DETAIL_CIRCLE) {
+                    d.x = d.x + 0.20266041f - 0.2f;
+                    d.y = d.y + 0.108763695f - 0.1f;
+                }
+            show(before);
+            note_figure_saved();
+            const Pixel top = top_of_column();
+            click({top.x, static_cast<int16_t>(top.y - 1)});
+            for (size_t i = 0; i + 1 < seq.scans.size(); ++i) ext(seq.scans[i]);
+            run_menu_bar();
+            EXPECT_FALSE(same(records(), before)) << "moved on the way";
+            EXPECT_TRUE(figure_has_unsaved_changes());
+            ext(seq.scans.back());
+            run_menu_bar();
+            EXPECT_TRUE(same(records(), before))
+                << describe(records()) << "\nwanted " << describe(before);
+            EXPECT_FALSE(figure_has_unsaved_changes()) << "as it was saved";
+        }
+}
+
 TEST_F(ElementEditTest, ADragChangesTheFigureOnceAtTheRelease) {
     const Records before = join_records(KINDS[2].records, OTHER);
     show(before);
@@ -1079,9 +1125,11 @@ TEST_F(ShownTest, TheSelectionsHighlightChangesNothingOfTheNextDrawing) {
     EXPECT_EQ(test_support::count_differences(drawn[0], drawn[1]), 0);
 }
 
-// In a view at scale 2 an inserted circle is stored as picked and drawn
-// where the figure holds it: its drawn rim picks it, the place of its pick
-// shows nothing and picks nothing.
+// In a view at scale 2 an inserted circle is stored turned back through
+// the view (half the picked point and radius about the origin) and drawn
+// where it was picked: its drawn rim is under the release and picks it;
+// where a stored-as-picked circle would show (twice as far out) shows
+// nothing and picks nothing.
 TEST_F(ShownTest, AtScaleTwoTheScreenShowsAndPicksWhatTheFigureHolds) {
     start_with({});
     redraw_figure(2.0, 0.0, 0.0);
@@ -1094,19 +1142,22 @@ TEST_F(ShownTest, AtScaleTwoTheScreenShowsAndPicksWhatTheFigureHolds) {
     host->add({Step::idle(), Step::move(600, 420), Step::press(), Step::release()});
     run_menu_bar();
     ASSERT_EQ(detail_count, 2);
-    const WorldPoint c = world(centre);
-    EXPECT_EQ(+detail_array[0].x, static_cast<float>(c.x)) << "stored as picked";
-    EXPECT_EQ(+detail_array[0].y, static_cast<float>(c.y));
+    const WorldPoint c = world(centre), e = world(rim);
+    EXPECT_EQ(+detail_array[0].x, static_cast<float>(c.x / 2)) << "turned back through the view";
+    EXPECT_EQ(+detail_array[0].y, static_cast<float>(c.y / 2));
+    EXPECT_EQ(+detail_array[1].x, static_cast<float>(std::hypot(e.x - c.x, e.y - c.y) / 2));
     const Records r = records();
-    const Pixel drawn_centre = test_support::device_of(2 * c.x, 2 * c.y);
-    const Pixel drawn_rim{static_cast<int16_t>(drawn_centre.x + 80), drawn_centre.y};
-    EXPECT_EQ(test_support::pixel(rim.x, rim.y), 0) << "nothing where it was picked";
-    EXPECT_FALSE(element_under(r, rim.x, rim.y));
-    bool inked = false;
-    for (int dx = -1; dx <= 1; ++dx)
-        inked = inked || test_support::pixel(drawn_rim.x + dx, drawn_rim.y) != 0;
-    EXPECT_TRUE(inked) << "drawn at twice its place";
-    EXPECT_TRUE(element_under(r, drawn_rim.x, drawn_rim.y));
+    const Pixel elsewhere = test_support::device_of(2 * c.x + 2 * (e.x - c.x), 2 * c.y);
+    bool inked = false, inked_elsewhere = false;
+    for (int dx = -1; dx <= 1; ++dx) {
+        inked = inked || test_support::pixel(rim.x + dx, rim.y) != 0;
+        inked_elsewhere =
+            inked_elsewhere || test_support::pixel(elsewhere.x + dx, elsewhere.y) != 0;
+    }
+    EXPECT_TRUE(inked) << "drawn where it was picked";
+    EXPECT_TRUE(element_under(r, rim.x, rim.y));
+    EXPECT_FALSE(inked_elsewhere);
+    EXPECT_FALSE(element_under(r, elsewhere.x, elsewhere.y));
 }
 
 }  // namespace
@@ -1422,6 +1473,268 @@ TEST_F(ManyTest, AnElementOnTheRubberBandsEdgeIsInsideIt) {
         run_menu_bar();
         EXPECT_EQ(selected(), c.wanted);
     }
+}
+
+// ---- handles --------------------------------------------------------------------------------
+
+// Where each kind of KINDS shows its handles, in their order (world units,
+// the plain view): a rectangle's and an ellipse's corners from the top-left,
+// a line's vertices, a circle's rim point right of its centre, an arc's
+// centre and the ends of its start and stop on its circle.
+struct HandleKind {
+    size_t kind;  // index into KINDS
+    std::vector<WorldPoint> handles;
+};
+
+const HandleKind HANDLE_KINDS[] = {
+    {0, {{-0.2, 0.1}, {0.2, 0.1}, {0.2, -0.1}, {-0.2, -0.1}}},
+    {1, {{-0.2, 0.1}, {0.2, 0.12}}},
+    {2, {{0.12, 0.0}}},
+    {3, {{0.0, 0.0}, {0.12, 0.0}, {-0.12, 0.0}}},
+    {4, {{-0.2, 0.1}, {0.2, 0.1}, {0.2, -0.1}, {-0.2, -0.1}}},
+};
+
+enum class HandleSnap { none, grid, point };
+
+// The element's records with handle h moved to t (record units), as a user
+// expects of each kind.
+Records reshaped_by(const Records& r, size_t kind, size_t h, WorldPoint t) {
+    const auto f = [](double v) { return static_cast<float>(v); };
+    Records out = r;
+    switch (kind) {
+        case 0: {  // the rectangle: the opposite corner stays
+            const std::array<WorldPoint, 4> corners{
+                {{-0.2, 0.1}, {0.2, 0.1}, {0.2, -0.1}, {-0.2, -0.1}}};
+            const WorldPoint o{static_cast<float>(corners[(h + 2) % 4].x),
+                               static_cast<float>(corners[(h + 2) % 4].y)};
+            const double l = std::min(t.x, o.x), rt = std::max(t.x, o.x);
+            const double tp = std::max(t.y, o.y), b = std::min(t.y, o.y);
+            return {rec(DETAIL_MOVE, l, tp), rec(DETAIL_DRAW, rt, tp), rec(DETAIL_DRAW, rt, b),
+                    rec(DETAIL_DRAW, l, b), rec(DETAIL_DRAW, l, tp)};
+        }
+        case 1:  // the line: that vertex
+            out[h].x = f(t.x), out[h].y = f(t.y);
+            return out;
+        case 2:  // the circle: the radius reaches the point
+            out[1].x = f(std::hypot(t.x - out[0].x, t.y - out[0].y));
+            return out;
+        case 3:  // the arc: the centre with its box, or an end
+            if (h == 0) {
+                const double radius = 0.12f;
+                return {rec(DETAIL_MOVE, t.x, t.y),
+                        rec(DETAIL_ARC_CORNER1, t.x - radius, t.y + radius),
+                        rec(DETAIL_ARC_CORNER2, t.x + radius, t.y - radius), r[3], r[4]};
+            }
+            out[h + 2].x = f(t.x), out[h + 2].y = f(t.y);
+            return out;
+        default: {  // the ellipse: the opposite corner stays
+            const std::array<WorldPoint, 4> corners{
+                {{-0.2, 0.1}, {0.2, 0.1}, {0.2, -0.1}, {-0.2, -0.1}}};
+            const WorldPoint o{static_cast<float>(corners[(h + 2) % 4].x),
+                               static_cast<float>(corners[(h + 2) % 4].y)};
+            return {rec(DETAIL_ELLIPSE_CORNER1, std::min(t.x, o.x), std::max(t.y, o.y)),
+                    rec(DETAIL_ELLIPSE_CORNER2, std::max(t.x, o.x), std::min(t.y, o.y))};
+        }
+    }
+}
+
+class HandleBase : public SnapTest {
+protected:
+    void press_path(Pixel p, std::initializer_list<Pixel> path) {
+        host->add({Step::move(p.x, p.y), Step::idle(), Step::press(), Step::idle()});
+        for (const Pixel& q : path) host->add({Step::move(q.x, q.y), Step::idle()});
+        host->add({Step::release(), Step::idle()});
+    }
+    static Pixel shifted(Pixel p, int dx, int dy) {
+        return {static_cast<int16_t>(p.x + dx), static_cast<int16_t>(p.y + dy)};
+    }
+    static WorldPoint world(Pixel p) { return world_of_device(p.x, p.y); }
+};
+
+// One handle of one kind.
+struct HandleCase {
+    size_t kind;
+    size_t handle;
+    WorldPoint at;
+};
+
+std::vector<HandleCase> handle_cases() {
+    std::vector<HandleCase> out;
+    for (const HandleKind& k : HANDLE_KINDS)
+        for (size_t h = 0; h < k.handles.size(); ++h) out.push_back({k.kind, h, k.handles[h]});
+    return out;
+}
+
+void PrintTo(const HandleCase& c, std::ostream* os) {
+    *os << KINDS[c.kind].name << " handle " << c.handle;
+}
+
+class HandleTest : public HandleBase,
+                   public ::testing::WithParamInterface<std::tuple<HandleCase, HandleSnap>> {
+protected:
+    // Selects the element by a click on its top (world x 0).
+    void select_it() {
+        const Pixel top = top_of_column();
+        click({top.x, static_cast<int16_t>(top.y - 1)});
+        run_menu_bar();
+    }
+};
+
+// Each kind x each handle x each snap: the drag moves that point only and
+// lands it (on a snap's target exactly); one undo step back and forth; a
+// save stores the very records.
+TEST_P(HandleTest, ADraggedHandleMovesItsPointOnly) {
+    const auto& [hc, snap] = GetParam();
+    const Records element = KINDS[hc.kind].records;
+    const size_t h = hc.handle;
+    {
+        const test_support::TempDir dir("handles");
+        test_support::open_named_figure("EDIT.fig", "SHAPES");
+        detail_count = 0;
+        editing_session.element_edit = ElementEditState{};
+        editing_session.element_edit.grid = snap == HandleSnap::grid;
+        editing_session.element_edit.point_snap = snap == HandleSnap::point;
+        const Records before = join_records(element, OTHER);
+        show(before);
+        note_figure_saved();
+        select_it();
+        const WorldPoint at = hc.at;
+        const Pixel p = test_support::device_of(at.x, at.y);
+        ASSERT_EQ(test_support::pixel(p.x - 2, p.y - 2), pick_color) << "the handle is shown";
+        // Towards OTHER's first vertex, ending 2 pixels from it; a circle
+        // (which would grow out of the window) to a point nearer, with no
+        // stored point in reach.
+        const bool to_other = hc.kind != 2;
+        const Pixel vertex =
+            to_other ? test_support::device_of(0.35, -0.15) : test_support::device_of(0.2, -0.05);
+        const Pixel to{static_cast<int16_t>(vertex.x + 2), static_cast<int16_t>(vertex.y - 1)};
+        press_path(p, {shifted(p, 5, 0), shifted(to, -7, 3), to});
+        run_menu_bar();
+        WorldPoint t{};
+        if (snap == HandleSnap::point && to_other) {
+            t = {0.35f, -0.15f};  // OTHER's stored point, exactly
+        } else {
+            const WorldPoint a = world(p), b = world(to);
+            t = {static_cast<float>(at.x) + (b.x - a.x), static_cast<float>(at.y) + (b.y - a.y)};
+        }
+        Records after = join_records(reshaped_by(element, hc.kind, h, t), OTHER);
+        if (snap == HandleSnap::grid) {
+            // The moved point lies on a dot; the rest as wanted.
+            bool any_on_dot = false;
+            const Records now = records();
+            for (size_t i = 0; i < element.size(); ++i)
+                any_on_dot =
+                    any_on_dot || (!same({now[i]}, {element[i]}) && on_dot(now[i].x, now[i].y, 20));
+            EXPECT_TRUE(any_on_dot || hc.kind == 2) << describe(records());
+            after = records();
+        }
+        EXPECT_TRUE(same(records(), after))
+            << describe(records()) << "\nwanted " << describe(after);
+        EXPECT_FALSE(same(records(), before));
+        const Records now = records();
+        EXPECT_TRUE(same(Records(now.end() - 2, now.end()), OTHER)) << "only its own";
+        keys({Step::key(dev::KEY_UNDO)});
+        run_menu_bar();
+        EXPECT_TRUE(same(records(), before)) << "undo: " << describe(records());
+        EXPECT_FALSE(figure_has_unsaved_changes());
+        keys({Step::key(dev::KEY_REDO)});
+        run_menu_bar();
+        EXPECT_TRUE(same(records(), after)) << "redo: " << describe(records());
+        try {
+            save_figure();
+        } catch (const dev::ScriptExhausted&) {
+            FAIL() << "the save waited: " << error_text;
+        }
+        close_figures_file();
+        FILE* in = std::fopen("EDIT.fig", "rb");
+        ASSERT_NE(in, nullptr);
+        FIG_HEADER header{};
+        ASSERT_EQ(std::fread(&header, sizeof header, 1, in), 1u);
+        Records stored(static_cast<size_t>(header.count));
+        ASSERT_EQ(std::fread(stored.data(), sizeof(FIG_DETAIL), stored.size(), in), stored.size());
+        std::fclose(in);
+        stored.resize(after.size());
+        EXPECT_TRUE(same(stored, after)) << "stored: " << describe(stored);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(KindsHandlesAndSnaps, HandleTest,
+                         ::testing::Combine(::testing::ValuesIn(handle_cases()),
+                                            ::testing::Values(HandleSnap::none, HandleSnap::grid,
+                                                              HandleSnap::point)),
+                         [](const auto& info) {
+                             const HandleSnap s = std::get<1>(info.param);
+                             const HandleCase& c = std::get<0>(info.param);
+                             return std::string(KINDS[c.kind].name) + "_" +
+                                    std::to_string(c.handle) + "_" +
+                                    (s == HandleSnap::none   ? "no_snap"
+                                     : s == HandleSnap::grid ? "grid"
+                                                             : "point");
+                         });
+
+class HandleRulesTest : public HandleBase {};
+
+// A press on a handle that goes less than 4 pixels is a click; a rectangle's
+// shared corner moves both records that hold it (the outline stays closed),
+// as does a closed triangle's; a circle grown out of the figure window is
+// refused with a word.
+TEST_F(HandleRulesTest, ThresholdClosedOutlineAndTheWindowsEdge) {
+    const Records rectangle = KINDS[0].records;
+    show(join_records(rectangle, OTHER));
+    const Pixel top = top_of_column();
+    click({top.x, static_cast<int16_t>(top.y - 1)});
+    const Pixel corner = test_support::device_of(-0.2, 0.1);
+    host->add({Step::move(corner.x, corner.y), Step::idle(), Step::press(), Step::idle(),
+               Step::move(static_cast<int16_t>(corner.x + 3), static_cast<int16_t>(corner.y + 3)),
+               Step::idle(), Step::release(), Step::idle()});
+    run_menu_bar();
+    EXPECT_TRUE(same(records(), join_records(rectangle, OTHER))) << "a click";
+    host->add({Step::move(corner.x, corner.y), Step::idle(), Step::press(), Step::idle(),
+               Step::move(static_cast<int16_t>(corner.x - 20), static_cast<int16_t>(corner.y - 10)),
+               Step::idle(), Step::release(), Step::idle()});
+    run_menu_bar();
+    const Records r = records();
+    EXPECT_EQ(+r[0].x, +r[4].x);
+    EXPECT_EQ(+r[0].y, +r[4].y);
+    EXPECT_LT(+r[0].x, -0.2f);
+    EXPECT_EQ(+r[2].x, 0.2f) << "the opposite corner stays";
+    EXPECT_EQ(+r[2].y, -0.1f);
+
+    // A closed triangle: its first and last records share the vertex.
+    detail_count = 0;
+    editing_session.element_edit = ElementEditState{};
+    const Records triangle{rec(DETAIL_MOVE, -0.1, 0.1), rec(DETAIL_DRAW, 0.1, 0.1),
+                           rec(DETAIL_DRAW, 0.0, -0.1), rec(DETAIL_DRAW, -0.1, 0.1)};
+    show(triangle);
+    const Pixel ttop = top_of_column();
+    click({ttop.x, static_cast<int16_t>(ttop.y - 1)});
+    const Pixel shared = test_support::device_of(-0.1, 0.1);
+    press_path(shared, {shifted(shared, -6, 0), shifted(shared, -12, -8)});
+    run_menu_bar();
+    const Records t = records();
+    EXPECT_EQ(+t[0].x, +t[3].x) << describe(t);
+    EXPECT_EQ(+t[0].y, +t[3].y);
+    EXPECT_LT(+t[0].x, -0.1f);
+    EXPECT_TRUE(same({t[1], t[2]}, {triangle[1], triangle[2]})) << "the other vertices stay";
+
+    detail_count = 0;
+    editing_session.element_edit = ElementEditState{};
+    const Records circle = KINDS[2].records;
+    show(circle);
+    const Pixel ctop = top_of_column();
+    click({ctop.x, static_cast<int16_t>(ctop.y - 1)});
+    const Pixel rim = test_support::device_of(0.12, 0.0);
+    const GWINDOW& g = gwindows[1];
+    const Pixel far{static_cast<int16_t>(g.dev_right - 5), rim.y};
+    host->add({Step::move(rim.x, rim.y), Step::idle(), Step::press(), Step::idle(),
+               Step::move(static_cast<int16_t>(rim.x + 10), rim.y), Step::idle(),
+               Step::move(far.x, far.y), Step::idle(), Step::release(), Step::idle()});
+    test_support::answer_error(*host);
+    run_menu_bar();
+    EXPECT_TRUE(same(records(), circle)) << describe(records());
+    EXPECT_STREQ(error_text,
+                 "The point would take the element out of the figure window: not moved.");
+    EXPECT_FALSE(undo_step()) << "no undo step";
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "editor_support.h"
+#include "element_view.h"
 #include "session.h"
 
 namespace {
@@ -445,6 +446,90 @@ TEST_F(InsertTest, AnElementTheFigureCannotHoldWholeLeavesTheScreenAndSaysSo) {
         EXPECT_EQ(ink_near(on.x, on.y), 0) << "nothing of it left on the screen";
     }
 }
+
+// ---- views at other scales and origins -----------------------------------------------
+
+// A view as a redraw sets it: the figure's origin, then redraw_figure's
+// scale and offset.
+struct ViewCase {
+    const char* name;
+    float origin_x, origin_y;
+    double scale, offset_x, offset_y;
+};
+
+const ViewCase VIEWS[] = {
+    {"plain", 0.0f, 0.0f, 1.0, 0.0, 0.0},
+    {"plain_origin_moved", 0.15f, -0.05f, 1.0, 0.15f, -0.05f},
+    {"scale_2", 0.0f, 0.0f, 2.0, 0.0, 0.0},
+    {"scale_half_about_an_origin", 0.1f, -0.05f, 0.5, 0.1f, -0.05f},
+    {"scale_3_about_an_origin", -0.1f, 0.05f, 3.0, -0.1f, 0.05f},
+    {"display_at_a_tenth", 0.2f, 0.1f, 0.1, 0.0, 0.0},
+};
+
+struct InsertKind {
+    const char* name;
+    int row;
+    // Each stored point and the pick pixel it was picked at (-1: not a
+    // picked point); the circle's radius is checked apart.
+    std::vector<int> picked;  // 0 press, 1 release, 2 start, 3 stop, 4 (press x, release y),
+                              // 5 (release x, press y)
+};
+
+const InsertKind INSERT_KINDS[] = {
+    {"line", 1, {0, 1}},    {"rectangle", 2, {0, 5, 1, 4, 0}}, {"circle", 4, {0, -1}},
+    {"ellipse", 5, {0, 1}}, {"arc", 3, {0, -1, -1, 2, 3}},
+};
+
+void PrintTo(const ViewCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const InsertKind& k, std::ostream* os) { *os << k.name; }
+
+class InsertViewTest : public InsertTest,
+                       public ::testing::WithParamInterface<std::tuple<ViewCase, InsertKind>> {};
+
+// Every stored point is drawn under the pixel it was picked at, whatever the
+// scale and origin of the view; a plain view stores the picks themselves.
+TEST_P(InsertViewTest, TheElementLandsUnderThePointer) {
+    const auto& [view, kind] = GetParam();
+    current_figure.origin_x = view.origin_x;
+    current_figure.origin_y = view.origin_y;
+    redraw_figure(view.scale, view.offset_x, view.offset_y);
+    const Pixel press{250, 200}, release{330, 260}, start{360, 230}, stop{250, 150};
+    const Pixel at[] = {press, release, start, stop, {press.x, release.y}, {release.x, press.y}};
+    choose(*host, kind.row);
+    drag(*host, press, release);
+    if (kind.row == 3) {
+        press_at(*host, start);
+        press_at(*host, stop);
+    }
+    click(*host);
+    run_insert();
+    ASSERT_EQ(detail_count, static_cast<int16_t>(kind.picked.size()));
+    const FigureView v = current_view();
+    const bool plain = view.scale == 1.0 && v.dx == 0.0 && v.dy == 0.0;
+    for (size_t i = 0; i < kind.picked.size(); ++i) {
+        if (kind.picked[i] < 0) continue;
+        const Pixel p = at[kind.picked[i]];
+        const WorldPoint shown = v.world_of({detail_array[i].x, detail_array[i].y});
+        EXPECT_EQ(device_of(shown.x, shown.y), p) << "record " << i;
+        if (plain) expect_point(static_cast<int>(i), world_of(p));
+    }
+    if (kind.row == 4) {  // the radius, drawn at the view's scale, reaches the release
+        const double drawn = detail_array[1].x * view.scale * gwindows[1].x_scale;
+        EXPECT_NEAR(drawn, std::hypot(release.x - press.x, release.y - press.y), 0.5);
+    }
+    if (kind.row == 1 || kind.row == 2 || kind.row == 4) {
+        const World r = world_of(release);
+        EXPECT_GE(ink_near(r.x, r.y), 1) << "drawn through the release";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(ViewsAndKinds, InsertViewTest,
+                         ::testing::Combine(::testing::ValuesIn(VIEWS),
+                                            ::testing::ValuesIn(INSERT_KINDS)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) + "_" +
+                                    std::get<1>(info.param).name;
+                         });
 
 // ---- from the menu bar -----------------------------------------------------------------
 

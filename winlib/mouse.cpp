@@ -122,3 +122,10 @@ int16_t mouse_take_presses(int16_t button) {
 }
 
 int16_t mouse_press_shifted() { return driver().last_press_shifted() ? 1 : 0; }
+
+void mouse_take_wheel(int16_t* plain, int16_t* shifted, int16_t* sideways) {
+    const dev::MouseDriver::WheelInfo wheel = driver().take_wheel();
+    *plain = wheel.plain;
+    *shifted = wheel.shifted;
+    *sideways = wheel.sideways;
+}

@@ -179,6 +179,34 @@ void remove_corner_mark(const CornerMark& m) {
     restore_strip(m.column, column_save[1]);
 }
 
+// ---- the application's preview -----------------------------------------------------
+
+// What the application shows of a pick while the picker follows the
+// pointer: one at a time, taken away before the picker's own marks are put
+// back (the last drawn goes first) and when the wait ends.
+class Preview {
+public:
+    Preview() = default;
+    ~Preview() { hide(); }
+    Preview(const Preview&) = delete;
+    Preview& operator=(const Preview&) = delete;
+    bool shows(Point q) const { return shown_ && q == at_; }
+    void show(PickStage stage, Point p, Point q) {
+        hide();
+        c_show_pick_preview(stage, p.x, p.y, q.x, q.y);
+        shown_ = true;
+        at_ = q;
+    }
+    void hide() {
+        if (shown_) c_hide_pick_preview();
+        shown_ = false;
+    }
+
+private:
+    bool shown_ = false;
+    Point at_{};
+};
+
 // ---- waiting for the pointer -------------------------------------------------------
 
 // Set by c_end_pick while a picker waits for its press.
@@ -191,25 +219,37 @@ bool right_pressed(int16_t button) {
 }
 
 // Waits until the driver counts a press since the last request; returns
-// where the button went down, or nothing when the wait was ended.
+// where the button went down, or nothing when the wait was ended. Each poll
+// shows the preview of a pick at the pointer (the host presents the screen
+// as the poll finds it); it is taken away again before the wait hook runs,
+// which may draw.
 std::optional<Point> wait_press(int16_t button) {
     int16_t state = 0, count = 0, x = 0, y = 0;
     pick_ended = false;
-    do {
+    for (;;) {
         c_run_wait_hook(WaitPlace::pick);
         if (std::exchange(pick_ended, false)) return std::nullopt;
+        Preview preview;
+        Point q{};
+        mouse_get_state_unpumped(&state, &q.x, &q.y);
+        preview.show(PickStage::waiting, q, q);
         mouse_press_info(button, &state, &count, &x, &y);
-        if (count == 0 && right_pressed(button)) return std::nullopt;
-    } while (count == 0);
-    return Point{x, y};
+        if (count != 0) return Point{x, y};
+        if (right_pressed(button)) return std::nullopt;
+    }
 }
 
-Point wait_release(int16_t button) {
-    int16_t state = 0, x = 0, y = 0;
-    do {
-        mouse_get_state(&state, &x, &y);
-    } while (state & button);
-    return {x, y};
+// Follows the pointer with the preview from the press p until the button is
+// let go; returns the release point with the preview taken away.
+Point wait_release(int16_t button, Point p) {
+    Preview preview;
+    for (;;) {
+        int16_t state = 0;
+        Point q{};
+        mouse_get_state(&state, &q.x, &q.y);
+        if (!(state & button)) return q;
+        if (!preview.shows(q)) preview.show(PickStage::held, p, q);
+    }
 }
 
 // Follows the pointer with the corner mark until the button is let go;
@@ -218,16 +258,19 @@ Point drag_corner(int16_t button, Point p) {
     Point last = p;
     CornerMark mark{};
     bool drawn = false;
+    Preview preview;
     for (;;) {
         int16_t state = 0;
         Point q{};
         mouse_get_state(&state, &q.x, &q.y);
         if (!(state & button)) {
             if (drawn) remove_corner_mark(mark);
+            preview.hide();
             return q;
         }
         if (q == last) continue;
         if (drawn) remove_corner_mark(mark);
+        preview.show(PickStage::held, p, q);  // under the corner mark
         mark = corner_mark_at(shown_at(q), shown_at(p));
         draw_corner_mark(mark);
         drawn = true;
@@ -285,12 +328,15 @@ int16_t c_get_location(int16_t mode, int16_t buttons, int16_t system, int16_t* s
     mouse_get_state_unpumped(&previous, &start.x, &start.y);
     viewport_on_screen();
     Point q{};
+    Preview preview;
     for (;;) {
         mouse_get_state(state, &q.x, &q.y);
         const bool done = location_condition(mode, buttons, previous, *state, start, q);
         previous = *state;
         if (done) break;
+        if (!preview.shows(q)) preview.show(PickStage::waiting, q, q);
     }
+    preview.hide();
     c_restore_gstate();
     mouse_hide();
     return pick_result("c_get_location", system, {q}, {{x, y}});
@@ -304,7 +350,7 @@ int16_t c_get_ends(int16_t button, int16_t system, double* x1, double* y1, doubl
     const CrossHair cross = cross_hair_at(shown_at(p));
     draw_cross_hair(cross);
     mouse_show();
-    const Point r = wait_release(button);
+    const Point r = wait_release(button, p);
     mouse_hide();
     remove_cross_hair(cross);
     c_restore_gstate();

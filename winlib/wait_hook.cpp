@@ -14,6 +14,7 @@
 
 WaitHook wait_hook = nullptr;
 PickSnap pick_snap = nullptr;
+PickPreview pick_preview{nullptr, nullptr};
 
 namespace {
 
@@ -38,19 +39,47 @@ void set_pen_state(const PenState& p) {
     }
 }
 
+// The state the application's code may change, taken while the object
+// lives and put back when it goes.
+class KeptState {
+public:
+    KeptState()
+        : drawing_(dev::machine().screen.draw_state()),
+          pen_(pen_state()),
+          colour_(current_color),
+          text_window_(current_twindow) {}
+    ~KeptState() {
+        dev::machine().screen.set_draw_state(drawing_);
+        set_pen_state(pen_);
+        current_color = colour_;
+        current_twindow = text_window_;
+    }
+    KeptState(const KeptState&) = delete;
+    KeptState& operator=(const KeptState&) = delete;
+
+private:
+    dev::Raster::DrawState drawing_;
+    PenState pen_;
+    int16_t colour_;
+    int16_t text_window_;
+};
+
 }  // namespace
 
 bool c_run_wait_hook(WaitPlace place) {
     if (wait_hook == nullptr) return false;
-    dev::Raster& screen = dev::machine().screen;
-    const dev::Raster::DrawState drawing = screen.draw_state();
-    const PenState pen = pen_state();
-    const int16_t colour = current_color;
-    const int16_t text_window = current_twindow;
-    const bool held = wait_hook(place);
-    screen.set_draw_state(drawing);
-    set_pen_state(pen);
-    current_color = colour;
-    current_twindow = text_window;
-    return held;
+    const KeptState kept;
+    return wait_hook(place);
+}
+
+void c_show_pick_preview(PickStage stage, int16_t press_x, int16_t press_y, int16_t x, int16_t y) {
+    if (pick_preview.show == nullptr) return;
+    const KeptState kept;
+    pick_preview.show(stage, press_x, press_y, x, y);
+}
+
+void c_hide_pick_preview() {
+    if (pick_preview.hide == nullptr) return;
+    const KeptState kept;
+    pick_preview.hide();
 }

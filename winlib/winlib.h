@@ -165,6 +165,22 @@ bool c_run_wait_hook(WaitPlace place);
 using PickSnap = void (*)(int16_t* x, int16_t* y);
 extern PickSnap pick_snap;
 
+// The application's own feedback while a picker follows the pointer:
+// show draws what a pick would give (held: from the press to the pointer;
+// waiting: the pointer alone, its press yet to come) and hide takes the
+// last one shown away without a trace. The pickers call them only through
+// c_show_pick_preview and c_hide_pick_preview, which keep the library's
+// drawing state, colour and pen. Set by the application; null shows
+// nothing.
+enum class PickStage { waiting, held };
+struct PickPreview {
+    void (*show)(PickStage stage, int16_t press_x, int16_t press_y, int16_t x, int16_t y);
+    void (*hide)();
+};
+extern PickPreview pick_preview;
+void c_show_pick_preview(PickStage stage, int16_t press_x, int16_t press_y, int16_t x, int16_t y);
+void c_hide_pick_preview();
+
 // Formats into error_text, cut to its size, and reports it through c_error.
 void c_error_format(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
@@ -295,6 +311,9 @@ void mouse_get_state_unpumped(int16_t* buttons, int16_t* x, int16_t* y);
 int16_t mouse_take_presses(int16_t button);
 // 1 when Shift was held at the last button press, else 0.
 int16_t mouse_press_shifted();
+// Wheel clicks since the last call (without pumping): turned plainly, with
+// Shift, and sideways; away from the user and right are positive.
+void mouse_take_wheel(int16_t* plain, int16_t* shifted, int16_t* sideways);
 
 // ---- pickers -----------------------------------------------------------------------
 

@@ -17,6 +17,7 @@
 #include "device.h"
 #include "editor.h"
 #include "element_view.h"
+#include "handles.h"
 #include "session.h"
 
 namespace {
@@ -30,10 +31,12 @@ constexpr int POINT_REACH = 6;      // pixels: point snap
 constexpr double REACH_SLACK = 1e-3;
 constexpr int COPY_OFFSET = 10;                       // pixels right and down: Ctrl+D and paste
 constexpr int ARROW_STEP = 1, SHIFT_ARROW_STEP = 10;  // pixels
+constexpr int HANDLE_HALF_SIDE = 2;                   // pixels: a handle's square
 
 constexpr int16_t KEY_SELECT_ALL = 1;                               // Ctrl+A
 constexpr int16_t KEY_COPY = 3, KEY_DUPLICATE = 4, KEY_PASTE = 22;  // Ctrl+C, Ctrl+D, Ctrl+V
 constexpr int16_t KEY_BACKSPACE = 8, KEY_ESCAPE = 27;
+constexpr int16_t SCAN_HOME = 71;
 constexpr int16_t SCAN_UP = 72, SCAN_LEFT = 75, SCAN_RIGHT = 77, SCAN_DOWN = 80, SCAN_DELETE = 83;
 
 using Records = ElementRecords;
@@ -130,13 +133,22 @@ std::optional<WorldPoint> point_target(WorldPoint w, const std::vector<Element>&
     return best;
 }
 
-// A picked world point as the snaps have it, as the value to store: the
-// figure's stored point, else the grid's point, else the point itself.
+// A picked world point as the value to store, in record units: the
+// figure's stored point, else the grid's point, else the point itself,
+// each turned back through the view's scale and offset so that the record
+// is drawn where it was picked (a plain view keeps the point bit for bit).
 WorldPoint snapped(WorldPoint p) {
     if (state.point_snap)
         if (const std::optional<WorldPoint> target = point_target(p, {})) return *target;
-    if (state.grid) return grid_point(p);
-    return p;
+    const FigureView view = current_view();
+    if (state.grid) return view.record_of(grid_point(p));
+    return view.record_of(p);
+}
+
+bool inside_figure_window(int16_t x, int16_t y) {
+    const GWINDOW& w = gwindows[1];
+    return x > w.dev_left && x < w.dev_right && y > w.dev_top && y < w.dev_bottom &&
+           !under_text_window(x, y);
 }
 
 // A world offset as record units, and its records moved by it.
@@ -165,15 +177,32 @@ void delete_selection() {
     finish_edit(before);
 }
 
+// The arrow run goes on from the figure as the last arrow move left it,
+// with the same selection in the same view; anything else starts a new one
+// from the figure as it stands.
+ArrowRun& arrow_run(const Records& now) {
+    ArrowRun& run = state.arrows;
+    const bool goes_on = !run.result.empty() && same_records(now, run.result) &&
+                         run.selected == state.selected && run.scale == current_view().scale &&
+                         run.pixels_per_world == pixels_per_world();
+    if (!goes_on) run = {now, now, state.selected, current_view().scale, pixels_per_world(), 0, 0};
+    return run;
+}
+
 void nudge(int dx_pixels, int dy_pixels) {
     const std::vector<Element> chosen = selected_elements();
     if (chosen.empty()) return;
     const Records before = figure_records();
-    Records moved = before;
+    ArrowRun& run = arrow_run(before);
+    run.dx += dx_pixels;
+    run.dy += dy_pixels;
+    Records moved = run.base;
     const double per_pixel = 1.0 / pixels_per_world();
-    move_selection(moved, chosen, {dx_pixels * per_pixel, -dy_pixels * per_pixel});
+    if (run.dx != 0 || run.dy != 0)
+        move_selection(moved, chosen, {run.dx * per_pixel, -run.dy * per_pixel});
     put_records(moved);
     choose(state.selected);
+    run.result = moved;
     finish_edit(before);
 }
 
@@ -227,11 +256,45 @@ void paste() {
     if (detail_count != count_before) ++state.pastes;
 }
 
+// The device pixel where the figure window shows a record point.
+DevicePixel shown_pixel(WorldPoint record) {
+    const WorldPoint d = device_of_world(current_view().world_of(record));
+    return {static_cast<int16_t>(std::clamp(std::round(d.x), -32768.0, 32767.0)),
+            static_cast<int16_t>(std::clamp(std::round(d.y), -32768.0, 32767.0))};
+}
+
+// The handles of the elements as small squares in the pick colour, where
+// the screen shows the figure window (not under a text window).
+void draw_handles(const Records& records, const std::vector<Element>& elements) {
+    const GWINDOW& w = gwindows[1];
+    c_restore_gstate();
+    dev::Raster& screen = dev::machine().screen;
+    const int16_t previous = screen.set_color(pick_color);
+    for (const Element& e : elements)
+        for (const WorldPoint& h : handles_of(records, e)) {
+            const DevicePixel c = shown_pixel(h);
+            for (int dy = -HANDLE_HALF_SIDE; dy <= HANDLE_HALF_SIDE; ++dy)
+                for (int dx = -HANDLE_HALF_SIDE; dx <= HANDLE_HALF_SIDE; ++dx) {
+                    if (std::abs(dx) != HANDLE_HALF_SIDE && std::abs(dy) != HANDLE_HALF_SIDE)
+                        continue;
+                    const int x = c.x + dx, y = c.y + dy;
+                    if (!inside_figure_window(static_cast<int16_t>(x), static_cast<int16_t>(y)))
+                        continue;
+                    screen.move_to(static_cast<int16_t>(x - w.dev_left),
+                                   static_cast<int16_t>(y - w.dev_top));
+                    screen.line_to(static_cast<int16_t>(x - w.dev_left),
+                                   static_cast<int16_t>(y - w.dev_top));
+                }
+        }
+    screen.set_color(previous);
+}
+
+// The handles drawn about an element are not its pixels: a selection that
+// loses elements shows the figure window again (the frames over it kept).
 void clear_selection() {
     if (!selection_current()) return;
-    const std::vector<Element> chosen = selected_elements();
     state.selected.clear();
-    draw_elements_in(figure_records(), chosen, gwindows[1].line_color);
+    show_changed_figure();
 }
 
 // A word on the status line at the menu bar; inside a command the line
@@ -266,12 +329,6 @@ void change_grid(WaitPlace place, int by) {
 void toggle_point_snap(WaitPlace place) {
     state.point_snap = !state.point_snap;
     say(place, state.point_snap ? "Snap to points on." : "Snap to points off.");
-}
-
-bool inside_figure_window(int16_t x, int16_t y) {
-    const GWINDOW& w = gwindows[1];
-    return x > w.dev_left && x < w.dev_right && y > w.dev_top && y < w.dev_bottom &&
-           !under_text_window(x, y);
 }
 
 // A press ends without moving anything: the figure window shows the figure
@@ -322,7 +379,10 @@ SnapPoint anchor_near(const Records& records, const std::vector<Element>& chosen
 // The records of a move to the pointer at (x, y): the selection moves with
 // the pointer; with a snap on, its anchor lands on the snap's target and
 // its stored point (when it has one) then holds the target's value exactly.
+Records handle_moved_to(int16_t x, int16_t y);
+
 Records moved_to(int16_t x, int16_t y) {
+    if (state.drag.on_handle) return handle_moved_to(x, y);
     const ElementDrag& d = state.drag;
     const FigureView view = current_view();
     const WorldPoint now = world_of_device(x, y);
@@ -346,17 +406,38 @@ Records moved_to(int16_t x, int16_t y) {
     return moved;
 }
 
+// A handle's drag: the handle follows the pointer from the press; with a
+// snap on it lands on the snap's target exactly (point snap skips the
+// element's own points). A shape the element cannot take shows it as it
+// was.
+Records handle_moved_to(int16_t x, int16_t y) {
+    const ElementDrag& d = state.drag;
+    const FigureView view = current_view();
+    const WorldPoint now = world_of_device(x, y);
+    const WorldPoint carried{d.handle_at.x + (now.x - d.start.x) / view.scale,
+                             d.handle_at.y + (now.y - d.start.y) / view.scale};
+    WorldPoint to = carried;
+    std::optional<WorldPoint> target;
+    if (state.point_snap) target = point_target(view.world_of(carried), d.chosen);
+    if (!target && state.grid) target = view.record_of(grid_point(view.world_of(carried)));
+    if (target) to = *target;
+    const Element& e = d.chosen.front();
+    const std::optional<Records> reshaped = moved_handle(d.before, e, d.handle, to);
+    Records moved = d.before;
+    if (reshaped) std::copy(reshaped->begin(), reshaped->end(), moved.begin() + e.first);
+    return moved;
+}
+
 // The figure's records stay as they were until the release, so that a
-// drag is one change (one recovery write, one undo step); each frame shows
-// them moved. Outside the figure window the frame shows them where they
-// were: a release there moves nothing.
+// drag is one change (one recovery write, one undo step); each frame is
+// drawn from the moved records, the figure's untouched. Outside the figure
+// window the frame shows them where they were: a release there moves
+// nothing.
 void follow_move(int16_t x, int16_t y) {
     state.drag.moved = inside_figure_window(x, y) ? moved_to(x, y) : state.drag.before;
-    put_records(state.drag.moved);
-    choose(state.selected);
-    redraw_in_last_view();
-    put_records(state.drag.before);
-    choose(state.selected);
+    draw_frame_in_last_view(state.drag.moved);
+    draw_elements_in(state.drag.moved, state.drag.chosen, pick_color);
+    draw_handles(state.drag.moved, state.drag.chosen);
 }
 
 // The band from the press to the pointer, held inside the window's border.
@@ -406,9 +487,18 @@ void follow_press(int16_t x, int16_t y) {
         follow_band(x, y);
 }
 
+bool inside_window(const Records& records, const std::vector<Element>& chosen);
+
 void end_move(const ElementDrag& drag) {
     if (drag.moved.empty() || same_records(drag.moved, drag.before)) {
         redraw_in_last_view();
+        return;
+    }
+    if (drag.on_handle && !inside_window(drag.moved, drag.chosen)) {
+        redraw_in_last_view();
+        c_error_format("%s",
+                       "The point would take the element out of the figure window: not moved.");
+        c_restore_gstate();
         return;
     }
     put_records(drag.moved);
@@ -487,13 +577,36 @@ void toggle_in_selection(const Element& hit) {
     else
         firsts.erase(found);
     choose(firsts);
-    const Element one[] = {hit};
-    draw_elements_in(figure_records(), one, adding ? pick_color : gwindows[1].line_color);
+    if (!adding) return show_changed_figure();
+    const std::vector<Element> one{hit};
+    draw_elements_in(figure_records(), one, pick_color);
+    draw_handles(figure_records(), one);
 }
 
 // A press on an element chooses it (unless one under the pointer is already
 // chosen: then the selection is what a drag moves); on empty space it
 // clears the selection (not with Shift).
+// The handle of a selected element within reach of the press, nearest
+// first; of equally near ones the last drawn.
+bool take_handle(ElementDrag& d, int16_t x, int16_t y) {
+    if (d.shifted) return false;
+    double best = PICK_REACH + REACH_SLACK;
+    for (const Element& e : selected_elements()) {
+        const std::vector<WorldPoint> handles = handles_of(d.before, e);
+        for (size_t i = 0; i < handles.size(); ++i) {
+            const DevicePixel c = shown_pixel(handles[i]);
+            const double distance = std::hypot(c.x - x, c.y - y);
+            if (distance > best) continue;
+            best = distance;
+            d.on_handle = d.on_element = true;
+            d.chosen = {e};
+            d.handle = i;
+            d.handle_at = handles[i];
+        }
+    }
+    return d.on_handle;
+}
+
 void take_press(int16_t x, int16_t y, bool shifted) {
     const Records records = figure_records();
     ElementDrag d;
@@ -503,6 +616,10 @@ void take_press(int16_t x, int16_t y, bool shifted) {
     d.start = world_of_device(x, y);
     d.before = records;
     d.shifted = shifted;
+    if (take_handle(d, x, y)) {
+        state.drag = std::move(d);
+        return;
+    }
     const std::vector<Element> under = elements_under(records, x, y);
     d.on_element = !under.empty();
     if (!d.on_element) {
@@ -579,6 +696,8 @@ void take_element_key(int16_t key, WaitPlace place) {
     if (key == 'p' || key == 'P') return toggle_point_snap(place);
     if (key == '[') return change_grid(place, -1);
     if (key == ']') return change_grid(place, 1);
+    if (key == EXTENDED_KEY + SCAN_HOME) return fit_view(place);
+    if (key == '1') return plain_view(place);
     if (place != WaitPlace::menu_bar) return;
     switch (key) {
         case KEY_ESCAPE:
@@ -683,7 +802,11 @@ void draw_snap_grid() {
     screen.set_color(previous);
 }
 
-void draw_selection() { draw_elements_in(figure_records(), selected_elements(), pick_color); }
+void draw_selection() {
+    const std::vector<Element> chosen = selected_elements();
+    draw_elements_in(figure_records(), chosen, pick_color);
+    draw_handles(figure_records(), chosen);
+}
 
 void keep_selection_through_undo(const FIG_DETAIL* before, int16_t before_count) {
     if (state.selected.empty() || before_count < 0) return;

@@ -32,6 +32,11 @@ struct ElementDrag {
     bool cancelled = false;  // Escape or a change of the figure: the rest does nothing
     // The chosen elements' snap point nearest the press, in record units.
     SnapPoint anchor;
+    // Pressed on a handle of a selected element: the drag moves that point
+    // only (handle is its number among the element's handles).
+    bool on_handle = false;
+    size_t handle = 0;
+    WorldPoint handle_at;  // where the handle was, in record units
 };
 
 // Pixels (along either axis) the pointer goes from a press before the
@@ -40,6 +45,18 @@ constexpr int DRAG_THRESHOLD = 4;
 
 // The grid step a start uses (an index into the grid steps).
 constexpr size_t START_GRID_STEP = 2;
+
+// Arrow moves of one selection in a row: the records before the first
+// and the pixels moved since. Each move is made from those records by the
+// whole offset, never by adding rounded steps, so moves that add up to
+// nothing give back the very bits the elements had.
+struct ArrowRun {
+    ElementRecords base;
+    ElementRecords result;  // the figure the last move left; another ends the run
+    std::vector<int16_t> selected;
+    double scale = 0.0, pixels_per_world = 0.0;  // the view the pixels were in
+    int dx = 0, dy = 0;                          // pixels right and down
+};
 
 struct ElementEditState {
     // First records of the selected elements, and the figure they were
@@ -55,6 +72,7 @@ struct ElementEditState {
     bool point_snap = false;
     bool left_down = false;  // the left button as the menu bar last saw it
     ElementDrag drag;
+    ArrowRun arrows;
     bool clicked = false;  // the last press was a click, at click_x, click_y
     int16_t click_x = 0, click_y = 0;
 };

@@ -1,9 +1,10 @@
-// Elements on the screen. A click is measured against the pixels the raster
-// draws for an element: the element is drawn alone on a copy of the screen,
-// over a cleared square about the click, and the square is read back. A
-// pixel counts only where the screen the user sees shows an element there
-// (not the text of a window laid over the figure), so what picks is exactly
-// what the user sees, for lines, circles, arcs and ellipses alike.
+// Elements on the screen, computed from the records: the pixels an element
+// covers in a view come from the one walk over its records drawn onto an
+// off-screen raster laid out as the figure window, so the screen the user
+// sees is never drawn for a question. A click is measured against those
+// pixels; a pixel counts only where the screen shows an element there (not
+// the text of a window laid over the figure), so what picks is exactly what
+// the user sees, for lines, circles, arcs and ellipses alike.
 #include "element_view.h"
 
 #include <algorithm>
@@ -12,99 +13,144 @@
 
 #include "device.h"
 #include "editor.h"
+#include "pen_pixel.h"
 #include "session.h"
 
 namespace {
 
-constexpr int16_t PROBE_INK = 15;
+constexpr int16_t BORDER_ONLY = 2;
 
 const GWINDOW& figure_window() { return gwindows[1]; }
 
-// The screen swapped for a copy of itself while the object lives, so that
-// drawing a probe leaves the screen the user sees untouched; shown() is
-// that screen meanwhile.
-class ScratchScreen {
+// A raster of the screen's mode with the figure window's viewport and the
+// device window's mapping, blank: records are drawn on it as the figure
+// window would show them, to read back the pixels they cover.
+class RecordRaster {
 public:
-    ScratchScreen() : kept_(dev::machine().screen), colour_(current_color) {
-        std::swap(dev::machine().screen, kept_);
+    RecordRaster() : raster_(dev::machine().screen) {
+        const GWINDOW& w = figure_window();
+        raster_.set_viewport(w.dev_left, w.dev_top, w.dev_right, w.dev_bottom);
+        raster_.set_color(0);
+        raster_.rectangle(dev::RECT_FILL, 0, 0, static_cast<int16_t>(w.dev_right - w.dev_left),
+                          static_cast<int16_t>(w.dev_bottom - w.dev_top));
+        raster_.set_color(INK);
     }
-    ~ScratchScreen() {
-        std::swap(dev::machine().screen, kept_);
-        current_color = colour_;
+    // The records of a run drawn as draw_element_details draws them: lines as
+    // the library's pen puts them, curves through the device's own calls,
+    // only the finished arc of an arc's records.
+    void draw(std::span<const FIG_DETAIL> records, const FigureView& v, figwalk::Carried carried) {
+        const figwalk::Transform t{v.origin_x,        v.origin_y, v.origin_x + v.dx,
+                                   v.origin_y + v.dy, v.scale,    v.scale};
+        Sink sink{raster_, figure_window()};
+        figwalk::walk_details(records.data(), static_cast<int>(records.size()), t, carried, sink);
     }
-    ScratchScreen(const ScratchScreen&) = delete;
-    ScratchScreen& operator=(const ScratchScreen&) = delete;
-    const dev::Raster& shown() const { return kept_; }
+    void draw(std::span<const FIG_DETAIL> records, const Element& e) {
+        draw(records.subspan(static_cast<size_t>(e.first), static_cast<size_t>(e.count)),
+             current_view(), editing_session.carried);
+    }
+    bool covered(int x, int y) const { return raster_.pixel(x, y) != 0; }
+    // Blank again in the square of the given reach about (x, y).
+    void clear_about(int16_t x, int16_t y, int reach) {
+        const GWINDOW& w = figure_window();
+        const int vx = x - w.dev_left, vy = y - w.dev_top;
+        raster_.set_color(0);
+        raster_.rectangle(dev::RECT_FILL, static_cast<int16_t>(vx - reach),
+                          static_cast<int16_t>(vy - reach), static_cast<int16_t>(vx + reach),
+                          static_cast<int16_t>(vy + reach));
+        raster_.set_color(INK);
+    }
 
 private:
-    dev::Raster kept_;
-    int16_t colour_;
-};
+    static constexpr int16_t INK = 15;
+    struct Sink {
+        dev::Raster& r;
+        const GWINDOW& w;
+        figwalk::Point pen{};
+        bool fresh = true;  // the pen was moved: the next line starts at it
+        int16_t last_x = 0, last_y = 0;
 
-void draw_records(std::span<const FIG_DETAIL> records, const Element& e) {
-    const FigureView v = current_view();
-    draw_element_details(records.data() + e.first, e.count, v.origin_x + v.dx, v.origin_y + v.dy,
-                         v.scale, editing_session.carried);
-}
+        int16_t px(double x) const { return dev::pen_pixel((x - w.min_x) * w.x_scale); }
+        int16_t py(double y) const { return dev::pen_pixel((w.max_y - y) * w.y_scale); }
+        void move(figwalk::Point p) {
+            pen = p;
+            fresh = true;
+        }
+        void draw(figwalk::Point p) {
+            if (fresh) {
+                last_x = px(pen.x);
+                last_y = py(pen.y);
+                fresh = false;
+            }
+            const int16_t x = px(p.x), y = py(p.y);
+            r.move_to(last_x, last_y);
+            r.line_to(x, y);
+            last_x = x;
+            last_y = y;
+            pen = p;
+        }
+        void ellipse(figwalk::Point c1, figwalk::Point c2) {
+            r.ellipse(BORDER_ONLY, c1.x, c1.y, c2.x, c2.y);
+        }
+        void arc(const figwalk::ArcPoints& a, int16_t type) {
+            if (type != DETAIL_ARC_END) return;
+            using enum figwalk::ArcPoint;
+            r.arc(a[CORNER1].x, a[CORNER1].y, a[CORNER2].x, a[CORNER2].y, a[START].x, a[START].y,
+                  a[END].x, a[END].y);
+        }
+        void unknown(int, int16_t) {}
+    };
+    dev::Raster raster_;
+};
 
 bool inside_border(int px, int py) {
     const GWINDOW& w = figure_window();
     return px > w.dev_left && px < w.dev_right && py > w.dev_top && py < w.dev_bottom;
 }
 
-// The shown screen has an element's pixel at (px, py): inside the window's
+// The screen shows an element's pixel at (px, py): inside the window's
 // border, not under a text window, in the colour elements are drawn in.
-bool element_shown_at(const dev::Raster& shown, int px, int py) {
+bool element_shown_at(int px, int py) {
     if (!inside_border(px, py)) return false;  // the border is not the element's
     if (under_text_window(static_cast<int16_t>(px), static_cast<int16_t>(py))) return false;
-    const int16_t ink = shown.pixel(px, py);
+    const int16_t ink = dev::machine().screen.pixel(px, py);
     return ink == figure_window().line_color || ink == pick_color;
 }
 
-// On the scratch screen: the element drawn over a cleared square about
-// (x, y), and the nearest of its pixels there that the shown screen shows.
-std::optional<double> probe(const ScratchScreen& scratch, std::span<const FIG_DETAIL> records,
+// The element drawn over a blank square about (x, y), and the nearest of
+// its pixels there that the screen shows.
+std::optional<double> probe(RecordRaster& raster, std::span<const FIG_DETAIL> records,
                             const Element& e, int16_t x, int16_t y) {
-    const GWINDOW& w = figure_window();
-    dev::Raster& screen = dev::machine().screen;
-    c_restore_gstate();
-    screen.set_color(0);
-    const auto vx = static_cast<int16_t>(x - w.dev_left), vy = static_cast<int16_t>(y - w.dev_top);
     const int reach = dev::machine().mouse.reach(PICK_REACH);  // a finger's is wider
-    screen.rectangle(dev::RECT_FILL, static_cast<int16_t>(vx - reach),
-                     static_cast<int16_t>(vy - reach), static_cast<int16_t>(vx + reach),
-                     static_cast<int16_t>(vy + reach));
-    screen.set_color(PROBE_INK);
-    draw_records(records, e);
+    raster.clear_about(x, y, reach);
+    raster.draw(records, e);
     std::optional<double> nearest;
     for (int dy = -reach; dy <= reach; ++dy)
         for (int dx = -reach; dx <= reach; ++dx) {
             const int px = x + dx, py = y + dy;
-            if (screen.pixel(px, py) == 0 || !element_shown_at(scratch.shown(), px, py)) continue;
+            if (!raster.covered(px, py) || !element_shown_at(px, py)) continue;
             const double d = std::hypot(dx, dy);
             if (d <= reach && (!nearest || d < *nearest)) nearest = d;
         }
     return nearest;
 }
 
-// The device pixels inside the figure window's border that the elements
-// draw, found on the scratch screen over a cleared window.
-std::vector<DevicePixel> drawn_pixels(std::span<const FIG_DETAIL> records,
-                                      std::span<const Element> elements) {
+std::vector<DevicePixel> pixels_inside_border(const RecordRaster& raster) {
     const GWINDOW& w = figure_window();
-    dev::Raster& screen = dev::machine().screen;
-    c_restore_gstate();
-    screen.set_color(0);
-    screen.rectangle(dev::RECT_FILL, 0, 0, static_cast<int16_t>(w.dev_right - w.dev_left),
-                     static_cast<int16_t>(w.dev_bottom - w.dev_top));
-    screen.set_color(PROBE_INK);
-    for (const Element& e : elements) draw_records(records, e);
     std::vector<DevicePixel> out;
     for (int py = w.dev_top + 1; py < w.dev_bottom; ++py)
         for (int px = w.dev_left + 1; px < w.dev_right; ++px)
-            if (screen.pixel(px, py) != 0)
+            if (raster.covered(px, py))
                 out.push_back({static_cast<int16_t>(px), static_cast<int16_t>(py)});
     return out;
+}
+
+// The device pixels inside the figure window's border that the elements
+// draw in the last view.
+std::vector<DevicePixel> drawn_pixels(std::span<const FIG_DETAIL> records,
+                                      std::span<const Element> elements) {
+    RecordRaster raster;
+    for (const Element& e : elements) raster.draw(records, e);
+    return pixels_inside_border(raster);
 }
 
 }  // namespace
@@ -140,21 +186,28 @@ WorldPoint world_of_device(int16_t x, int16_t y) {
     return p;
 }
 
+std::vector<DevicePixel> covered_pixels(std::span<const FIG_DETAIL> records,
+                                        const FigureView& view) {
+    RecordRaster raster;
+    raster.draw(records, view, editing_session.carried);
+    return pixels_inside_border(raster);
+}
+
 std::optional<double> drawn_distance(std::span<const FIG_DETAIL> records, const Element& e,
                                      int16_t x, int16_t y) {
-    const ScratchScreen scratch;
-    return probe(scratch, records, e, x, y);
+    RecordRaster raster;
+    return probe(raster, records, e, x, y);
 }
 
 std::vector<Element> elements_under(std::span<const FIG_DETAIL> records, int16_t x, int16_t y) {
-    const ScratchScreen scratch;
+    RecordRaster raster;
     struct Found {
         Element e;
         double distance;
     };
     std::vector<Found> found;
     for (const Element& e : split_elements(records))
-        if (const std::optional<double> d = probe(scratch, records, e, x, y))
+        if (const std::optional<double> d = probe(raster, records, e, x, y))
             found.push_back({e, *d});
     // Nearest first; of equally near ones the one drawn last (on top).
     std::stable_sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
@@ -172,7 +225,6 @@ std::optional<Element> element_under(std::span<const FIG_DETAIL> records, int16_
 }
 
 std::optional<DeviceBox> drawn_box(std::span<const FIG_DETAIL> records, const Element& e) {
-    const ScratchScreen scratch;
     const Element one[] = {e};
     const std::vector<DevicePixel> pixels = drawn_pixels(records, one);
     if (pixels.empty()) return std::nullopt;
@@ -190,11 +242,8 @@ void draw_elements_in(std::span<const FIG_DETAIL> records, std::span<const Eleme
                       int16_t colour) {
     if (elements.empty()) return;
     std::vector<DevicePixel> shown;
-    {
-        const ScratchScreen scratch;
-        for (const DevicePixel& p : drawn_pixels(records, elements))
-            if (element_shown_at(scratch.shown(), p.x, p.y)) shown.push_back(p);
-    }
+    for (const DevicePixel& p : drawn_pixels(records, elements))
+        if (element_shown_at(p.x, p.y)) shown.push_back(p);
     // Only the element's pixels the screen shows change colour: nothing is
     // drawn over a window laid on the figure.
     c_restore_gstate();

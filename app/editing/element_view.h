@@ -1,6 +1,7 @@
-// Elements on the screen: where the figure window shows a record, which
-// element a click is on (by the pixels the raster really draws for it), and
-// drawing chosen elements in a colour.
+// Elements on the screen: where the figure window shows a record, the
+// pixels records cover in a view (computed from the records, off the
+// screen), which element a click is on, and drawing chosen elements in a
+// colour.
 #pragma once
 
 #include <optional>
@@ -61,6 +62,12 @@ struct DevicePixel {
 struct DeviceBox {
     int16_t left = 0, top = 0, right = 0, bottom = 0;
 };
+// The device pixels inside the figure window's border that a run of
+// records (beginning with its own move) draws in a view: computed off the
+// screen, which stays as it is.
+std::vector<DevicePixel> covered_pixels(std::span<const FIG_DETAIL> records,
+                                        const FigureView& view);
+
 // The box of the pixels the element draws inside the figure window's
 // border; none when it draws nothing there.
 std::optional<DeviceBox> drawn_box(std::span<const FIG_DETAIL> records, const Element& e);

@@ -76,6 +76,37 @@ struct LinePicks {
     double end_x = 0.0, end_y = 0.0;
 };
 
+// What INSERT shows of a pick while the pickers follow the pointer
+// (insert_preview.cpp): the shape of the command under way, the arc's
+// centre, radius and start once picked (record units), and the screen's
+// pixels under the preview shown, to put back.
+enum class PreviewShape : uint8_t {
+    none,
+    segment,
+    rectangle,
+    circle,
+    ellipse,
+    arc_start,
+    arc_stop
+};
+struct ShownPixel {
+    int16_t x = 0, y = 0;
+    int16_t colour = 0;
+};
+struct InsertPreview {
+    PreviewShape shape = PreviewShape::none;
+    double centre_x = 0.0, centre_y = 0.0, radius = 0.0;
+    double start_x = 0.0, start_y = 0.0;
+    std::vector<ShownPixel> under;
+};
+
+// A middle-button drag that pans the view: the world point it last showed
+// the pointer at (view_zoom.cpp).
+struct PanDrag {
+    bool active = false;
+    WorldPoint last;
+};
+
 struct EditingSession {
     UndoHistory undo;
     UnsavedWork unsaved;
@@ -83,6 +114,8 @@ struct EditingSession {
     RecoveryState recovery;
     ElementEditState element_edit;
     LinePicks line_picks;
+    InsertPreview insert_preview;
+    PanDrag pan_drag;
     // The centre of a following circle and the first corner of a following
     // ellipse, kept from one drawing of the figure to the next.
     figwalk::Carried carried;

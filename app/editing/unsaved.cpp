@@ -78,7 +78,8 @@ void window_lost() {
 }
 
 bool editor_wait_hook(WaitPlace place) {
-    const bool held = take_element_press(place);
+    const bool panning = take_view_input(place);
+    const bool held = take_element_press(place) || panning;
     take_undo_keys(place);
     track_changes();
     note_recovery_writes();

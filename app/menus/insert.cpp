@@ -6,6 +6,7 @@
 #include "device.h"
 #include "editor.h"
 #include "element_view.h"
+#include "insert_preview.h"
 #include "session.h"
 
 namespace {
@@ -25,6 +26,10 @@ constexpr const char* CIRCLE_PROMPT =
 constexpr const char* ELLIPSE_PROMPT =
     "INSERT ELLIPSE:      Press and release Left Button for bounding rectangle.";
 
+struct Point {
+    double x, y;
+};
+
 // Line picking, kept in the editing session between calls and commands.
 LinePicks& picks = editing_session.line_picks;
 int16_t& line_pending = picks.pending;
@@ -36,14 +41,23 @@ double& pick_end_x = picks.end_x;
 double& pick_end_y = picks.end_y;
 
 // After an element's records were appended from count_before: one the
-// figure could not hold whole does not stay on the screen, and one that a
-// view at another scale or offset shows elsewhere is shown where the figure
-// holds it: the figure window is drawn again as the records stand.
+// figure could not hold whole does not stay on the screen, and in a view at
+// another scale or offset the figure window is drawn again as the records
+// stand (their float rounding scaled up may move a pixel).
 void show_as_stored(int16_t count_before, int records) {
     const FigureView v = current_view();
     const bool whole = detail_count - count_before == records;
     if (whole && v.scale == 1.0 && v.dx == 0.0 && v.dy == 0.0) return;
     redraw_in_last_view();
+}
+
+// Picks come back as record points (snap_pick turns them back through the
+// view); what is drawn at once is where the figure window shows them.
+Point shown(double x, double y) {
+    const FigureView v = current_view();
+    if (v.scale == 1.0 && v.dx == 0.0 && v.dy == 0.0) return {x, y};
+    const WorldPoint w = v.world_of({x, y});
+    return {w.x, w.y};
 }
 
 void prompt(const char* text) {
@@ -53,10 +67,6 @@ void prompt(const char* text) {
 
 struct Rect {
     double left = 0.0, right = 0.0, top = 0.0, bottom = 0.0;
-};
-
-struct Point {
-    double x, y;
 };
 
 bool pick_rectangle(Rect& r) {
@@ -73,22 +83,35 @@ struct Square {
 
 Square square_about(double cx, double cy, double r) { return {cx - r, cy + r, cx + r, cy - r}; }
 
+// An ellipse of record corners, where the figure window shows them.
 void draw_ellipse(const Square& s) {
-    dev::machine().screen.ellipse(BORDER_ONLY, s.x1, s.y1, s.x2, s.y2);
+    const Point a = shown(s.x1, s.y1), b = shown(s.x2, s.y2);
+    dev::machine().screen.ellipse(BORDER_ONLY, a.x, a.y, b.x, b.y);
+}
+
+void pen_move(Point p) {
+    const Point q = shown(p.x, p.y);
+    c_move(q.x, q.y, 0.0);
+}
+
+void pen_draw(Point p) {
+    const Point q = shown(p.x, p.y);
+    c_draw(q.x, q.y, 0.0);
 }
 
 int16_t insert_line() {
     prompt(LINE_PROMPT);
+    const ShapePreview shown_while_picked(PreviewShape::segment);
     double x = 0.0, y = 0.0;
     for (int16_t first = 1;; first = 0) {
         const int16_t result = next_line_point(first, &x, &y);
         if (result == 0) break;
         const int16_t count_before = detail_count;
         if (result == 1) {
-            c_move(x, y, 0.0);
+            pen_move({x, y});
             append_detail(DETAIL_MOVE, x, y);
         } else {
-            c_draw(x, y, 0.0);
+            pen_draw({x, y});
             append_detail(DETAIL_DRAW, x, y);
             show_as_stored(count_before, 1);
         }
@@ -108,11 +131,12 @@ std::array<Point, 5> outline(const Rect& r) {
 
 int16_t insert_rectangle() {
     prompt(RECTANGLE_PROMPT);
+    const ShapePreview shown_while_picked(PreviewShape::rectangle);
     Rect r;
     while (pick_rectangle(r)) {
         const std::array<Point, 5> corners = outline(r);
-        c_move(corners[0].x, corners[0].y, 0.0);
-        for (size_t i = 1; i < corners.size(); ++i) c_draw(corners[i].x, corners[i].y, 0.0);
+        pen_move(corners[0]);
+        for (size_t i = 1; i < corners.size(); ++i) pen_draw(corners[i]);
         const int16_t count_before = detail_count;
         append_detail(DETAIL_MOVE, corners[0].x, corners[0].y);
         for (size_t i = 1; i < corners.size(); ++i)
@@ -146,9 +170,10 @@ bool pick_angle(double& x, double& y) {
     return true;
 }
 
-bool pick_start_and_stop(double& sx, double& sy, double& ex, double& ey) {
+bool pick_start_and_stop(ShapePreview& shown, double& sx, double& sy, double& ex, double& ey) {
     prompt(ARC_START_PROMPT);
     if (!pick_angle(sx, sy)) return false;
+    shown.set_arc_start(sx, sy, PreviewShape::arc_stop);
     prompt(ARC_STOP_PROMPT);
     return pick_angle(ex, ey);
 }
@@ -156,6 +181,7 @@ bool pick_start_and_stop(double& sx, double& sy, double& ex, double& ey) {
 int16_t insert_arcs() {
     for (;;) {
         prompt(ARC_CENTRE_PROMPT);
+        ShapePreview shown_while_picked(PreviewShape::circle);
         double cx = 0.0, cy = 0.0, r = 0.0;
         if (!pick_centre_and_radius(cx, cy, r)) {
             c_clear_window(STATUS_WINDOW, TEXT);
@@ -170,7 +196,8 @@ int16_t insert_arcs() {
         append_detail(DETAIL_ARC_CORNER1, guide.x1, guide.y1);
         append_detail(DETAIL_ARC_CORNER2, guide.x2, guide.y2);
         double sx = 0.0, sy = 0.0, ex = 0.0, ey = 0.0;
-        if (!pick_start_and_stop(sx, sy, ex, ey)) {
+        shown_while_picked.set_arc_centre(cx, cy, r);
+        if (!pick_start_and_stop(shown_while_picked, sx, sy, ex, ey)) {
             c_clear_window(STATUS_WINDOW, TEXT);
             detail_count = count_after_move;
             return 1;
@@ -179,7 +206,9 @@ int16_t insert_arcs() {
         const int16_t previous = screen.set_color(0);
         draw_ellipse(guide);
         screen.set_color(previous);
-        screen.arc(guide.x1, guide.y1, guide.x2, guide.y2, sx, sy, ex, ey);
+        const Point c1 = shown(guide.x1, guide.y1), c2 = shown(guide.x2, guide.y2);
+        const Point start = shown(sx, sy), stop = shown(ex, ey);
+        screen.arc(c1.x, c1.y, c2.x, c2.y, start.x, start.y, stop.x, stop.y);
         append_detail(DETAIL_ARC_START, sx, sy);
         append_detail(DETAIL_ARC_END, ex, ey);
         show_as_stored(count_before, 5);
@@ -188,6 +217,7 @@ int16_t insert_arcs() {
 
 int16_t insert_circles() {
     prompt(CIRCLE_PROMPT);
+    const ShapePreview shown_while_picked(PreviewShape::circle);
     double cx = 0.0, cy = 0.0, r = 0.0;
     while (pick_centre_and_radius(cx, cy, r)) {
         draw_ellipse(square_about(cx, cy, r));
@@ -202,6 +232,7 @@ int16_t insert_circles() {
 
 int16_t insert_ellipses() {
     prompt(ELLIPSE_PROMPT);
+    const ShapePreview shown_while_picked(PreviewShape::ellipse);
     Rect r;
     while (pick_rectangle(r)) {
         draw_ellipse({r.left, r.top, r.right, r.bottom});
