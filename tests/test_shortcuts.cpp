@@ -133,6 +133,7 @@ struct ShortcutCase {
     Step key;
     int button, row;               // the menu entry it stands for
     std::vector<Step> afterwards;  // what the command then asks for
+    bool guarded = false;          // with unsaved work it warns first, then goes on when chosen again
 };
 
 constexpr int FIGURES = 2, FILES = 3;
@@ -144,16 +145,23 @@ TEST_F(ShortcutTest, EachShortcutDoesWhatItsMenuEntryDoes) {
          std::vector<Step>{Step::idle()} + typed("roof")},
         {"Ctrl+O", Step::key(dev::control_code('o')), FILES, 1,
          std::vector<Step>{Step::idle()} + typed("other")},
-        {"Ctrl+N", Step::key(dev::control_code('n')), FIGURES, 3, {}},
+        {"Ctrl+N", Step::key(dev::control_code('n')), FIGURES, 3, {}, true},
     };
+    // The warning answered (a key), then the same choice again.
+    const std::vector<Step> answer{Step::idle(3), Step::key(ENTER)};
     for (const ShortcutCase& c : cases) {
         for (bool unsaved : {false, true}) {
             SCOPED_TRACE(std::string(c.what) + (unsaved ? " with unsaved work" : " saved"));
-            const Outcome mouse =
-                run(unsaved, [&c] { return by_mouse(c.button, c.row) + c.afterwards; });
-            const Outcome keys = run(unsaved, [&c] {
-                return std::vector<Step>{Step::idle(), c.key} + c.afterwards;
+            const bool twice = unsaved && c.guarded;
+            const Outcome mouse = run(unsaved, [&] {
+                const std::vector<Step> once = by_mouse(c.button, c.row) + c.afterwards;
+                return twice ? once + answer + once : once;
             });
+            const Outcome keys = run(unsaved, [&] {
+                const std::vector<Step> once = std::vector<Step>{Step::idle(), c.key} + c.afterwards;
+                return twice ? once + answer + once : once;
+            });
+            if (twice) EXPECT_TRUE(keys.records.empty()) << "chosen again, it goes on";
             expect_same(keys, mouse);
             EXPECT_FALSE(keys.unsaved && c.row == 5) << "a save leaves nothing unsaved";
         }
