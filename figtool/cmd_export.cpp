@@ -95,15 +95,9 @@ struct Exporter {
         const Box box = shapes_box(shapes);
         std::optional<Frame> frame =
             o.view ? view_frame(window.geometry(), width) : fit_frame(box, width, margin);
-        // A line of odd width in pixels has its edges on pixel edges when
-        // its middle is on a pixel centre: the box's left and top sides are
-        // put there (--view is mapped so already).
-        if (frame && format == Format::PNG && !o.view && !box.empty &&
-            std::lround(picture.style.line_width) % 2 == 1) {
-            const Point corner = frame->to_picture({box.left, box.top});
-            frame->dx += std::floor(corner.x) + 0.5 - corner.x;
-            frame->dy += std::floor(corner.y) + 0.5 - corner.y;
-        }
+        // --view is mapped onto pixel centres already.
+        if (frame && format == Format::PNG && !o.view)
+            centre_odd_lines(*frame, box, picture.style.line_width);
         if (!frame) {
             report(out, "the picture would have a side of more than " + std::to_string(MAX_SIDE));
             return EXIT_TROUBLE;

@@ -1,6 +1,5 @@
 #include "figure_picture.h"
 
-#include <cmath>
 #include <cstring>
 
 namespace figtool {
@@ -18,14 +17,7 @@ std::optional<FittedPicture> fitted_picture(const Figure& figure, Format format,
         error = "the picture would have a side of more than " + std::to_string(MAX_SIDE);
         return std::nullopt;
     }
-    // A line of odd width in pixels has its edges on pixel edges when its
-    // middle is on a pixel centre: the box's left and top sides go there.
-    if (format == Format::PNG && !box.empty &&
-        std::lround(fitted.picture.style.line_width) % 2 == 1) {
-        const Point corner = frame->to_picture({box.left, box.top});
-        frame->dx += std::floor(corner.x) + 0.5 - corner.x;
-        frame->dy += std::floor(corner.y) + 0.5 - corner.y;
-    }
+    if (format == Format::PNG) centre_odd_lines(*frame, box, fitted.picture.style.line_width);
     fitted.frame = *frame;
     fitted.picture.title =
         std::string(figure.header.name, strnlen(figure.header.name, sizeof figure.header.name));

@@ -44,4 +44,11 @@ std::optional<Frame> view_frame(const WindowGeometry& window, int width) {
                  (0.5 - window.min_x * kx) * f, (0.5 + window.max_y * ky) * f};
 }
 
+void centre_odd_lines(Frame& frame, const Box& box, double line_width) {
+    if (box.empty || std::lround(line_width) % 2 != 1) return;
+    const Point corner = frame.to_picture({box.left, box.top});
+    frame.dx += std::floor(corner.x) + 0.5 - corner.x;
+    frame.dy += std::floor(corner.y) + 0.5 - corner.y;
+}
+
 }  // namespace figtool

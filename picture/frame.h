@@ -30,6 +30,11 @@ struct Frame {
 // exceed MAX_SIDE. The caller keeps 2 * margin below the side.
 std::optional<Frame> fit_frame(const Box& box, int width, double margin);
 
+// A line of odd width in pixels has its edges on pixel edges when its
+// middle is on a pixel centre: the frame is shifted so that the box's left
+// and top sides go there (for a PNG of a fitted picture).
+void centre_odd_lines(Frame& frame, const Box& box, double line_width);
+
 // The editor's figure window: its size in pixels and its world extents.
 struct WindowGeometry {
     int width = 0, height = 0;

@@ -306,10 +306,6 @@ bool write_picture(const std::string& path, Format format, const Frame& frame,
     return out.commit(text, error);
 }
 
-double dot_radius(const Style& style) { return std::max(style.line_width / 2, 1.0); }
-
-double stroke_reach(const Style& style) { return dot_radius(style) + 1.0; }
-
 bool write_pixels_png(const std::string& path, const FigureWindow& window,
                       const std::vector<uint8_t>& pixels, double dpi, std::string& error,
                       AtomicFile::Leftovers leftovers) {

@@ -161,7 +161,9 @@ TEST_F(ShortcutTest, EachShortcutDoesWhatItsMenuEntryDoes) {
                 const std::vector<Step> once = std::vector<Step>{Step::idle(), c.key} + c.afterwards;
                 return twice ? once + answer + once : once;
             });
-            if (twice) EXPECT_TRUE(keys.records.empty()) << "chosen again, it goes on";
+            if (twice) {
+                EXPECT_TRUE(keys.records.empty()) << "chosen again, it goes on";
+            }
             expect_same(keys, mouse);
             EXPECT_FALSE(keys.unsaved && c.row == 5) << "a save leaves nothing unsaved";
         }

@@ -13,7 +13,7 @@ set(FIGED_ICON_TOOL "" CACHE FILEPATH "figed_icon of a desktop build, which draw
 # for the picture key.
 add_library(picture_text STATIC picture/drawing.cpp picture/frame.cpp picture/outline.cpp
                                 picture/picture_text.cpp picture/vector_text.cpp
-                                picture/figure_picture.cpp web/picture_style.cpp)
+                                picture/figure_picture.cpp picture/style.cpp)
 target_include_directories(picture_text PUBLIC picture)
 target_link_libraries(picture_text PUBLIC figfile device)
 target_link_libraries(figed_app PUBLIC picture_text)
