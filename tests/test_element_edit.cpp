@@ -97,15 +97,7 @@ protected:
     }
     // The menu bar waits (its hook looking at every poll) until the steps
     // are used up.
-    void run_menu_bar() {
-        try {
-            for (;;) {
-                c_menu(main_menu);
-                show_status();
-            }
-        } catch (const dev::ScriptExhausted&) {
-        }
-    }
+    void run_menu_bar() { test_support::run_menu_bar_until_done(); }
     void click(Pixel p) {
         host->add({Step::move(p.x, p.y), Step::idle(), Step::press(), Step::idle(), Step::release(),
                    Step::idle()});

@@ -81,15 +81,7 @@ protected:
                    Step::idle()});
     }
     // The menu bar waits until the steps are used up.
-    void run_menu_bar() {
-        try {
-            for (;;) {
-                c_menu(main_menu);
-                show_status();
-            }
-        } catch (const dev::ScriptExhausted&) {
-        }
-    }
+    void run_menu_bar() { test_support::run_menu_bar_until_done(); }
     std::vector<FIG_DETAIL> records() const { return {detail_array, detail_array + detail_count}; }
     Frame at_start;
 };

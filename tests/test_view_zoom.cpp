@@ -66,15 +66,7 @@ protected:
         forget_undo_history();
         redraw_in_last_view();
     }
-    void run_menu_bar() {
-        try {
-            for (;;) {
-                c_menu(main_menu);
-                show_status();
-            }
-        } catch (const dev::ScriptExhausted&) {
-        }
-    }
+    void run_menu_bar() { test_support::run_menu_bar_until_done(); }
     std::span<const FIG_DETAIL> records() const {
         return {detail_array, static_cast<size_t>(detail_count)};
     }

@@ -126,6 +126,16 @@ void FilesTest::open_file(const char* name, int16_t create) {
 
 void answer_error(dev::ScriptedHost& host) { host.add({dev::Step::idle(3), dev::Step::key(13)}); }
 
+void run_menu_bar_until_done() {
+    try {
+        for (;;) {
+            c_menu(main_menu);
+            show_status();
+        }
+    } catch (const dev::ScriptExhausted&) {
+    }
+}
+
 Pixel device_of(double wx, double wy) {
     const GWINDOW& g = gwindows[1];
     Pixel p{};

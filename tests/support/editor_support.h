@@ -136,6 +136,10 @@ void open_named_figure(const char* file, const char* name);
 // polls twice before it looks for a new one.
 void answer_error(dev::ScriptedHost& host);
 
+// The main loop (the menu bar, then the status line) until the host's
+// steps are used up.
+void run_menu_bar_until_done();
+
 struct Pixel {
     int16_t x, y;
     bool operator==(const Pixel&) const = default;
