@@ -648,6 +648,37 @@ TEST_F(SnapTest, WithPointSnapARectangleStartsExactlyOnAVertex) {
     EXPECT_EQ(+detail_array[2].y, +OTHER[1].y);
 }
 
+// Of two stored points equally near the pick, the first drawn is taken:
+// +0 and -0 lie at one place but are two values, so the stored sign tells
+// which one won.
+TEST_F(SnapTest, OfTwoEquallyNearPointsTheFirstWins) {
+    const Records plus{rec(DETAIL_MOVE, 0.0, 0.1), rec(DETAIL_DRAW, 0.1, 0.2)};
+    const Records minus{rec(DETAIL_MOVE, -0.0, 0.1), rec(DETAIL_DRAW, -0.1, 0.2)};
+    struct Case {
+        const char* name;
+        Records first, second;
+        bool negative;
+    };
+    for (const Case& c : {Case{"+0 first", plus, minus, false}, Case{"-0 first", minus, plus, true}}) {
+        SCOPED_TRACE(c.name);
+        detail_count = 0;
+        editing_session.element_edit = ElementEditState{};
+        show(join_records(c.first, c.second));
+        keys({Step::key('p')});
+        run_menu_bar();
+        const Pixel vertex = test_support::device_of(0.0, 0.1);
+        choose_insert(1);
+        drag({static_cast<int16_t>(vertex.x + 1), static_cast<int16_t>(vertex.y + 3)},
+             {static_cast<int16_t>(vertex.x + 40), static_cast<int16_t>(vertex.y + 50)});
+        end_command();
+        run_menu_bar();
+        ASSERT_EQ(detail_count, 6);
+        EXPECT_EQ(+detail_array[4].x, 0.0f);
+        EXPECT_EQ(std::signbit(+detail_array[4].x), c.negative);
+        EXPECT_EQ(+detail_array[4].y, 0.1f);
+    }
+}
+
 TEST_F(SnapTest, BothOffPicksLandWhereThePointerWas) {
     keys({Step::key('g'), Step::key('p'), Step::key('g'), Step::key('p')});
     run_menu_bar();
