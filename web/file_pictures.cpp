@@ -62,7 +62,7 @@ std::string file_pictures(const std::string& path, const std::string& stem, Pict
     // A save cut short leaves bytes of two versions until the editor puts
     // the old ones back, as figtool would before reading.
     if (figfile::change_pending(path))
-        return "a save into it is not finished: open it in the editor, then try again";
+        return "has a save not yet finished (the editor puts it right when it opens the file)";
     const figfile::Opened opened = figfile::open_regular(path.c_str(), figfile::Access::Read);
     if (!opened.file) return "cannot be opened: " + opened.reason();
     figfile::Chain chain(opened.file.get());

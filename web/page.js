@@ -87,7 +87,7 @@ function picture(name) {
     made = {pictures: [], problem: `could not be read (${error})`};
   }
   if (made.problem) {
-    say(`${name} ${made.problem}: no picture was made.`);
+    say(`${name} ${made.problem}; no picture was made.`);
     return;
   }
   for (const {name: file, bytes} of made.pictures) host().download(file, bytes);

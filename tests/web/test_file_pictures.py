@@ -132,13 +132,34 @@ PROBLEMS = [
 ]
 
 
+def fnv1a(data):
+    value = 0xcbf29ce484222325
+    for byte in data:
+        value = ((value ^ byte) * 0x100000001b3) & 0xFFFFFFFFFFFFFFFF
+    return value
+
+
+def cut_short_journal(size):
+    """The side file of a save cut short (its oldest format: the size
+    before the change, no ranges, the hash)."""
+    body = b"FIGJRNL\x01" + struct.pack("<qI", size, 0)
+    return body + struct.pack("<Q", fnv1a(body))
+
+
 def test_problems_are_told(browser, address, figed):
     editor = web.WebEditor(browser, address)
     watch_downloads(browser)
+    # A file whose last save was cut short holds bytes of two versions
+    # until the editor puts the old ones back: no picture is made of it.
+    store(browser, editor, "HALF.fig-journal", cut_short_journal(len(PLAN)))
+    store(browser, editor, "HALF.fig", PLAN)
+    message = click_picture(browser, "HALF.fig")
+    check(message == "HALF.fig has a save not yet finished (the editor puts it right when it "
+          "opens the file); no picture was made.", f"HALF.fig: the panel says {message!r}")
     for name, fig_bytes, said in PROBLEMS:
         store(browser, editor, name, fig_bytes)
         message = click_picture(browser, name)
-        check(message == said + ": no picture was made.", f"{name}: the panel says {message!r}")
+        check(message == said + "; no picture was made.", f"{name}: the panel says {message!r}")
         check(browser.evaluate("window.pictureDownloads") == [], f"{name}: a picture came")
     # The page goes on: the editor draws, and a sound file still gives its
     # pictures.
