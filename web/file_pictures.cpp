@@ -29,7 +29,8 @@ EM_JS(int, figed_picture_path, (char* out, int size), {
     return 1;
 });
 EM_JS(void, figed_picture_made, (const char* name, const char* data, int size), {
-    figedHost.picturing.pictures.push({name: UTF8ToString(name), bytes: HEAPU8.slice(data, data + size)});
+    figedHost.picturing.pictures.push(
+        {name : UTF8ToString(name), bytes : HEAPU8.slice(data, data + size)});
 });
 EM_JS(void, figed_picture_problem, (const char* text),
       { figedHost.picturing.problem = UTF8ToString(text); });

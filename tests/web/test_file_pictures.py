@@ -172,5 +172,23 @@ def test_problems_are_told(browser, address, figed):
     check(browser.evaluate("window.pictureDownloads") == DOWNLOADS, "no pictures after them")
 
 
+EXIT_X = 580  # the EXIT button
+
+
+def test_pictures_after_the_editor_ended(browser, address, figed):
+    """The files panel stays after EXIT, its pictures too."""
+    editor = web.WebEditor(browser, address)
+    store(browser, editor, "PLAN.fig", PLAN)
+    watch_downloads(browser)
+    editor.move(EXIT_X, e2e.row_y(1))
+    editor.press()
+    editor.move(EXIT_X, e2e.row_y(2))
+    editor.release()
+    browser.wait_until("!document.getElementById('ending').hidden", "the ending")
+    click_picture(browser, "PLAN.fig")
+    check(browser.evaluate("window.pictureDownloads") == DOWNLOADS, "no pictures after EXIT")
+
+
 if __name__ == "__main__":
-    web.run([test_pictures_are_figtools, test_problems_are_told])
+    web.run([test_pictures_are_figtools, test_problems_are_told,
+             test_pictures_after_the_editor_ended])
