@@ -2,9 +2,9 @@
 // --all` names them in its folder (and the page names its downloads).
 #pragma once
 
+#include <map>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 
 namespace figtool {
 
@@ -20,7 +20,7 @@ public:
 
 private:
     // Lower-cased, with the number the next figure of that name tries first.
-    std::unordered_map<std::string, int> taken_;
+    std::map<std::string, int> taken_;
 };
 
 }  // namespace figtool
