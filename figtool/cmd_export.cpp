@@ -11,15 +11,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
-#include "ascii_case.h"
 #include "commands.h"
 #include "drawing.h"
 #include "figure_window.h"
 #include "picture.h"
+#include "picture_names.h"
 #include "report.h"
 #include "stored_figures.h"
 
@@ -115,39 +113,6 @@ struct Exporter {
         warn_left_out(f, left_out);
         return o.pixel ? pixels(f, elements, out) : drawn(f, elements, out, format);
     }
-};
-
-// The file names of the pictures of one run. A figure's name with anything
-// but letters, digits, '-' and '_' as '_'; a name taken already (or empty)
-// gets a number, -2, -3, ... Names are compared without case, so that
-// pictures do not overwrite each other on a file system that ignores it.
-// The number to try first is kept for each name, so that many figures of
-// one name cost a look-up each rather than one per figure before them.
-class PictureNames {
-public:
-    std::string next(std::string_view figure) {
-        std::string base;
-        for (const char c : figure) {
-            const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-                               (c >= '0' && c <= '9') || c == '-' || c == '_';
-            base += plain ? c : '_';
-        }
-        if (base.empty()) base = "figure";
-        const std::string key = ascii::lower_cased(base);
-        if (taken_.insert(key).second) return base;
-        int& number = next_number_.try_emplace(key, 2).first->second;
-        for (;; ++number) {
-            std::string name = base + "-" + std::to_string(number);
-            if (taken_.insert(ascii::lower_cased(name)).second) {
-                ++number;
-                return name;
-            }
-        }
-    }
-
-private:
-    std::unordered_set<std::string> taken_;              // lower-cased
-    std::unordered_map<std::string, int> next_number_;  // by lower-cased base
 };
 
 // Each figure is drawn and written as the walk meets it, so that a file of

@@ -2,6 +2,9 @@
 
 #include <cstring>
 
+#include "outline.h"
+#include "vector_text.h"
+
 namespace figtool {
 
 std::optional<FittedPicture> fitted_picture(const Figure& figure, Format format,
@@ -22,6 +25,18 @@ std::optional<FittedPicture> fitted_picture(const Figure& figure, Format format,
     fitted.picture.title =
         std::string(figure.header.name, strnlen(figure.header.name, sizeof figure.header.name));
     return fitted;
+}
+
+std::string picture_text(const FittedPicture& fitted, Format format) {
+    const Style& style = fitted.picture.style;
+    const std::vector<Element> elements =
+        picture_elements(fitted.shapes, fitted.frame, stroke_reach(style));
+    std::string text;
+    if (format == Format::SVG)
+        svg_text(text, elements, fitted.frame, style, fitted.picture.title);
+    else
+        eps_text(text, elements, fitted.frame, style, fitted.picture.title);
+    return text;
 }
 
 }  // namespace figtool

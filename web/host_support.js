@@ -266,6 +266,21 @@ var figedHost = {
     return 1;
   },
 
+  // The SVG pictures of a stored file's live figures, made by the wasm's
+  // figed_file_pictures (web/file_pictures.cpp): {pictures: [{name,
+  // bytes}], problem}, the problem empty when the pictures are good.
+  picturing: null,
+
+  pictures(file) {
+    this.picturing = {file, pictures: [], problem: ''};
+    try {
+      Module['_figed_file_pictures']();
+      return this.picturing;
+    } finally {
+      this.picturing = null;
+    }
+  },
+
   // True when the file is kept in storage.
   async put(name, bytes) {
     FS.writeFile(figedStorage.folder + '/' + name, bytes);

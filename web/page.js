@@ -1,6 +1,6 @@
 // The page around the editor: what the program writes and how it ended,
-// the figures files kept in the browser with a download of each, and the
-// opening of a .fig file from the computer into that storage.
+// the figures files kept in the browser with a download and pictures of
+// each, and the opening of a .fig file from the computer into that storage.
 'use strict';
 
 const FIG_VERSION = 321091;
@@ -77,6 +77,23 @@ function download(name) {
   setTimeout(() => URL.revokeObjectURL(link.href), 60000);
 }
 
+// The SVG picture of each live figure of a stored file, one download each
+// (STEM-FIGURE.svg), as figtool export writes them; or why there is none.
+function picture(name) {
+  let made;
+  try {
+    made = host().pictures(name);
+  } catch (error) {
+    made = {pictures: [], problem: `could not be read (${error})`};
+  }
+  if (made.problem) {
+    say(`${name} ${made.problem}; no picture was made.`);
+    return;
+  }
+  for (const {name: file, bytes} of made.pictures) host().download(file, bytes);
+  say(`Downloaded ${made.pictures.map((p) => p.name).join(', ')}.`);
+}
+
 // One action on a stored file, as a link shown as text ("download") and
 // named with the file ("download PLAN.fig").
 function fileLink(text, name, action) {
@@ -103,7 +120,7 @@ function listStoredFiles() {
     label.textContent = name;
     const actions = document.createElement('span');
     actions.className = 'file-actions';
-    actions.append(fileLink('download', name, download));
+    actions.append(fileLink('download', name, download), fileLink('picture', name, picture));
     item.append(label, actions);
     list.append(item);
   }

@@ -10,15 +10,16 @@ set(FIGED_PRE_JS storage.js input.js host_support.js)
 set(FIGED_ICON_TOOL "" CACHE FILEPATH "figed_icon of a desktop build, which draws the page's icons")
 
 # The picture writers that need neither cairo nor compression (SVG, EPS),
-# for the picture key.
+# for the picture key and the files panel's pictures.
 add_library(picture_text STATIC picture/drawing.cpp picture/frame.cpp picture/outline.cpp
                                 picture/picture_text.cpp picture/vector_text.cpp
-                                picture/figure_picture.cpp picture/style.cpp)
+                                picture/figure_picture.cpp picture/picture_names.cpp
+                                picture/style.cpp)
 target_include_directories(picture_text PUBLIC picture)
 target_link_libraries(picture_text PUBLIC figfile device)
 target_link_libraries(figed_app PUBLIC picture_text)
 
-add_executable(figed app/main.cpp device/web_host.cpp)
+add_executable(figed app/main.cpp device/web_host.cpp web/file_pictures.cpp)
 target_link_libraries(figed PRIVATE figed_app)
 set_target_properties(figed PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${FIGED_SITE})
 # Asyncify lets the editor's waiting loops give the browser its turn; the

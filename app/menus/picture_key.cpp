@@ -13,10 +13,6 @@
 #include "device.h"
 #include "editor.h"
 #include "figure_picture.h"
-#ifdef __EMSCRIPTEN__
-#include "outline.h"
-#include "vector_text.h"
-#endif
 
 namespace {
 
@@ -67,14 +63,7 @@ bool write_figure_picture(const std::string& path, std::string& error) {
     const std::optional<figtool::FittedPicture> fitted =
         figtool::fitted_picture(figure_as_it_stands(), format, error);
     if (!fitted) return false;
-    const figtool::Style& style = fitted->picture.style;
-    const std::vector<figtool::Element> elements =
-        figtool::picture_elements(fitted->shapes, fitted->frame, figtool::stroke_reach(style));
-    std::string text;
-    if (svg)
-        figtool::svg_text(text, elements, fitted->frame, style, fitted->picture.title);
-    else
-        figtool::eps_text(text, elements, fitted->frame, style, fitted->picture.title);
+    const std::string text = figtool::picture_text(*fitted, format);
     const size_t slash = path.rfind('/');
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     if (!dev::machine().host || !dev::machine().host->offer_download(name.c_str(), text)) {

@@ -1,9 +1,9 @@
 """The page's accessibility, in headless Chromium: axe-core (installed from
 tests/web's package lock) finds no serious or critical violation on a
 desktop, on a phone with files listed, with a notice and after the editor
-ended; the download links are named with their file, the stored files are a
-list, there is one heading, what a finger uses is at least 44 CSS px, and
-every button's label fits it.
+ended; each stored file has a download and a picture link named with it, the
+stored files are a list, there is one heading, what a finger uses is at least
+44 CSS px, and every button's label fits it.
 
 Arguments: SITE-FOLDER PATH-TO-FIGED PATH-TO-WM_CLOSE."""
 
@@ -79,8 +79,10 @@ def test_axe_and_targets(browser, address, figed):
                 "document.querySelector('#stored-files a') !== null"), "the download link")
         names = browser.evaluate("[...document.querySelectorAll('#stored-files a')]"
                                  ".map((a) => a.getAttribute('aria-label'))")
-        check(names and all(n.startswith("download ") and n.endswith(".fig") for n in names),
-              f"{what}: the download links are named {names}")
+        files = browser.evaluate("Module.figedHost.list()")
+        check(names and names == [f"{action} {f}" for f in files
+                                  for action in ("download", "picture")],
+              f"{what}: the links of {files} are named {names}")
         check(browser.evaluate("[...document.getElementById('stored-files').childNodes]"
                                ".every((n) => n.nodeName === 'LI')"),
               f"{what}: the stored files' list holds more than items")
