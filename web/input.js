@@ -164,7 +164,7 @@ var figedInput = {
       this.touch = {id: e.pointerId, x: e.clientX, y: e.clientY, pressed: false,
                     right: false, fingers: new Set([e.pointerId]),
                     places: new Map([[e.pointerId, {x: e.clientX, y: e.clientY}]]),
-                    pinch: null, viewing: false, follow: null,
+                    pinch: null, viewing: false,
                     timer: setTimeout(() => this.press(), this.TOUCH_HOLD_MS)};
       return;
     }
@@ -185,34 +185,21 @@ var figedInput = {
             spread: Math.max(1, Math.hypot(a.x - b.x, a.y - b.y))};
   },
 
-  // Two fingers that moved past the slop: the middle button pressed at
-  // their first middle. What they did since follows on a later turn, so
-  // that the editor takes the press before the drag (a press and a move in
-  // one poll would lose the move's pan).
+  // Two fingers that moved: once past the slop, the middle button pressed
+  // at their first middle; then dragged to their middle now, and the wheel
+  // turned there by the clicks their spread asks for and not yet given (the
+  // editor pans before it zooms, so the pair keeps the first point under
+  // them).
   pinchMove(touch) {
-    if (touch.viewing) {
-      if (!touch.follow) this.pinchFollow(touch);
-      return;
-    }
     const start = touch.pinch, now = this.pinchOf(touch);
-    if (Math.abs(now.spread - start.spread) <= this.TOUCH_SLOP &&
-        Math.hypot(now.x - start.x, now.y - start.y) <= this.TOUCH_SLOP) {
-      return;
+    if (!touch.viewing) {
+      if (Math.abs(now.spread - start.spread) <= this.TOUCH_SLOP &&
+          Math.hypot(now.x - start.x, now.y - start.y) <= this.TOUCH_SLOP) {
+        return;
+      }
+      touch.viewing = true;
+      this.send(this.PRESS, start.x, start.y, this.MIDDLE);
     }
-    touch.viewing = true;
-    this.send(this.PRESS, start.x, start.y, this.MIDDLE);
-    touch.follow = setTimeout(() => this.pinchFollow(touch), 0);
-  },
-
-  // The middle button dragged to the fingers' middle, then the wheel turned
-  // there by the clicks their spread asks for and not yet given (the editor
-  // pans before it zooms, so the pair keeps the first point under them).
-  pinchFollow(touch) {
-    clearTimeout(touch.follow);
-    touch.follow = null;
-    const start = touch.pinch;
-    if (!start) return;
-    const now = this.pinchOf(touch);
     this.send(this.MOVE, now.x, now.y, 0);
     const clicks = Math.round(Math.log(now.spread / start.spread) / Math.log(this.WHEEL_STEP));
     if (clicks !== start.clicks) this.send(this.WHEEL, now.x, now.y, clicks - start.clicks);
@@ -259,7 +246,6 @@ var figedInput = {
     if (!touch || !touch.fingers.has(e.pointerId)) return;
     if (touch.viewing && touch.pinch) {
       // One finger left: the pan and the zoom end where they are.
-      if (touch.follow) this.pinchFollow(touch);
       const at = this.pinchOf(touch);
       this.send(this.RELEASE, at.x, at.y, this.MIDDLE);
     }
