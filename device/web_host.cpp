@@ -59,8 +59,8 @@ constexpr const char* canvas_selector = "#figed-screen";
 constexpr int idle_wait_ms = 500;
 // Browsers take cursor pictures of up to 128 x 128 pixels.
 constexpr int largest_cursor_scale = 8;
-// What web/input.js reports of a finger or pen.
-constexpr int POINTER_MOVE = 0, POINTER_PRESS = 1, POINTER_RELEASE = 2;
+// What web/input.js reports of a finger or pen; a pinch turns the wheel.
+constexpr int POINTER_MOVE = 0, POINTER_PRESS = 1, POINTER_RELEASE = 2, POINTER_WHEEL = 3;
 
 int16_t button_code(unsigned short button) {
     switch (button) {
@@ -153,8 +153,9 @@ public:
 
     // From the page's touch and pen handling (web/input.js): a position
     // packed as x << 16 | y, a press or release of a button there (marked as
-    // a touch screen's, which the menus take more broadly than a mouse's), a
-    // key.
+    // a touch screen's, which the menus take more broadly than a mouse's) or
+    // wheel clicks there (button: away from the user positive, as a pinch
+    // spreads), a key.
     void pointer(int kind, int packed, int16_t button);
     void key_code(int16_t code) { push({.kind = InputEvent::KEY, .code = code}); }
 
@@ -307,6 +308,7 @@ void WebHost::pointer(int kind, int packed, int16_t button) {
         push({.kind = InputEvent::PRESS, .button = button, .code = BUTTON_TOUCH});
     if (kind == POINTER_RELEASE)
         push({.kind = InputEvent::RELEASE, .button = button, .code = BUTTON_TOUCH});
+    if (kind == POINTER_WHEEL && button != 0) push({.kind = InputEvent::WHEEL, .y = button});
 }
 
 EM_BOOL WebHost::mouse(int type, const EmscriptenMouseEvent& event) {

@@ -186,4 +186,41 @@ TEST_F(ZoomTest, AnInsertAfterAZoomLandsUnderThePointer) {
     EXPECT_TRUE(element_under(records(), q.x, q.y));
 }
 
+// A middle-button drag with wheel clicks during it (a pinch of two fingers
+// on the page gives both, often in one poll): the record first under the
+// press ends under the pointer at the new scale, whichever order the move
+// and the wheel come in and whether they come together or one per poll.
+TEST_F(ZoomTest, AZoomDuringAPanKeepsThePressedPointUnderThePointer) {
+    struct PanZoomCase {
+        const char* what;
+        std::vector<Step> steps;  // after the press at `on`
+    };
+    const Pixel on{300, 240}, to{350, 200};
+    const PanZoomCase cases[] = {
+        {"move, then wheel, in one poll", {Step::batch(2), Step::move(to.x, to.y), Step::wheel(2)}},
+        {"wheel, then move, in one poll", {Step::batch(2), Step::wheel(2), Step::move(to.x, to.y)}},
+        {"move, then wheel, one a poll",
+         {Step::move(to.x, to.y), Step::idle(), Step::wheel(2), Step::idle()}},
+        {"wheel, then move, one a poll",
+         {Step::wheel(2), Step::idle(), Step::move(to.x, to.y), Step::idle()}},
+        {"zoomed out in two moves",
+         {Step::batch(2), Step::move(320, 220), Step::wheel(-1), Step::batch(2),
+          Step::move(to.x, to.y), Step::wheel(-2)}},
+    };
+    for (const PanZoomCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        plain_view(WaitPlace::menu_bar);
+        const WorldPoint pressed = world_of_device(on.x, on.y);
+        const WorldPoint record = current_view().record_of(pressed);
+        host->add({Step::move(on.x, on.y), Step::idle(), Step::press(MOUSE_MIDDLE), Step::idle()});
+        for (const Step& step : c.steps) host->add(step);
+        host->add({Step::idle(), Step::release(MOUSE_MIDDLE), Step::idle()});
+        run_menu_bar();
+        const FigureView v = current_view();
+        EXPECT_NE(v.scale, 1.0);
+        const WorldPoint shown = v.world_of(record);
+        EXPECT_EQ(test_support::device_of(shown.x, shown.y), to);
+    }
+}
+
 }  // namespace

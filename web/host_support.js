@@ -14,7 +14,6 @@ var figedHost = {
   fittedRatio: 1,      // the pixel density the screen was fitted at
   cursor: 'default',  // the CSS cursor of the pointer's shape
   cursorShown: false,
-  view: {zoom: 1, x: 0, y: 0},  // the zoomed view of the screen (input.js): scale, CSS shift
   frames: 0,           // frames shown
   firstFrameAt: null,  // when the first was, in ms from the start of the page's load
 
@@ -80,21 +79,7 @@ var figedHost = {
     this.deviceScale = whole;
     this.fittedRatio = ratio;
     figedInput.setReach(css);
-    this.setView(1, 0, 0);
     return Math.max(1, Math.round(css));
-  },
-
-  // The view of the screen zoomed by zoom (1 to 4) from its top left corner
-  // and shifted by x, y CSS pixels, kept covering the screen's own place;
-  // pointer positions follow it (pointerAt reads the canvas's box).
-  setView(zoom, x, y) {
-    const width = parseFloat(this.canvas.style.width), height = parseFloat(this.canvas.style.height);
-    const clamp = (v, low) => Math.min(0, Math.max(low, v));
-    this.view = {zoom, x: clamp(x, width * (1 - zoom)), y: clamp(y, height * (1 - zoom))};
-    const style = this.canvas.style;
-    style.transformOrigin = '0 0';
-    style.transform = zoom === 1 ? '' :
-        'translate(' + this.view.x + 'px, ' + this.view.y + 'px) scale(' + zoom + ')';
   },
 
   focus() {

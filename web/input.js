@@ -8,9 +8,12 @@
 // - A second finger that lands before the first one's press has come makes
 //   the touch a right-button click at the first finger's place, given when
 //   the last finger lifts (a two-finger tap). When the two fingers move
-//   instead, they zoom the view of the screen (pinch, up to MAX_ZOOM) and
-//   pan it, for precise work; the figure is not touched and nothing is
-//   given to the editor.
+//   instead, they zoom and pan the editor's view as the wheel and the
+//   middle button do: their middle holds the middle button down and drags
+//   it (a pan), and their spread turns the wheel there, one click for each
+//   factor of WHEEL_STEP it grew by (a zoom about their middle), so that
+//   the figure's point first under their middle stays under it. The figure
+//   is not touched.
 // - A pen presses at once, with its tip as the left button and its barrel
 //   button as the right.
 // - The host marks the presses and releases given from here as a touch
@@ -37,10 +40,10 @@ var figedInput = {
   TOUCH_HOLD_MS: 150,  // a finger that rests this long presses
   TOUCH_SLOP: 6,       // CSS pixels a finger may move before it presses
   TEXT_LINGER_MS: 400, // the keyboard bar stays this long after a key is taken
-  MAX_ZOOM: 4,
+  WHEEL_STEP: 1.25,    // the zoom of one wheel click (the editor's)
   FINGER_MM: 2.5,      // how far from what it touched a finger reaches
   CSS_PX_MM: 25.4 / 96,
-  MOVE: 0, PRESS: 1, RELEASE: 2,
+  MOVE: 0, PRESS: 1, RELEASE: 2, WHEEL: 3,
   LEFT: 1, RIGHT: 2, MIDDLE: 4,
 
   host: 0,             // the web host, for the module's figed_*_input
@@ -170,35 +173,37 @@ var figedInput = {
     if (!touch.pressed && !touch.viewing) {
       touch.right = true;
       clearTimeout(touch.timer);
-      if (touch.fingers.size === 2) touch.pinch = this.pinchOf(touch, figedHost.view);
+      if (touch.fingers.size === 2) touch.pinch = Object.assign(this.pinchOf(touch), {clicks: 0});
     }
   },
 
-  // The two fingers' middle and spread, with the view they started from.
-  pinchOf(touch, view) {
+  // The two fingers' middle and spread.
+  pinchOf(touch) {
     const places = Array.from(touch.places.values());
     const a = places[0], b = places[1];
     return {x: (a.x + b.x) / 2, y: (a.y + b.y) / 2,
-            spread: Math.max(1, Math.hypot(a.x - b.x, a.y - b.y)),
-            view: {zoom: view.zoom, x: view.x, y: view.y}};
+            spread: Math.max(1, Math.hypot(a.x - b.x, a.y - b.y))};
   },
 
-  // Two fingers that moved: the view zoomed by their spread about their
-  // middle, and moved with it.
+  // Two fingers that moved: once past the slop, the middle button pressed
+  // at their first middle; then dragged to their middle now, and the wheel
+  // turned there by the clicks their spread asks for and not yet given (the
+  // editor pans before it zooms, so the pair keeps the first point under
+  // them).
   pinchMove(touch) {
-    const start = touch.pinch, now = this.pinchOf(touch, figedHost.view);
-    if (!touch.viewing && Math.abs(now.spread - start.spread) <= this.TOUCH_SLOP &&
-        Math.hypot(now.x - start.x, now.y - start.y) <= this.TOUCH_SLOP) {
-      return;
+    const start = touch.pinch, now = this.pinchOf(touch);
+    if (!touch.viewing) {
+      if (Math.abs(now.spread - start.spread) <= this.TOUCH_SLOP &&
+          Math.hypot(now.x - start.x, now.y - start.y) <= this.TOUCH_SLOP) {
+        return;
+      }
+      touch.viewing = true;
+      this.send(this.PRESS, start.x, start.y, this.MIDDLE);
     }
-    touch.viewing = true;
-    const zoom = Math.min(this.MAX_ZOOM, Math.max(1, start.view.zoom * now.spread / start.spread));
-    // The screen's point under the fingers' first middle goes under their middle now.
-    const box = figedHost.canvas.getBoundingClientRect();
-    const left = box.left - figedHost.view.x, top = box.top - figedHost.view.y;
-    const pointX = (start.x - left - start.view.x) / start.view.zoom;
-    const pointY = (start.y - top - start.view.y) / start.view.zoom;
-    figedHost.setView(zoom, now.x - left - pointX * zoom, now.y - top - pointY * zoom);
+    this.send(this.MOVE, now.x, now.y, 0);
+    const clicks = Math.round(Math.log(now.spread / start.spread) / Math.log(this.WHEEL_STEP));
+    if (clicks !== start.clicks) this.send(this.WHEEL, now.x, now.y, clicks - start.clicks);
+    start.clicks = clicks;
   },
 
   press() {
@@ -238,9 +243,15 @@ var figedInput = {
       return;
     }
     const touch = this.touch;
-    if (!touch || !touch.fingers.delete(e.pointerId)) return;
+    if (!touch || !touch.fingers.has(e.pointerId)) return;
+    if (touch.viewing && touch.pinch) {
+      // One finger left: the pan and the zoom end where they are.
+      const at = this.pinchOf(touch);
+      this.send(this.RELEASE, at.x, at.y, this.MIDDLE);
+    }
+    touch.fingers.delete(e.pointerId);
     touch.places.delete(e.pointerId);
-    touch.pinch = null;  // one finger left: the zoom ends where it is
+    touch.pinch = null;
     if (touch.viewing) {
       if (touch.fingers.size === 0) this.touch = null;
       return;

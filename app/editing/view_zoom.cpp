@@ -59,26 +59,13 @@ std::optional<LastView> fitted(std::span<const FIG_DETAIL> records, double origi
                     my - origin_y - (cy - origin_y) * scale};
 }
 
-bool take_view_input(WaitPlace place) {
-    int16_t buttons = 0, x = 0, y = 0;
-    mouse_get_state_unpumped(&buttons, &x, &y);
-    int16_t plain = 0, shifted = 0, sideways = 0;
-    mouse_take_wheel(&plain, &shifted, &sideways);
-    // A press of the left button held at the menu bar measures its drag in
-    // the view it began in: the view stays until its release.
-    if (editing_session.element_edit.drag.active) return false;
-    const LastView now = editing_session.last_view;
-    if (plain != 0 && in_figure_window(x, y))
-        show_view(zoomed_about(now, current_figure.origin_x, current_figure.origin_y,
-                               world_of_device(x, y), std::pow(ZOOM_STEP, plain)),
-                  place);
-    if ((shifted != 0 || sideways != 0) && in_figure_window(x, y)) {
-        const double step = PAN_STEP / pixels_per_world();
-        show_view(panned(editing_session.last_view, {-sideways * step, -shifted * step}), place);
-    }
+namespace {
+
+// A middle-button drag pans; true while it is held. The pan is measured in
+// the window's own coordinates, which no view changes.
+bool take_pan_drag(int16_t buttons, int16_t x, int16_t y, WaitPlace place) {
     PanDrag& drag = pan_drag();
-    const bool middle = (buttons & MOUSE_MIDDLE) != 0;
-    if (!middle) {
+    if ((buttons & MOUSE_MIDDLE) == 0) {
         drag.active = false;
         return false;
     }
@@ -94,6 +81,32 @@ bool take_view_input(WaitPlace place) {
         drag.last = at;
     }
     return true;
+}
+
+}  // namespace
+
+bool take_view_input(WaitPlace place) {
+    int16_t buttons = 0, x = 0, y = 0;
+    mouse_get_state_unpumped(&buttons, &x, &y);
+    int16_t plain = 0, shifted = 0, sideways = 0;
+    mouse_take_wheel(&plain, &shifted, &sideways);
+    // A press of the left button held at the menu bar measures its drag in
+    // the view it began in: the view stays until its release.
+    if (editing_session.element_edit.drag.active) return false;
+    // The drag's pan first, then the wheel's zoom about the pointer where the
+    // pan left it: a pan and a zoom taken in one poll (a two-finger pinch
+    // gives both) keep the point first under the pointer under it.
+    const bool held = take_pan_drag(buttons, x, y, place);
+    if (plain != 0 && in_figure_window(x, y))
+        show_view(zoomed_about(editing_session.last_view, current_figure.origin_x,
+                               current_figure.origin_y, world_of_device(x, y),
+                               std::pow(ZOOM_STEP, plain)),
+                  place);
+    if ((shifted != 0 || sideways != 0) && in_figure_window(x, y)) {
+        const double step = PAN_STEP / pixels_per_world();
+        show_view(panned(editing_session.last_view, {-sideways * step, -shifted * step}), place);
+    }
+    return held;
 }
 
 void fit_view(WaitPlace place) {

@@ -9,14 +9,12 @@ Arguments: SITE-FOLDER PATH-TO-FIGED PATH-TO-WM_CLOSE."""
 
 import importlib.util
 import json
-import time
 import os
 import urllib.request
 
 import browser as web
 import e2e_support as e2e
 from e2e_support import check
-import test_screens as web_screens
 from test_screens import TouchEditor, touch_device
 from test_storage import (allow_stores, error_window_shown, in_fresh_browser, refuse_stores,
                           stored, unsaved_mark)
@@ -263,87 +261,6 @@ def test_file_argument_follows_the_prompt(browser, address, figed):
         in_fresh_browser(file_argument, address, name, opens)
 
 
-# (what two fingers do, in screen pixels: where they land, then where they
-# move in turn; the view's zoom after it; whether the screen's point first
-# under the fingers' middle ends under their middle)
-PINCHES = [("spread to twice", [(250, 240), (350, 240)], [[(200, 240), (400, 240)]], 2, True),
-           ("spread far past four", [(295, 240), (305, 240)], [[(100, 240), (500, 240)]], 4,
-            True),
-           ("pinched in below whole", [(200, 240), (400, 240)], [[(290, 240), (310, 240)]], 1,
-            False),
-           ("spread, then both moved", [(250, 240), (350, 240)],
-            [[(200, 240), (400, 240)], [(170, 210), (370, 210)]], 2, True)]
-
-VIEW = "Module.figedHost.view"
-
-
-def fingers(editor, kind, places):
-    editor.touch(kind, [editor.point(x, y, i) for i, (x, y) in enumerate(places)])
-    time.sleep(0.03)
-
-
-def pinch(editor, start, moves):
-    """Two fingers land, move through each place in steps, and lift."""
-    fingers(editor, "touchStart", start[:1])
-    fingers(editor, "touchStart", start)
-    now = start
-    for target in moves:
-        for step in range(1, 5):
-            fingers(editor, "touchMove", [(a[0] + (b[0] - a[0]) * step / 4,
-                                           a[1] + (b[1] - a[1]) * step / 4)
-                                          for a, b in zip(now, target)])
-        now = target
-    fingers(editor, "touchEnd", now[1:])
-    fingers(editor, "touchEnd", [])
-    editor.settle()
-    return now
-
-
-def middle(places):
-    return ((places[0][0] + places[1][0]) / 2, (places[0][1] + places[1][1]) / 2)
-
-
-def test_pinch_zooms_the_view(browser, address, figed):
-    """Two fingers zoom and pan the view of the screen, giving the editor
-    nothing and leaving the figure as it was; a tap in the zoomed view lands
-    on the screen pixel under the finger."""
-    touch_device(browser)
-    editor = TouchEditor(browser, address)
-    desktop.draw_circle(editor, (300, 240), 40)
-    browser.evaluate(web_screens.RECORD)
-    frame, title = browser.evaluate(FRAME_HASH), browser.evaluate("document.title")
-    for what, start, moves, zoom, anchored in PINCHES:
-        browser.evaluate("Module.figedHost.setView(1, 0, 0); figedGiven.length = 0")
-        first = editor.browser.evaluate("Module.figedHost.pointerAt(%f, %f)" %
-                                        editor.css(*middle(start)))
-        end = pinch(editor, start, moves)
-        view = browser.evaluate(VIEW)
-        check(abs(view["zoom"] - zoom) < 0.01, f"{what}: the view is zoomed {view}, not {zoom}")
-        check(browser.evaluate("figedGiven") == [], f"{what}: the editor was given "
-                                                    f"{browser.evaluate('figedGiven')}")
-        check(browser.evaluate(FRAME_HASH) == frame and
-              browser.evaluate("document.title") == title, f"{what}: the figure changed")
-        if anchored:
-            under = editor.browser.evaluate("Module.figedHost.pointerAt(%f, %f)" %
-                                            editor.css(*middle(end)))
-            gap = (abs((under >> 16) - (first >> 16)), abs((under & 0xFFFF) - (first & 0xFFFF)))
-            check(max(gap) <= 1, f"{what}: the fingers' point moved by {gap} screen pixels")
-
-    # A tap in the zoomed view: the screen pixel under it, from the view.
-    view = browser.evaluate(VIEW)
-    browser.evaluate("figedGiven.length = 0")
-    cx, cy = editor.css(150, 100)  # a place of the page, in CSS pixels
-    editor.touch("touchStart", [{"x": cx, "y": cy, "id": 0}])
-    editor.touch("touchEnd", [])
-    editor.settle()
-    per_pixel = editor.scale / editor.ratio
-    expect = (int((cx - editor.left - view["x"]) / view["zoom"] / per_pixel),
-              int((cy - editor.top - view["y"]) / view["zoom"] / per_pixel))
-    given = browser.evaluate("figedGiven")
-    check(given and tuple(given[0][1:3]) == expect,
-          f"a tap at 2x view {view} was given {given}, not at {expect}")
-
-
 def fetched(address, name):
     with urllib.request.urlopen(address + name) as reply:
         return reply.read()
@@ -381,4 +298,4 @@ def test_manifest_installs_with_large_icons(browser, address, figed):
 if __name__ == "__main__":
     web.run([test_phones_fill_the_screen, test_touch_bar_does_what_the_keys_do, test_notices,
              test_without_storage_the_notice_says_so, test_file_argument_follows_the_prompt,
-             test_manifest_installs_with_large_icons, test_pinch_zooms_the_view])
+             test_manifest_installs_with_large_icons])
