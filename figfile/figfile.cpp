@@ -39,10 +39,6 @@ bool same_name(const char* a, const char* b, Case letter_case) {
 
 // ---- the chain walk ----------------------------------------------------------
 
-namespace {
-
-}  // namespace
-
 // A walk reads the file as it is now: the flush writes what the stream still
 // holds, and the block is read anew from the file, which another program may
 // have changed since the last walk.
@@ -197,6 +193,25 @@ Copies find_copies(FILE* file, const char* name, Case letter_case) {
             return copies;
         }
         if (live_named(chain.header(), name, letter_case)) copies.offsets.push_back(chain.offset());
+    }
+}
+
+NameCopies find_name_copies(FILE* file, const char* name) {
+    NameCopies copies;
+    Chain chain(file);
+    if (!chain.start()) {
+        copies.end = Search{Outcome::SeekError};
+        return copies;
+    }
+    for (;;) {
+        const Chain::Step step = chain.next();
+        if (step != Chain::Step::Record) {
+            copies.end = stop_of(chain, step);
+            return copies;
+        }
+        if (!live_named(chain.header(), name, Case::Ignored)) continue;
+        const bool very = same_name(chain.header().name, name, Case::Exact);
+        (very ? copies.exact : copies.case_variants).push_back(chain.offset());
     }
 }
 

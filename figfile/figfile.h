@@ -140,6 +140,14 @@ struct Copies {
 };
 Copies find_copies(FILE* file, const char* name, Case letter_case);
 
+// The live records of a name in one walk: those of the very name, and
+// those whose names differ from it only in the case of their letters.
+struct NameCopies {
+    std::vector<int64_t> exact, case_variants;
+    Search end;
+};
+NameCopies find_name_copies(FILE* file, const char* name);
+
 // Room for a figure named name of n elements: the first superseded record
 // of at least n slots (and at most MAX_DETAILS, so that it can be loaded
 // again), reused whole, else the end of the chain with allotment(n) slots.

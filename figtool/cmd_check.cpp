@@ -95,7 +95,7 @@ public:
             }
             // A wrong version is reported with the record; the walk goes on
             // by its count, as far as it leads.
-            if (step != figfile::Chain::Step::Record && step != figfile::Chain::Step::Version) {
+            if (step != figfile::Chain::Step::Version) {
                 problem(chain.offset(), std::string("read error: ") + std::strerror(errno));
                 return true;
             }

@@ -140,15 +140,18 @@ int enter_change(figfile::Change& change, figfile::Access access) {
     change.when_waiting(waiting_notice(path));
     switch (change.open(access)) {
         case figfile::Entry::Open:
-            if (const std::string why = figfile::in_place_refusal(change.file());
-                access == figfile::Access::ReadWrite && !why.empty()) {
-                report(path, "not changed: it " + why);
-                return EXIT_TROUBLE;
-            }
-            if (const std::string why = figfile::side_file_refusal(change.file(), path);
-                access == figfile::Access::ReadWrite && !why.empty()) {
-                report(path, why + ", so a change cannot be made safe: nothing was changed");
-                return EXIT_TROUBLE;
+            // Only a change must be able to write the file in place and
+            // keep a side file beside it.
+            if (access == figfile::Access::ReadWrite) {
+                if (const std::string why = figfile::in_place_refusal(change.file()); !why.empty()) {
+                    report(path, "not changed: it " + why);
+                    return EXIT_TROUBLE;
+                }
+                if (const std::string why = figfile::side_file_refusal(change.file(), path);
+                    !why.empty()) {
+                    report(path, why + ", so a change cannot be made safe: nothing was changed");
+                    return EXIT_TROUBLE;
+                }
             }
             // Whole-file walks read in large blocks rather than the default 4 KB.
             std::setvbuf(change.file(), nullptr, _IOFBF, 1 << 16);

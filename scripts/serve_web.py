@@ -98,7 +98,8 @@ class Handler(http.server.SimpleHTTPRequestHandler):
             return super().send_head()
         stat = os.fstat(data.fileno())
         tag = entity_tag(stat, coding)
-        unchanged = self.not_modified(tag, os.stat(path))
+        source = os.stat(path)
+        unchanged = self.not_modified(tag, source)
         self.send_response(http.HTTPStatus.NOT_MODIFIED if unchanged else http.HTTPStatus.OK)
         if not unchanged:
             self.send_header("Content-Type", self.guess_type(path))
@@ -107,7 +108,7 @@ class Handler(http.server.SimpleHTTPRequestHandler):
             self.send_header("Content-Encoding", coding)
         self.send_header("Vary", "Accept-Encoding")
         self.send_header("ETag", tag)
-        self.send_header("Last-Modified", self.date_time_string(int(os.stat(path).st_mtime)))
+        self.send_header("Last-Modified", self.date_time_string(int(source.st_mtime)))
         self.end_headers()
         log = getattr(self.server, "log", None)
         if log is not None:

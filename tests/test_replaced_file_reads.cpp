@@ -42,17 +42,6 @@ std::vector<std::string> live_names() {
     return names;
 }
 
-// The elements of the first live figure of the name, as a load finds it.
-int elements_of(const char* name) {
-    figfile::File file(std::fopen("plan.fig", "rb"));
-    const figfile::Search found = figfile::find_figure(file.get(), name, figfile::Case::Ignored);
-    if (found.outcome != figfile::Outcome::Found) return -1;
-    std::vector<FIG_DETAIL> slots(static_cast<size_t>(found.header.count));
-    if (figfile::read_details(file.get(), found.offset, found.header, slots) != found.header.count)
-        return -1;
-    return figfile::elements_in_use(slots);
-}
-
 void run(const std::vector<std::string>& args) {
     const figtool_test::Outcome ran = figtool_test::run_figtool(args);
     ASSERT_EQ(ran.status, 0) << ran.err;
@@ -142,8 +131,8 @@ TEST_P(ReplacedFileTest, TheFigureHeldIsFoundAgainByTheReadAndSavedThere) {
     EXPECT_TRUE(host->messages.empty());
     EXPECT_EQ(live_names(), (std::vector<std::string>{"NEWNAME", "ONE"}))
         << "grown past its 4 slots, ONE moved to the end of that file";
-    EXPECT_EQ(elements_of("ONE"), 5);
-    EXPECT_EQ(elements_of("NEWNAME"), 6);
+    EXPECT_EQ(test_support::stored_elements_of("ONE"), 5);
+    EXPECT_EQ(test_support::stored_elements_of("NEWNAME"), 6);
 }
 
 INSTANTIATE_TEST_SUITE_P(Replacements, ReplacedFileTest, ::testing::ValuesIn(REPLACEMENTS),

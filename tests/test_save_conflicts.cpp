@@ -425,17 +425,6 @@ std::vector<int64_t> live_without_case(const char* name) {
     return figfile::find_copies(file.get(), name, figfile::Case::Ignored).offsets;
 }
 
-// The elements of the first live figure of the name, as a load finds it.
-int elements_of(const char* name) {
-    figfile::File file(std::fopen("plan.fig", "rb"));
-    const figfile::Search found = figfile::find_figure(file.get(), name, figfile::Case::Ignored);
-    if (found.outcome != figfile::Outcome::Found) return -1;
-    std::vector<FIG_DETAIL> slots(static_cast<size_t>(found.header.count));
-    if (figfile::read_details(file.get(), found.offset, found.header, slots) != found.header.count)
-        return -1;
-    return figfile::elements_in_use(slots);
-}
-
 }  // namespace
 
 // A save started while compact rewrites the file waits for compact's lock,
@@ -468,7 +457,7 @@ TEST_F(SaveConflictTest, ASaveRacingCompactGoesIntoTheFileCompactLeaves) {
     EXPECT_TRUE(host->messages.empty());
     const figtool_test::Outcome compacted = compact.get();
     EXPECT_EQ(compacted.status, 0) << compacted.err;
-    EXPECT_EQ(elements_of("FOO"), 4) << "the save is in the file under the name";
+    EXPECT_EQ(test_support::stored_elements_of("FOO"), 4) << "the save is in the file under the name";
     EXPECT_EQ(live_without_case("FOO"), std::vector<int64_t>{figure_offset});
     // Compacted, FOO's record of 3 slots starts after the 30000 live F; its
     // fourth element moved it to the end, after that record.
@@ -478,7 +467,7 @@ TEST_F(SaveConflictTest, ASaveRacingCompactGoesIntoTheFileCompactLeaves) {
     append_detail(DETAIL_DRAW, 5.0, 5.0);
     save_figure();
     EXPECT_TRUE(host->messages.empty());
-    EXPECT_EQ(elements_of("FOO"), 5);
+    EXPECT_EQ(test_support::stored_elements_of("FOO"), 5);
     EXPECT_EQ(live_without_case("FOO"), std::vector<int64_t>{figure_offset});
 }
 
@@ -525,7 +514,7 @@ TEST_F(SaveConflictTest, ASaveGivesUpALockHeldPastTheWait) {
     host->messages.clear();
     save_figure();
     EXPECT_TRUE(host->messages.empty());
-    EXPECT_EQ(elements_of("FOO"), 4);
+    EXPECT_EQ(test_support::stored_elements_of("FOO"), 4);
 }
 
 // figtool renames the figure the editor holds: the save is refused once as
@@ -548,8 +537,8 @@ TEST_F(SaveConflictTest, ARecordRenamedByAnotherProgramIsRefusedOnce) {
     host->messages.clear();
     save_figure();
     EXPECT_TRUE(host->messages.empty());
-    EXPECT_EQ(elements_of("BAR"), 3);
-    EXPECT_EQ(elements_of("FOO"), 4);
+    EXPECT_EQ(test_support::stored_elements_of("BAR"), 3);
+    EXPECT_EQ(test_support::stored_elements_of("FOO"), 4);
 }
 
 // The healing of copies supersedes only the figure's own copies, of its
@@ -679,9 +668,9 @@ TEST_F(SaveConflictTest, AFileReplacedSinceTheLoadIsSavedIntoOnlyWhereItHoldsThe
         save_figure();
         if (c.saved) {
             EXPECT_TRUE(host->messages.empty());
-            EXPECT_EQ(elements_of("FOO"), 4);
+            EXPECT_EQ(test_support::stored_elements_of("FOO"), 4);
             EXPECT_EQ(live_without_case("FOO"), std::vector<int64_t>{figure_offset});
-            EXPECT_EQ(elements_of("NEW"), 2);
+            EXPECT_EQ(test_support::stored_elements_of("NEW"), 2);
         } else {
             EXPECT_EQ(host->messages,
                       Messages{"Figure FOO was changed by another program since it was loaded: "

@@ -236,9 +236,8 @@ var figedHost = {
     return FS.readFile(figedStorage.folder + '/' + name);
   },
 
-  // A file the editor made (a picture) handed to the browser as a download;
-  // the page can watch them through Module.onDownload(name, bytes).
-  download(name, bytes) {
+  // Bytes handed to the browser as a download of the given name.
+  offer(name, bytes) {
     const blob = new Blob([bytes], {type: 'application/octet-stream'});
     const link = document.createElement('a');
     link.href = URL.createObjectURL(blob);
@@ -247,6 +246,12 @@ var figedHost = {
     link.click();
     link.remove();
     setTimeout(() => URL.revokeObjectURL(link.href), 60000);
+  },
+
+  // A file the editor made (a picture) handed to the browser as a download;
+  // the page can watch them through Module.onDownload(name, bytes).
+  download(name, bytes) {
+    this.offer(name, bytes);
     if (Module['onDownload']) Module['onDownload'](name, bytes);
     return 1;
   },

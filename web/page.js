@@ -67,14 +67,7 @@ function host() {
 }
 
 function download(name) {
-  const blob = new Blob([host().read(name)], {type: 'application/octet-stream'});
-  const link = document.createElement('a');
-  link.href = URL.createObjectURL(blob);
-  link.download = name;
-  document.body.appendChild(link);
-  link.click();
-  link.remove();
-  setTimeout(() => URL.revokeObjectURL(link.href), 60000);
+  host().offer(name, host().read(name));
 }
 
 // The SVG picture of each live figure of a stored file, one download each

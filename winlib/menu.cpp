@@ -182,7 +182,7 @@ void land_finger(const MENU_ITEM* table, Poll& p) {
         }
     }
     // Beyond the outermost a cell, or a finger's reach where that is wider.
-    const int slack = std::max<int>(cell_width, dev::machine().mouse.reach(0));
+    const int slack = dev::machine().mouse.reach(cell_width);
     if (!nearest || p.x < row_left - slack || p.x > row_right + slack) return;
     p.window = nearest->window;
     p.row = nearest->row;
@@ -496,15 +496,19 @@ void c_menu_choose(int16_t window, int16_t value) {
 }
 
 char c_menu_letter(const MENU_ITEM* table, const MENU_ITEM* item) {
-    for (const char* c = item->label; c && *c; ++c) {
-        const char letter = ascii::to_upper(*c);
-        if (letter < 'A' || letter > 'Z') continue;
-        bool taken = false;
-        for (const MENU_ITEM* it = table; it != item && !taken; ++it)
-            taken = c_menu_letter(table, it) == letter;
-        if (!taken) return letter;
+    // One walk up to the item, each entry taking the first letter of its
+    // label that no earlier entry took.
+    uint32_t taken = 0;
+    for (const MENU_ITEM* it = table;; ++it) {
+        if (it != item && it->window == MENU_END) return 0;
+        char letter = 0;
+        for (const char* c = it->label; c && *c && letter == 0; ++c) {
+            const char upper = ascii::to_upper(*c);
+            if (upper >= 'A' && upper <= 'Z' && !(taken & (1u << (upper - 'A')))) letter = upper;
+        }
+        if (it == item) return letter;
+        if (letter != 0) taken |= 1u << (letter - 'A');
     }
-    return 0;
 }
 
 namespace {
@@ -542,9 +546,9 @@ bool open_from_keys(const MENU_ITEM* table, MenuState& st, int16_t* value) {
 }
 
 // The menu bar opens an item from the keyboard, and goes on with what its
-// drop-down asks when it ends: the next drop-down, or a return. True when
-// the bar returns (with *value set).
-bool bar_from_keys(MenuState& st, int16_t* value) {
+// drop-down asks when it ends: the next drop-down, or a return; the value
+// the bar returns.
+int16_t bar_from_keys(MenuState& st) {
     while (menu_keys.request == MenuKeys::OPEN) {
         const MENU_ITEM* item = menu_keys.item;
         menu_keys.opening = menu_keys.value;
@@ -556,15 +560,7 @@ bool bar_from_keys(MenuState& st, int16_t* value) {
     const MenuKeys::Request request = menu_keys.request;
     ask_bar(MenuKeys::NONE);
     if (st.highlighted) unhighlight(st);
-    *value = request == MenuKeys::LEAVE ? int16_t{0} : st.result;
-    return true;
-}
-
-// After the mouse selected an item of the bar: a drop-down that a key
-// ended makes the bar go on from the keyboard.
-bool bar_after_select(MenuState& st, int16_t* value) {
-    if (menu_keys.request == MenuKeys::NONE) return false;
-    return bar_from_keys(st, value);
+    return request == MenuKeys::LEAVE ? int16_t{0} : st.result;
 }
 
 }  // namespace
@@ -586,8 +582,7 @@ int16_t c_menu(const MENU_ITEM* table) {
     int16_t value = 0;
     if (!outermost && open_from_keys(table, st, &value)) return value;
     for (;;) {
-        if (outermost && menu_keys.request == MenuKeys::OPEN && bar_from_keys(st, &value))
-            return value;
+        if (outermost && menu_keys.request == MenuKeys::OPEN) return bar_from_keys(st);
         const std::optional<Poll> polled = poll_pointer();
         if (!polled) {
             if (outermost) continue;
@@ -604,9 +599,11 @@ int16_t c_menu(const MENU_ITEM* table) {
         const Hit hit = find_item(table, p);
         const Action action = action_for(state_code(hit, p, st));
         if (perform(action, st, hit, &value)) return value;
+        // After the mouse selected an item of the bar, a drop-down that a
+        // key ended makes the bar go on from the keyboard.
         if (outermost && (action == Action::select || action == Action::unhighlight_select) &&
-            bar_after_select(st, &value))
-            return value;
+            menu_keys.request != MenuKeys::NONE)
+            return bar_from_keys(st);
         st.previous_window = p.window;
         st.previous_row = p.row;
         menu_left_was_down = p.left ? 1 : 0;

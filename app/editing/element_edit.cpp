@@ -145,12 +145,6 @@ WorldPoint snapped(WorldPoint p) {
     return view.record_of(p);
 }
 
-bool inside_figure_window(int16_t x, int16_t y) {
-    const GWINDOW& w = gwindows[1];
-    return x > w.dev_left && x < w.dev_right && y > w.dev_top && y < w.dev_bottom &&
-           !under_text_window(x, y);
-}
-
 // A world offset as record units, and its records moved by it.
 void move_selection(Records& records, const std::vector<Element>& chosen, WorldPoint offset) {
     const double scale = current_view().scale;
@@ -278,7 +272,7 @@ void draw_handles(const Records& records, const std::vector<Element>& elements) 
                     if (std::abs(dx) != HANDLE_HALF_SIDE && std::abs(dy) != HANDLE_HALF_SIDE)
                         continue;
                     const int x = c.x + dx, y = c.y + dy;
-                    if (!inside_figure_window(static_cast<int16_t>(x), static_cast<int16_t>(y)))
+                    if (!shown_in_figure_window(x, y))
                         continue;
                     screen.move_to(static_cast<int16_t>(x - w.dev_left),
                                    static_cast<int16_t>(y - w.dev_top));
@@ -434,7 +428,7 @@ Records handle_moved_to(int16_t x, int16_t y) {
 // window the frame shows them where they were: a release there moves
 // nothing.
 void follow_move(int16_t x, int16_t y) {
-    state.drag.moved = inside_figure_window(x, y) ? moved_to(x, y) : state.drag.before;
+    state.drag.moved = shown_in_figure_window(x, y) ? moved_to(x, y) : state.drag.before;
     draw_frame_in_last_view(state.drag.moved);
     draw_elements_in(state.drag.moved, state.drag.chosen, pick_color);
     draw_handles(state.drag.moved, state.drag.chosen);
@@ -545,7 +539,7 @@ void end_press(int16_t x, int16_t y) {
     state.drag = ElementDrag{};
     if (drag.cancelled) return;
     if (drag.moving) {
-        if (drag_unchanged(drag) && inside_figure_window(x, y))
+        if (drag_unchanged(drag) && shown_in_figure_window(x, y))
             end_move(drag);
         else
             redraw_in_last_view();
@@ -761,7 +755,7 @@ bool take_element_press(WaitPlace place) {
         follow_press(x, y);
         return true;
     }
-    if (!pressed || !inside_figure_window(x, y)) return false;
+    if (!pressed || !shown_in_figure_window(x, y)) return false;
     take_press(x, y, mouse_press_shifted() != 0);
     return true;
 }

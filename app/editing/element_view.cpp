@@ -110,8 +110,7 @@ bool inside_border(int px, int py) {
 // The screen shows an element's pixel at (px, py): inside the window's
 // border, not under a text window, in the colour elements are drawn in.
 bool element_shown_at(int px, int py) {
-    if (!inside_border(px, py)) return false;  // the border is not the element's
-    if (under_text_window(static_cast<int16_t>(px), static_cast<int16_t>(py))) return false;
+    if (!shown_in_figure_window(px, py)) return false;  // the border is not the element's
     const int16_t ink = dev::machine().screen.pixel(px, py);
     return ink == figure_window().line_color || ink == pick_color;
 }
@@ -163,6 +162,10 @@ bool under_text_window(int16_t x, int16_t y) {
             return true;
     }
     return false;
+}
+
+bool shown_in_figure_window(int x, int y) {
+    return inside_border(x, y) && !under_text_window(static_cast<int16_t>(x), static_cast<int16_t>(y));
 }
 
 FigureView current_view() {

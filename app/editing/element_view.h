@@ -54,6 +54,9 @@ std::vector<Element> elements_under(std::span<const FIG_DETAIL> records, int16_t
 
 // A shown text window's frame holds the device point.
 bool under_text_window(int16_t x, int16_t y);
+// The figure window shows the device point: inside its border, not under a
+// shown text window.
+bool shown_in_figure_window(int x, int y);
 
 struct DevicePixel {
     int16_t x = 0, y = 0;

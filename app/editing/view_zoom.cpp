@@ -17,12 +17,6 @@ constexpr int PAN_STEP = 40;  // pixels per wheel click
 
 PanDrag& pan_drag() { return editing_session.pan_drag; }
 
-bool in_figure_window(int16_t x, int16_t y) {
-    const GWINDOW& w = gwindows[1];
-    return x > w.dev_left && x < w.dev_right && y > w.dev_top && y < w.dev_bottom &&
-           !under_text_window(x, y);
-}
-
 void show_view(const LastView& v, WaitPlace place) {
     editing_session.last_view = v;
     current_figure.scale = static_cast<float>(v.scale);
@@ -71,7 +65,7 @@ bool take_pan_drag(int16_t buttons, int16_t x, int16_t y, WaitPlace place) {
     }
     const WorldPoint at = world_of_device(x, y);
     if (!drag.active) {
-        if (!in_figure_window(x, y)) return false;
+        if (!shown_in_figure_window(x, y)) return false;
         drag = {true, at};
         return true;
     }
@@ -97,12 +91,12 @@ bool take_view_input(WaitPlace place) {
     // pan left it: a pan and a zoom taken in one poll (a two-finger pinch
     // gives both) keep the point first under the pointer under it.
     const bool held = take_pan_drag(buttons, x, y, place);
-    if (plain != 0 && in_figure_window(x, y))
+    if (plain != 0 && shown_in_figure_window(x, y))
         show_view(zoomed_about(editing_session.last_view, current_figure.origin_x,
                                current_figure.origin_y, world_of_device(x, y),
                                std::pow(ZOOM_STEP, plain)),
                   place);
-    if ((shifted != 0 || sideways != 0) && in_figure_window(x, y)) {
+    if ((shifted != 0 || sideways != 0) && shown_in_figure_window(x, y)) {
         const double step = PAN_STEP / pixels_per_world();
         show_view(panned(editing_session.last_view, {-sideways * step, -shifted * step}), place);
     }

@@ -157,20 +157,11 @@ struct NameRecords {
 };
 
 NameRecords name_records(int64_t own_offset) {
-    const figfile::Copies exact =
-        figfile::find_copies(figures_file, current_figure.name, figfile::Case::Exact);
-    const figfile::Copies any =
-        figfile::find_copies(figures_file, current_figure.name, figfile::Case::Ignored);
-    NameRecords found{
-        exact.offsets,
-        {},
-        exact.end.outcome == Outcome::NotFound && any.end.outcome == Outcome::NotFound};
-    for (const int64_t at : any.offsets)
-        if (std::find(exact.offsets.begin(), exact.offsets.end(), at) == exact.offsets.end())
-            found.case_variants.push_back(at);
-    std::erase(found.copies, own_offset);
-    std::erase(found.case_variants, own_offset);
-    return found;
+    figfile::NameCopies named = figfile::find_name_copies(figures_file, current_figure.name);
+    std::erase(named.exact, own_offset);
+    std::erase(named.case_variants, own_offset);
+    return {std::move(named.exact), std::move(named.case_variants),
+            named.end.outcome == Outcome::NotFound};
 }
 
 // Knows the record at offset, and the other records of its name given (or,

@@ -49,8 +49,8 @@ WorldPoint arc_end(const FIG_DETAIL& centre, double r, const FIG_DETAIL& p) {
 
 double arc_radius(std::span<const FIG_DETAIL> r) { return (r[2].x - r[1].x) / 2.0; }
 
-}  // namespace
-
+// A polyline of five records as INSERT's rectangle writes them: a closed,
+// axis-aligned outline from its top-left corner.
 bool is_rectangle(std::span<const FIG_DETAIL> r) {
     if (r.size() != 5 || r[0].type != DETAIL_MOVE) return false;
     for (size_t i = 1; i < 5; ++i)
@@ -60,6 +60,8 @@ bool is_rectangle(std::span<const FIG_DETAIL> r) {
         if (!same_point(outline[i], r[i])) return false;
     return r[0].x != r[2].x && r[0].y != r[2].y;
 }
+
+}  // namespace
 
 std::vector<WorldPoint> handles_of(std::span<const FIG_DETAIL> records, const Element& e) {
     const auto r = records.subspan(static_cast<size_t>(e.first), static_cast<size_t>(e.count));

@@ -28,7 +28,3 @@ std::vector<WorldPoint> handles_of(std::span<const FIG_DETAIL> records, const El
 // radius, an arc end on its centre) or the handle is not one of its.
 std::optional<std::vector<FIG_DETAIL>> moved_handle(std::span<const FIG_DETAIL> records,
                                                     const Element& e, size_t handle, WorldPoint p);
-
-// A polyline of five records as INSERT's rectangle writes them: a closed,
-// axis-aligned outline from its top-left corner.
-bool is_rectangle(std::span<const FIG_DETAIL> element);

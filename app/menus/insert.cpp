@@ -173,7 +173,7 @@ bool pick_angle(double& x, double& y) {
 bool pick_start_and_stop(ShapePreview& shown, double& sx, double& sy, double& ex, double& ey) {
     prompt(ARC_START_PROMPT);
     if (!pick_angle(sx, sy)) return false;
-    shown.set_arc_start(sx, sy, PreviewShape::arc_stop);
+    shown.set_arc_start(sx, sy);
     prompt(ARC_STOP_PROMPT);
     return pick_angle(ex, ey);
 }

@@ -41,12 +41,6 @@ bool snapping() {
     return s.grid || s.point_snap;
 }
 
-bool shown_in_figure_window(int x, int y) {
-    const GWINDOW& w = gwindows[1];
-    return x > w.dev_left && x < w.dev_right && y > w.dev_top && y < w.dev_bottom &&
-           !under_text_window(static_cast<int16_t>(x), static_cast<int16_t>(y));
-}
-
 // The border of a small square about the pixel where a pick at (x, y)
 // lands.
 std::vector<DevicePixel> landing_mark(int16_t x, int16_t y) {
@@ -170,8 +164,8 @@ void ShapePreview::set_arc_centre(double cx, double cy, double r) {
     preview().shape = PreviewShape::arc_start;
 }
 
-void ShapePreview::set_arc_start(double sx, double sy, PreviewShape next) {
+void ShapePreview::set_arc_start(double sx, double sy) {
     preview().start_x = sx;
     preview().start_y = sy;
-    preview().shape = next;
+    preview().shape = PreviewShape::arc_stop;
 }

@@ -26,5 +26,5 @@ public:
     ShapePreview& operator=(const ShapePreview&) = delete;
     // An arc's centre and radius, then its start, once picked.
     void set_arc_centre(double cx, double cy, double r);
-    void set_arc_start(double sx, double sy, PreviewShape next);
+    void set_arc_start(double sx, double sy);
 };

@@ -8,6 +8,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <system_error>
+#include <vector>
+
+#include "figfile.h"
 
 namespace test_support {
 
@@ -106,6 +109,16 @@ void open_named_figure(const char* file, const char* name) {
     std::snprintf(figures_file_name, sizeof figures_file_name, "%s", file);
     std::snprintf(current_figure.name, sizeof current_figure.name, "%s", name);
     ASSERT_EQ(open_figures_file(1), 0);
+}
+
+int stored_elements_of(const char* name) {
+    figfile::File file(std::fopen("plan.fig", "rb"));
+    const figfile::Search found = figfile::find_figure(file.get(), name, figfile::Case::Ignored);
+    if (found.outcome != figfile::Outcome::Found) return -1;
+    std::vector<FIG_DETAIL> slots(static_cast<size_t>(found.header.count));
+    if (figfile::read_details(file.get(), found.offset, found.header, slots) != found.header.count)
+        return -1;
+    return figfile::elements_in_use(slots);
 }
 
 void FilesTest::SetUp() {

@@ -132,6 +132,10 @@ void make_socket(const std::string& path);
 // Names the current figure and opens (or creates) its figures file.
 void open_named_figure(const char* file, const char* name);
 
+// The elements of the first live figure of the name in plan.fig (letters in
+// any case, as a load finds it); -1 when there is none or it cannot be read.
+int stored_elements_of(const char* name);
+
 // A key for c_error's wait on this host: it drops keys typed before it and
 // polls twice before it looks for a new one.
 void answer_error(dev::ScriptedHost& host);
