@@ -9,8 +9,11 @@ size. The two programs run alternately, one of each in turn after a warm-up
 pair, so that both see the same machine; the report gives the median times
 and figtool's time as a multiple of fig2dev's (below 1: figtool is faster).
 Then the bytes of figtool's PNG over those of fig2dev's anti-aliased one
-(-S 4) of the same width, figtool's with no background and on white, and
-figtool's PDF time over its own SVG time.
+(-S 4) of the same width, figtool's with no background and on white,
+figtool's PDF time over its own SVG time, and the time of a small SVG
+written into a folder of 10,000 files over that of one written into a
+folder of a few (linear in the folder, 3.7 on 10,000, where each picture
+listed it).
 
 Usage: export_speed.py FIGED [WM_CLOSE]; figtool is the FIGED's neighbour.
 """
@@ -137,6 +140,24 @@ def picture_width(path, fmt):
     return f"{round(float(match.group(2)) - float(match.group(1)))}pt"
 
 
+def crowded_folder_ratio(figtool, folder):
+    """A 20-shape SVG into a folder of 10,000 files over one into a folder
+    of a few, alternately."""
+    fig = os.path.join(folder, "small.fig")
+    figures_file(fig, figure_shapes(20))
+    crowded = os.path.join(folder, "crowded")
+    os.mkdir(crowded)
+    for i in range(10000):
+        open(os.path.join(crowded, f"f{i}.svg"), "w").close()
+    few = os.path.join(folder, "few")
+    os.mkdir(few)
+    in_crowded, in_few = median_times(
+        [figtool, "export", fig, "BENCH", "-o", os.path.join(crowded, "x.svg")],
+        [figtool, "export", fig, "BENCH", "-o", os.path.join(few, "x.svg")])
+    print(f"{20:>7} {'svg':>6} {in_crowded * 1000:>11.1f} {in_few * 1000:>11.1f} "
+          f"{in_crowded / in_few:>7.2f}  (into 10,000 files over into a few)")
+
+
 def main():
     figtool = os.path.join(os.path.dirname(os.path.abspath(sys.argv[1])), "figtool")
     subprocess.run([os.path.join(ROOT, "scripts", "install-deps.sh"), "--bench"], check=True)
@@ -172,6 +193,7 @@ def main():
                      "--background", background])
                 row.append(os.path.getsize(ours_png))
             sizes.append(row)
+        crowded_folder_ratio(figtool, folder)
     print()
     print(f"{'shapes':>7} {'fig2dev -S 4':>13} {'figtool clear':>14} {'ratio':>6} "
           f"{'on white':>9} {'ratio':>6}   (PNG bytes)")

@@ -1,5 +1,6 @@
 #include "replace_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -21,6 +22,9 @@ namespace {
 
 constexpr std::string_view PART = ".part-";
 constexpr size_t RANDOM_PART = 6;  // the XXXXXX of mkstemp
+// Where the temporary file is tried first: a name mkstemp never gives
+// (its letters are A to Z, a to z and 0 to 9).
+constexpr std::string_view FIRST_PART = "_first";
 
 mode_t new_file_mode() {
     const mode_t mask = umask(0);
@@ -44,17 +48,88 @@ bool is_temporary(std::string_view entry, const std::string& name) {
     return name.empty() ? part > 1 : entry.substr(1, part - 1) == name;
 }
 
+// The names of the temporary files of name in the folder (of any name when
+// it is empty). Read with the system's own calls: the folder is listed for
+// every picture, and the library's directory iterator, with a path built
+// for each entry, costs a short command a tenth of its time.
+std::vector<std::string> temporary_entries(const fs::path& folder, const std::string& name) {
+    std::vector<std::string> found;
+    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (dir == nullptr) return found;
+    while (const dirent* entry = ::readdir(dir))
+        if (is_temporary(entry->d_name, name)) found.emplace_back(entry->d_name);
+    ::closedir(dir);
+    return found;
+}
+
+// Takes the lock of the file just created at path, and whether it is still
+// the file of that name: a writer that found it before the lock was taken
+// may have removed it as abandoned.
+// (Where the file system keeps no locks, the name alone is looked at.)
+bool locked_at(int fd, const std::string& path) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) return false;
+    struct stat opened {
+    }, named{};
+    return ::fstat(fd, &opened) == 0 && ::lstat(path.c_str(), &named) == 0 &&
+           named.st_ino == opened.st_ino && named.st_dev == opened.st_dev;
+}
+
 }  // namespace
+
+namespace {
+
+// The temporary file is first tried at a name of its own, which a killed
+// writer's file is found at again without listing the folder (whose
+// entries may be many); an abandoned file there is removed. Where a live
+// writer holds that name, a name of mkstemp's is taken, after the name's
+// leftovers of any name are removed. The lock is held while the file is
+// written: a next run sees that its writer lives. A file removed as
+// abandoned before its lock was taken is created again.
+int create_temporary(const fs::path& folder, const std::string& name,
+                     ReplaceFile::Leftovers leftovers, std::string& path) {
+    const std::string first = (folder / first_temporary_name(name)).string();
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const int fd =
+            ::open(first.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0 && locked_at(fd, first)) {
+            path = first;
+            return fd;
+        }
+        if (fd >= 0) {
+            ::close(fd);
+            continue;
+        }
+        if (errno != EEXIST) return -1;
+        remove_if_abandoned(first);
+    }
+    if (leftovers == ReplaceFile::Leftovers::AtTheFirstName) remove_leftovers(folder, name);
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        std::string pattern = (folder / temporary_name(name)).string();
+        const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+        if (fd < 0) return -1;
+        if (locked_at(fd, pattern)) {
+            path = pattern;
+            return fd;
+        }
+        ::close(fd);
+    }
+    errno = EBUSY;
+    return -1;
+}
+
+}  // namespace
+
+std::string first_temporary_name(const std::string& name) {
+    return "." + name + std::string(PART) + std::string(FIRST_PART);
+}
 
 std::string temporary_name(const std::string& name) {
     return "." + name + std::string(PART) + std::string(RANDOM_PART, 'X');
 }
 
 void remove_leftovers(const fs::path& folder, const std::string& name) {
-    std::error_code error;
-    for (const fs::directory_entry& entry :
-         fs::directory_iterator(folder.empty() ? fs::path(".") : folder, error))
-        if (is_temporary(entry.path().filename().native(), name)) remove_if_abandoned(entry.path());
+    for (const std::string& entry : temporary_entries(folder, name))
+        remove_if_abandoned(folder / entry);
 }
 
 // A regular file whose lock can be taken: its writer is gone. The name must
@@ -73,16 +148,9 @@ void remove_if_abandoned(const fs::path& path) {
 
 std::map<std::string, std::vector<fs::path>> temporary_files(const fs::path& folder) {
     std::map<std::string, std::vector<fs::path>> found;
-    std::error_code error;
-    for (const fs::directory_entry& entry :
-         fs::directory_iterator(folder.empty() ? fs::path(".") : folder, error)) {
-        const fs::path filename = entry.path().filename();
-        const std::string_view file = filename.native();
-        if (!is_temporary(file, {})) continue;
+    for (const std::string& file : temporary_entries(folder, {}))
         // ".<name>.part-XXXXXX": the name between the dot and the part.
-        found[std::string(file.substr(1, file.size() - 1 - PART.size() - RANDOM_PART))].push_back(
-            entry.path());
-    }
+        found[file.substr(1, file.size() - 1 - PART.size() - RANDOM_PART)].push_back(folder / file);
     return found;
 }
 
@@ -125,12 +193,8 @@ bool ReplaceFile::open(const std::string& target, Leftovers leftovers) {
     const fs::path folder = path.parent_path();
     const std::string name = path.filename().string();
     if (leftovers == Leftovers::Remove) remove_leftovers(folder, name);
-    std::string pattern = (folder / temporary_name(name)).string();
-    const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+    const int fd = create_temporary(folder, name, leftovers, temporary_);
     if (fd < 0) return fail("cannot create a temporary file", errno);
-    temporary_ = pattern;
-    // Held while the file is written: a next run sees that its writer lives.
-    ::flock(fd, LOCK_EX | LOCK_NB);
     stream_ = ::fdopen(fd, "wb");
     if (stream_ == nullptr) {
         const int error = errno;
@@ -167,11 +231,18 @@ bool ReplaceFile::commit(std::optional<mode_t> mode, Sync sync) {
     const mode_t wanted = existed_ ? mode_ : mode.value_or(new_file_mode());
     if (::fchmod(fd, wanted) != 0) return fail("cannot keep the file's mode", errno);
     if (sync == Sync::Yes && durable_sync(fd) != 0) return fail("cannot sync", errno);
+    // The lock stays, on a second descriptor of the file, until the file
+    // has its name: a writer that found it between the close and the
+    // rename would take it for abandoned and remove it.
+    const int held = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
     const int closed = std::fclose(stream_);
     stream_ = nullptr;
-    if (closed != 0) return fail("write error", errno);
-    if (std::rename(temporary_.c_str(), target_.c_str()) != 0)
-        return fail("cannot replace the file", errno);
+    const int close_error = errno;
+    const bool renamed = closed == 0 && std::rename(temporary_.c_str(), target_.c_str()) == 0;
+    const int rename_error = errno;
+    if (held >= 0) ::close(held);
+    if (closed != 0) return fail("write error", close_error);
+    if (!renamed) return fail("cannot replace the file", rename_error);
     temporary_.clear();
     if (sync == Sync::Yes) sync_folder(fs::path(target_).parent_path());
     return true;

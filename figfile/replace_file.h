@@ -9,9 +9,10 @@
 // written is refused, and a symbolic link is followed, so that the link
 // stays and its target is replaced.
 //
-// The temporary file, ".<name>.part-XXXXXX", is locked while it is written;
-// one left by a process that was killed (its lock is gone) is removed by the
-// next replacement of the same file.
+// The temporary file, ".<name>.part-_first" (or ".<name>.part-XXXXXX" when
+// another writer holds that name), is locked while it is written; one left
+// by a process that was killed (its lock is gone) is removed by the next
+// replacement of the same file.
 #pragma once
 
 #include <sys/types.h>
@@ -33,10 +34,12 @@ public:
     ReplaceFile& operator=(const ReplaceFile&) = delete;
     ~ReplaceFile();
 
-    // Whether open first removes the leftovers of the target's name (the
-    // folder is listed for them), or its caller has done so for a whole
-    // run of files already.
-    enum class Leftovers { Remove, RemovedAlready };
+    // Where open looks for the leftovers of the target's name: in the
+    // whole folder, listed (for a figures file, whose leftover copy may be
+    // large), or at the first name a temporary file is tried at (for a
+    // picture, whose cost then stays the same however many files the
+    // folder holds; a writer that finds that name held lists the folder).
+    enum class Leftovers { Remove, AtTheFirstName };
     // Checks the target and creates the temporary file beside it. False on
     // failure, with error() telling why.
     bool open(const std::string& target, Leftovers leftovers = Leftovers::Remove);
@@ -79,5 +82,7 @@ void remove_if_abandoned(const std::filesystem::path& path);
 // The name of a temporary file of a replacement of name (whose last six
 // characters mkstemp fills in).
 std::string temporary_name(const std::string& name);
+// The name a replacement of name tries first for its temporary file.
+std::string first_temporary_name(const std::string& name);
 
 }  // namespace figfile

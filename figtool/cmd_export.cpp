@@ -49,9 +49,6 @@ struct Exporter {
     int width = 0;  // of the picture, in its own units; 0: the default
     double margin = DEFAULT_MARGIN;
     FigureWindow window = editor_figure_window();  // for --view and --pixel
-    // Each picture looks for leftovers of a killed run, unless --all has
-    // removed those of every picture it writes, listing the folder once.
-    figfile::ReplaceFile::Leftovers leftovers = figfile::ReplaceFile::Leftovers::Remove;
 
     void warn_left_out(const Figure& f, const std::vector<LeftOut>& left_out) const {
         for (const LeftOut& l : left_out) {
@@ -75,7 +72,7 @@ struct Exporter {
         }
         const std::vector<uint8_t> pixels = figure_window_pixels(window, f.header, elements);
         std::string error;
-        if (write_pixels_png(out, window, pixels, o.dpi, error, leftovers)) return EXIT_OK;
+        if (write_pixels_png(out, window, pixels, o.dpi, error)) return EXIT_OK;
         if (!standard_output_failed(out)) report(out, error);
         return EXIT_TROUBLE;
     }
@@ -102,7 +99,7 @@ struct Exporter {
         }
         std::string error;
         picture.title = std::string(f.header.name, strnlen(f.header.name, sizeof f.header.name));
-        if (write_picture(out, format, *frame, shapes, picture, error, leftovers)) return EXIT_OK;
+        if (write_picture(out, format, *frame, shapes, picture, error)) return EXIT_OK;
         if (!standard_output_failed(out)) report(out, error);
         return EXIT_TROUBLE;
     }
@@ -127,7 +124,6 @@ int export_all(Exporter& exporter, FILE* file, Format format) {
         return EXIT_TROUBLE;
     }
     const auto leftovers = figfile::temporary_files(exporter.o.all);
-    exporter.leftovers = figfile::ReplaceFile::Leftovers::RemovedAlready;
     PictureNames names;
     int status = EXIT_OK;
     const int walked = visit_live_figures(file, exporter.path, [&](const Figure& f) {

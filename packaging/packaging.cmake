@@ -85,9 +85,25 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# figtool loads cairo when it draws a PNG, which dpkg-shlibdeps cannot see.
+# The libraries the programs load when a picture first needs them (libpng
+# for a PNG, zlib for a PDF, cairo for figtool's drawn PNG), which
+# dpkg-shlibdeps cannot see: the packages that hold them here, or their
+# usual names.
+function(figed_loaded_library_package soname usual out)
+  execute_process(COMMAND dpkg-query -S "*/${soname}" OUTPUT_VARIABLE owners
+                  RESULT_VARIABLE failed ERROR_QUIET)
+  set(package ${usual})
+  if(NOT failed AND owners MATCHES "^([^:, ]+)")
+    set(package ${CMAKE_MATCH_1})
+  endif()
+  set(${out} ${package} PARENT_SCOPE)
+endfunction()
+figed_loaded_library_package(libpng16.so.16 libpng16-16 png_package)
+figed_loaded_library_package(libz.so.1 zlib1g zlib_package)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "${png_package}, ${zlib_package}")
 if(FIGED_HAS_FIGTOOL)
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS libcairo2)
+  figed_loaded_library_package(libcairo.so.2 libcairo2 cairo_package)
+  string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", ${cairo_package}")
 endif()
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)

@@ -25,11 +25,12 @@ namespace {
 
 // Where a picture goes: a file replaced whole, or standard output ("-").
 // The picture is made in memory first and given whole, so that a file gets
-// it in one write and a failure says why.
+// it in one write and a failure says why. A killed writer's leftover is
+// looked for where it would be, not in the whole folder: a picture costs the
+// same in a folder of many files.
 class Destination {
 public:
-    Destination(const std::string& path, AtomicFile::Leftovers leftovers)
-        : path_(path), leftovers_(leftovers) {}
+    explicit Destination(const std::string& path) : path_(path) {}
     bool commit(std::string_view bytes, std::string& error) {
         if (path_ == "-") {
             // figtool gives the reason when it closes standard output.
@@ -40,7 +41,7 @@ public:
             return false;
         }
         AtomicFile file;
-        if (file.open(path_, leftovers_) && file.write(bytes) &&
+        if (file.open(path_, AtomicFile::Leftovers::AtTheFirstName) && file.write(bytes) &&
             file.commit(std::nullopt, AtomicFile::Sync::No))
             return true;
         error = file.error();
@@ -49,7 +50,6 @@ public:
 
 private:
     std::string path_;
-    AtomicFile::Leftovers leftovers_;
 };
 
 // A PNG of the image, made in memory.
@@ -284,9 +284,8 @@ std::optional<Colour> parse_colour(std::string_view text) {
 }
 
 bool write_picture(const std::string& path, Format format, const Frame& frame,
-                   const std::vector<Shape>& shapes, const Picture& picture, std::string& error,
-                   AtomicFile::Leftovers leftovers) {
-    Destination out(path, leftovers);
+                   const std::vector<Shape>& shapes, const Picture& picture, std::string& error) {
+    Destination out(path);
     const Style& style = picture.style;
     const std::vector<Element> elements = picture_elements(shapes, frame, stroke_reach(style));
     std::string text;
@@ -299,17 +298,14 @@ bool write_picture(const std::string& path, Format format, const Frame& frame,
         svg_text(text, elements, frame, style, picture.title);
     else if (format == Format::EPS)
         eps_text(text, elements, frame, style, picture.title);
-    else if (!pdf_text(text, elements, frame, style, picture.title)) {
-        error = "cannot compress the picture";
+    else if (!pdf_text(text, elements, frame, style, picture.title, error))
         return false;
-    }
     return out.commit(text, error);
 }
 
 bool write_pixels_png(const std::string& path, const FigureWindow& window,
-                      const std::vector<uint8_t>& pixels, double dpi, std::string& error,
-                      AtomicFile::Leftovers leftovers) {
-    Destination out(path, leftovers);
+                      const std::vector<uint8_t>& pixels, double dpi, std::string& error) {
+    Destination out(path);
     pictures::PaletteImage image{window.width(), window.height(), pixels, {}};
     const int colours = dev::mode_geometry(window.mode).colours;
     for (int i = 0; i < colours; ++i)

@@ -49,12 +49,8 @@ struct Picture {
 // Draws the shapes into a picture of the format at path ("-": standard
 // output); false with error set when it could not be written (an existing
 // file is then left as it was).
-// leftovers: whether the leftover temporary files of a killed run are
-// looked for first, or were removed for the whole folder already.
-bool write_picture(
-    const std::string& path, Format format, const Frame& frame, const std::vector<Shape>& shapes,
-    const Picture& picture, std::string& error,
-    figfile::ReplaceFile::Leftovers leftovers = figfile::ReplaceFile::Leftovers::Remove);
+bool write_picture(const std::string& path, Format format, const Frame& frame,
+                   const std::vector<Shape>& shapes, const Picture& picture, std::string& error);
 
 // The radius of a single point's dot: half the line, and at least 1, so
 // that a point shows.
@@ -64,9 +60,7 @@ double stroke_reach(const Style& style);
 
 // Writes the figure window's palette indices (row by row) as a palette PNG
 // in the colours of the window's video mode, at path ("-": standard output).
-bool write_pixels_png(
-    const std::string& path, const FigureWindow& window, const std::vector<uint8_t>& pixels,
-    double dpi, std::string& error,
-    figfile::ReplaceFile::Leftovers leftovers = figfile::ReplaceFile::Leftovers::Remove);
+bool write_pixels_png(const std::string& path, const FigureWindow& window,
+                      const std::vector<uint8_t>& pixels, double dpi, std::string& error);
 
 }  // namespace figtool

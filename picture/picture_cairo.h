@@ -43,23 +43,18 @@ struct CairoCalls {
     decltype(&::cairo_scale) scale;
 };
 
-// The library while it is held. It stays mapped once loaded (a second
-// load in the same run costs nothing).
+// The library, loaded by the first picture that asks for it; it stays
+// mapped for the rest of the run (a second load costs nothing).
 class Cairo {
 public:
-    Cairo() = default;
-    Cairo(const Cairo&) = delete;
-    Cairo& operator=(const Cairo&) = delete;
-    ~Cairo();
-
     // false, with error set, when the library or one of its functions
     // cannot be found.
     bool load(std::string& error);
-    const CairoCalls& calls() const { return calls_; }
+    // Once loaded.
+    const CairoCalls& calls() const { return *calls_; }
 
 private:
-    void* handle_ = nullptr;
-    CairoCalls calls_{};
+    const CairoCalls* calls_ = nullptr;
 };
 
 }  // namespace figtool

@@ -10,6 +10,7 @@
 #include <numbers>
 #include <string_view>
 
+#include "dynload.h"
 #include "picture.h"
 #include "picture_text.h"
 
@@ -122,12 +123,47 @@ struct Objects {
     }
 };
 
+// The zlib calls of a PDF's stream, typed by zlib's own declarations.
+struct ZlibCalls {
+    decltype(&::deflateInit_) deflate_init;
+    decltype(&::deflate) deflate;
+    decltype(&::deflateEnd) deflate_end;
+};
+
+using LoadedZlib = dynload::Loaded<ZlibCalls>;
+
+// zlib's name for the dynamic linker: its interface has kept it since 1.0.
+constexpr const char* ZLIB_LIBRARY = "libz.so.1";
+
+void take_zlib(void* library, ZlibCalls& c, std::string& missing) {
+    dynload::find(library, "deflateInit_", c.deflate_init, missing);
+    dynload::find(library, "deflate", c.deflate, missing);
+    dynload::find(library, "deflateEnd", c.deflate_end, missing);
+}
+
+// zlib, loaded by the first PDF of the run (and kept for the others).
+const LoadedZlib& zlib_library() {
+    static const LoadedZlib loaded = dynload::load<ZlibCalls>(
+        ZLIB_LIBRARY, "cannot write a PDF without zlib", "cannot write a PDF", take_zlib);
+    return loaded;
+}
+
 // The text as a zlib stream onto the end of out, at zlib's fastest level:
 // the operators of a figure repeat so much that it gives under half their
 // size; the default level takes four times as long for a tenth less.
-bool append_deflated(std::string& out, std::string_view text) {
+bool append_deflated(std::string& out, std::string_view text, std::string& error) {
+    const LoadedZlib& zlib = zlib_library();
+    if (!zlib.error.empty()) {
+        error = zlib.error;
+        return false;
+    }
+    const ZlibCalls& calls = zlib.calls;
+    constexpr const char* FAILED = "cannot compress the picture";
     z_stream z{};
-    if (deflateInit(&z, 1) != Z_OK) return false;
+    if (calls.deflate_init(&z, 1, ZLIB_VERSION, static_cast<int>(sizeof z)) != Z_OK) {
+        error = FAILED;
+        return false;
+    }
     z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
     z.avail_in = static_cast<uInt>(text.size());
     // About what it takes, grown when it is not enough: room for the
@@ -138,12 +174,13 @@ bool append_deflated(std::string& out, std::string_view text) {
     for (;;) {
         z.next_out = reinterpret_cast<Bytef*>(out.data() + start + z.total_out);
         z.avail_out = static_cast<uInt>(out.size() - start - z.total_out);
-        status = deflate(&z, Z_FINISH);
+        status = calls.deflate(&z, Z_FINISH);
         if (status != Z_OK && status != Z_BUF_ERROR) break;
         out.resize(start + 2 * (out.size() - start));
     }
     out.resize(start + (status == Z_STREAM_END ? z.total_out : 0));
-    deflateEnd(&z);
+    calls.deflate_end(&z);
+    if (status != Z_STREAM_END) error = FAILED;
     return status == Z_STREAM_END;
 }
 
@@ -227,7 +264,7 @@ std::string pdf_string(std::string_view name) {
 }
 
 bool pdf_text(std::string& out, const std::vector<Element>& elements, const Frame& frame,
-              const Style& style, std::string_view title) {
+              const Style& style, std::string_view title, std::string& error) {
     std::string content;
     // About what an element takes: most are curves of four pieces.
     content.reserve(256 + 160 * elements.size());
@@ -255,7 +292,7 @@ bool pdf_text(std::string& out, const std::vector<Element>& elements, const Fram
     // The stream's length, known once it is written, is an object of its own.
     out += "<< /Length 6 0 R /Filter /FlateDecode >>\nstream\n";
     const size_t stream_start = out.size();
-    if (!append_deflated(out, content)) return false;
+    if (!append_deflated(out, content, error)) return false;
     const size_t stream_length = out.size() - stream_start;
     out += "\nendstream\nendobj\n";
     std::string info = "<<";

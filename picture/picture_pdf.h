@@ -13,10 +13,10 @@ namespace figtool {
 
 struct Style;
 
-// The whole file into `out`; false when the stream could not be
-// compressed.
+// The whole file into `out`; false, with error set, when the stream could
+// not be compressed (zlib is loaded by the first PDF).
 bool pdf_text(std::string& out, const std::vector<Element>& elements, const Frame& frame,
-              const Style& style, std::string_view title);
+              const Style& style, std::string_view title, std::string& error);
 
 // The page's drawing, uncompressed: the operators of the content stream.
 void pdf_content(std::string& out, const std::vector<Element>& elements, const Frame& frame,

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "dynload.h"
 #include "frame_convert.h"
 
 namespace pictures {
@@ -30,59 +31,127 @@ struct Rows {
     double dpi = 0.0;
 };
 
+// The libpng calls the writer makes, typed by libpng's own declarations.
+struct PngCalls {
+    decltype(&::png_create_write_struct) create_write_struct;
+    decltype(&::png_create_info_struct) create_info_struct;
+    decltype(&::png_destroy_write_struct) destroy_write_struct;
+    decltype(&::png_set_longjmp_fn) set_longjmp_fn;
+    decltype(&::png_longjmp) longjmp;
+    decltype(&::png_get_error_ptr) get_error_ptr;
+    decltype(&::png_init_io) init_io;
+    decltype(&::png_set_IHDR) set_IHDR;
+    decltype(&::png_set_compression_level) set_compression_level;
+    decltype(&::png_set_PLTE) set_PLTE;
+    decltype(&::png_set_tRNS) set_tRNS;
+    decltype(&::png_set_filter) set_filter;
+    decltype(&::png_set_pHYs) set_pHYs;
+    decltype(&::png_write_info) write_info;
+    decltype(&::png_set_packing) set_packing;
+    decltype(&::png_write_image) write_image;
+    decltype(&::png_write_end) write_end;
+};
+
+#define PNG_TEXT(n) #n
+#define PNG_NUMBER(n) PNG_TEXT(n)
+// The library the headers are of, as the dynamic linker knows it.
+constexpr const char* PNG_LIBRARY =
+    "libpng" PNG_NUMBER(PNG_LIBPNG_VER_DLLNUM) ".so." PNG_NUMBER(PNG_LIBPNG_VER_SONUM);
+
+using LoadedPng = dynload::Loaded<PngCalls>;
+
+void take_png(void* library, PngCalls& c, std::string& missing) {
+    dynload::find(library, "png_create_write_struct", c.create_write_struct, missing);
+    dynload::find(library, "png_create_info_struct", c.create_info_struct, missing);
+    dynload::find(library, "png_destroy_write_struct", c.destroy_write_struct, missing);
+    dynload::find(library, "png_set_longjmp_fn", c.set_longjmp_fn, missing);
+    dynload::find(library, "png_longjmp", c.longjmp, missing);
+    dynload::find(library, "png_get_error_ptr", c.get_error_ptr, missing);
+    dynload::find(library, "png_init_io", c.init_io, missing);
+    dynload::find(library, "png_set_IHDR", c.set_IHDR, missing);
+    dynload::find(library, "png_set_compression_level", c.set_compression_level, missing);
+    dynload::find(library, "png_set_PLTE", c.set_PLTE, missing);
+    dynload::find(library, "png_set_tRNS", c.set_tRNS, missing);
+    dynload::find(library, "png_set_filter", c.set_filter, missing);
+    dynload::find(library, "png_set_pHYs", c.set_pHYs, missing);
+    dynload::find(library, "png_write_info", c.write_info, missing);
+    dynload::find(library, "png_set_packing", c.set_packing, missing);
+    dynload::find(library, "png_write_image", c.write_image, missing);
+    dynload::find(library, "png_write_end", c.write_end, missing);
+}
+
+// libpng, loaded by the first PNG of the run (and kept for the others).
+const LoadedPng& png_library() {
+    static const LoadedPng loaded = dynload::load<PngCalls>(
+        PNG_LIBRARY, "cannot write a PNG without libpng", "cannot write a PNG", take_png);
+    return loaded;
+}
+
+// What libpng's error handler reaches: the calls, and room for the message.
+struct Failure {
+    const PngCalls& calls;
+    std::array<char, 200> message{};
+};
+
 void keep_message(png_structp png, png_const_charp message) {
-    auto* error = static_cast<std::array<char, 200>*>(png_get_error_ptr(png));
-    std::snprintf(error->data(), error->size(), "%s", message);
-    png_longjmp(png, 1);
+    auto* failure = static_cast<Failure*>(png_library().calls.get_error_ptr(png));
+    std::snprintf(failure->message.data(), failure->message.size(), "%s", message);
+    failure->calls.longjmp(png, 1);
 }
 
 void no_warning(png_structp, png_const_charp) {}
 
 // libpng reports its errors by a long jump: nothing here has a destructor.
-bool write_rows(FILE* out, const Rows& r, std::array<char, 200>& error) {
+bool write_rows(FILE* out, const Rows& r, Failure& failure) {
+    const PngCalls& calls = failure.calls;
     png_structp png =
-        png_create_write_struct(PNG_LIBPNG_VER_STRING, &error, keep_message, no_warning);
+        calls.create_write_struct(PNG_LIBPNG_VER_STRING, &failure, keep_message, no_warning);
     if (png == nullptr) return false;
-    png_infop info = png_create_info_struct(png);
-    if (info == nullptr || setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
+    png_infop info = calls.create_info_struct(png);
+    if (info == nullptr || setjmp(*calls.set_longjmp_fn(png, std::longjmp, sizeof(std::jmp_buf)))) {
+        calls.destroy_write_struct(&png, &info);
         return false;
     }
-    png_init_io(png, out);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(r.width), static_cast<png_uint_32>(r.height),
-                 r.bit_depth, r.colour_type, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
+    calls.init_io(png, out);
+    calls.set_IHDR(png, info, static_cast<png_uint_32>(r.width), static_cast<png_uint_32>(r.height),
+                  r.bit_depth, r.colour_type, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                  PNG_FILTER_TYPE_DEFAULT);
     // zlib's default level: on a picture of lines, a third of the best
     // level's time for one or two per cent more bytes.
-    png_set_compression_level(png, 6);
+    calls.set_compression_level(png, 6);
     if (r.palette != nullptr) {
-        png_set_PLTE(png, info, r.palette, r.palette_size);
-        if (r.alpha_count > 0) png_set_tRNS(png, info, r.alphas, r.alpha_count, nullptr);
+        calls.set_PLTE(png, info, r.palette, r.palette_size);
+        if (r.alpha_count > 0) calls.set_tRNS(png, info, r.alphas, r.alpha_count, nullptr);
     }
     // Indices and packed samples compress best unfiltered; bytes of grey,
     // colour and alpha with the filter libpng finds best for each row.
-    png_set_filter(png, PNG_FILTER_TYPE_BASE,
-                   r.palette != nullptr || r.bit_depth < 8 ? PNG_FILTER_NONE : PNG_ALL_FILTERS);
+    calls.set_filter(png, PNG_FILTER_TYPE_BASE,
+                    r.palette != nullptr || r.bit_depth < 8 ? PNG_FILTER_NONE : PNG_ALL_FILTERS);
     if (r.dpi > 0) {
         const auto per_metre = static_cast<png_uint_32>(std::lround(r.dpi / 0.0254));
-        png_set_pHYs(png, info, per_metre, per_metre, PNG_RESOLUTION_METER);
+        calls.set_pHYs(png, info, per_metre, per_metre, PNG_RESOLUTION_METER);
     }
-    png_write_info(png, info);
-    if (r.bit_depth < 8) png_set_packing(png);
-    png_write_image(png, const_cast<png_bytepp>(r.rows));
-    png_write_end(png, info);
-    png_destroy_write_struct(&png, &info);
+    calls.write_info(png, info);
+    if (r.bit_depth < 8) calls.set_packing(png);
+    calls.write_image(png, const_cast<png_bytepp>(r.rows));
+    calls.write_end(png, info);
+    calls.destroy_write_struct(&png, &info);
     return true;
 }
 
 bool write(FILE* out, Rows rows, const std::vector<const uint8_t*>& row_starts,
            std::string& error) {
     rows.rows = row_starts.data();
-    std::array<char, 200> message{};
-    if (write_rows(out, rows, message) && std::fflush(out) == 0 && !std::ferror(out)) return true;
-    error = std::ferror(out) || message[0] == '\0'
+    const LoadedPng& library = png_library();
+    if (!library.error.empty()) {
+        error = library.error;
+        return false;
+    }
+    Failure failure{library.calls};
+    if (write_rows(out, rows, failure) && std::fflush(out) == 0 && !std::ferror(out)) return true;
+    error = std::ferror(out) || failure.message[0] == '\0'
                 ? "write error"
-                : std::string("cannot write the PNG: ") + message.data();
+                : std::string("cannot write the PNG: ") + failure.message.data();
     return false;
 }
 

@@ -1,13 +1,17 @@
 // A file replaced whole: the replacement keeps the file's owner, group and
 // mode, and the temporary file of a writer still at work is never taken
 // for one left by a writer that is gone.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "editor_support.h"
@@ -25,9 +29,10 @@ std::vector<fs::path> temporaries() {
     return found;
 }
 
-bool replace_with(const std::string& text) {
+bool replace_with(const std::string& text,
+                  figfile::ReplaceFile::Leftovers leftovers = figfile::ReplaceFile::Leftovers::Remove) {
     figfile::ReplaceFile replacement;
-    if (!replacement.open("plan.fig")) return false;
+    if (!replacement.open("plan.fig", leftovers)) return false;
     std::fputs(text.c_str(), replacement.stream());
     return replacement.commit();
 }
@@ -89,5 +94,62 @@ TEST_F(ReplaceFileTest, OnlyATemporaryFileWhoseWriterIsGoneIsRemoved) {
     std::fputs("first", first.stream());
     EXPECT_TRUE(first.commit()) << first.error();
     EXPECT_EQ(text_of("plan.fig"), "first");
+    EXPECT_TRUE(temporaries().empty());
+}
+
+// A killed writer's file at the first name is removed by the next
+// replacement, listing the folder or not. Where a live writer holds that
+// name, the replacement takes a name of its own and leaves the live one be;
+// only then does a picture's replacement list the folder, so that the
+// name's other leftovers go too.
+TEST_F(ReplaceFileTest, ALeftoverAtTheFirstNameGoesAndAHeldOneStays) {
+    using Leftovers = figfile::ReplaceFile::Leftovers;
+    const std::string first = figfile::first_temporary_name("plan.fig");
+    for (const Leftovers leftovers : {Leftovers::Remove, Leftovers::AtTheFirstName}) {
+        SCOPED_TRACE(leftovers == Leftovers::Remove ? "listed" : "at the first name");
+        std::ofstream("plan.fig") << "old";
+        std::ofstream(first) << "left by a writer that was killed";
+        ASSERT_TRUE(replace_with("second", leftovers));
+        EXPECT_EQ(text_of("plan.fig"), "second");
+        EXPECT_TRUE(temporaries().empty());
+
+        std::ofstream(first) << "a writer at work";
+        std::ofstream(".plan.fig.part-AbCdEf") << "left by a writer that was killed";
+        const int held = ::open(first.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_EQ(::flock(held, LOCK_EX), 0);
+        ASSERT_TRUE(replace_with("third", leftovers));
+        ::close(held);
+        EXPECT_EQ(text_of("plan.fig"), "third");
+        EXPECT_EQ(temporaries(), std::vector<fs::path>{first});
+        fs::remove(first);
+    }
+}
+
+// Writers that race to replace one file all succeed, whichever finds
+// another's temporary file before its lock is taken: none is removed as
+// abandoned while its writer lives, and none is left behind.
+TEST_F(ReplaceFileTest, WritersThatRaceAllReplaceTheFile) {
+    std::ofstream("plan.fig") << "old";
+    constexpr int WRITERS = 8, ROUNDS = 150;
+    std::mutex failures_lock;
+    std::vector<std::string> failures;
+    std::vector<std::thread> writers;
+    for (int w = 0; w < WRITERS; ++w)
+        writers.emplace_back([&, w] {
+            for (int round = 0; round < ROUNDS; ++round) {
+                figfile::ReplaceFile replacement;
+                const std::string text = "writer " + std::to_string(w);
+                if (!replacement.open("plan.fig",
+                                      figfile::ReplaceFile::Leftovers::AtTheFirstName) ||
+                    !replacement.write(text) ||
+                    !replacement.commit(std::nullopt, figfile::ReplaceFile::Sync::No)) {
+                    const std::lock_guard<std::mutex> hold(failures_lock);
+                    failures.push_back(replacement.error());
+                }
+            }
+        });
+    for (std::thread& writer : writers) writer.join();
+    EXPECT_TRUE(failures.empty()) << failures.size() << " failed, the first: " << failures[0];
+    EXPECT_TRUE(text_of("plan.fig").starts_with("writer ")) << text_of("plan.fig");
     EXPECT_TRUE(temporaries().empty());
 }

@@ -7,7 +7,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <zlib.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -473,23 +472,23 @@ namespace {
 
 // ---- what each command maps ----------------------------------------------------------------
 
-// figtool maps cairo only to draw the pixels of a PNG: the text commands,
-// the text pictures and the editor's own pixels start without it (and
-// without the libraries it brings).
-TEST_F(ExportTest, OnlyDrawnPngsLoadCairo) {
+// figtool maps each picture library only when a picture needs it: cairo to
+// draw the pixels of a PNG, libpng to write a PNG, zlib to compress a PDF
+// (and for libpng). The text commands and pictures start without them.
+TEST_F(ExportTest, EachPictureLoadsOnlyTheLibrariesItUses) {
     write_figures_file("f.fig", {{"F", line_figure(), 0, -1, 1.0f}});
     struct Case {
         std::vector<std::string> args;
-        bool cairo;
+        bool cairo, png, zlib;
     };
     const Case cases[] = {
-        {{"list", "f.fig"}, false},
-        {{"check", "f.fig"}, false},
-        {{"export", "f.fig", "F", "-o", "f.svg"}, false},
-        {{"export", "f.fig", "F", "-o", "f.eps"}, false},
-        {{"export", "f.fig", "F", "-o", "f.pdf"}, false},
-        {{"export", "f.fig", "F", "-o", "p.png", "--pixel"}, false},
-        {{"export", "f.fig", "F", "-o", "f.png"}, true},
+        {{"list", "f.fig"}, false, false, false},
+        {{"check", "f.fig"}, false, false, false},
+        {{"export", "f.fig", "F", "-o", "f.svg"}, false, false, false},
+        {{"export", "f.fig", "F", "-o", "f.eps"}, false, false, false},
+        {{"export", "f.fig", "F", "-o", "f.pdf"}, false, false, true},
+        {{"export", "f.fig", "F", "-o", "p.png", "--pixel"}, false, true, true},
+        {{"export", "f.fig", "F", "-o", "f.png"}, true, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.back());
@@ -498,6 +497,8 @@ TEST_F(ExportTest, OnlyDrawnPngsLoadCairo) {
         ASSERT_EQ(run.status, 0) << run.err;
         ASSERT_NE(run.err.find("file=libc.so.6"), std::string::npos) << "the loader's report";
         EXPECT_EQ(run.err.find("file=libcairo.so.2") != std::string::npos, c.cairo);
+        EXPECT_EQ(run.err.find("file=libpng16.so.16") != std::string::npos, c.png);
+        EXPECT_EQ(run.err.find("file=libz.so.1") != std::string::npos, c.zlib);
         // The C++ runtime is linked in (a sanitizer's runtime brings its own).
         if (run.err.find("file=libasan") == std::string::npos) {
             EXPECT_EQ(run.err.find("file=libstdc++"), std::string::npos);
@@ -505,30 +506,62 @@ TEST_F(ExportTest, OnlyDrawnPngsLoadCairo) {
     }
 }
 
-// Without a cairo that draws, a PNG is a failure said on standard error,
-// and the picture that was there stays; the text pictures need no cairo.
-// A library that is no cairo stands in for it, found first by the loader.
-TEST_F(ExportTest, PngWithoutCairoFailsAndKeepsTheOldPicture) {
+// Without a library a picture loads, that picture is a failure said on
+// standard error, and the picture that was there stays; the pictures that
+// need it not are written. A library that is none of them (expat) stands
+// in for it, found first by the loader.
+TEST_F(ExportTest, APictureWithoutItsLibraryFailsAndKeepsTheOldPicture) {
     write_figures_file("f.fig", {{"F", line_figure(), 0, -1, 1.0f}});
-    Dl_info zlib{};
-    ASSERT_NE(dladdr(reinterpret_cast<void*>(&zlibVersion), &zlib), 0);
-    ASSERT_NE(zlib.dli_fname, nullptr);
-    std::filesystem::create_directory("libs");
-    std::filesystem::copy_file(zlib.dli_fname, "libs/libcairo.so.2");
-    const std::string no_cairo =
-        "export LD_LIBRARY_PATH='" + std::filesystem::absolute("libs").string() + "';";
-    put_bytes("keep.png", {'o', 'l', 'd'});
-    const Outcome png = run_figtool({"export", "f.fig", "F", "-o", "keep.png"}, no_cairo);
-    EXPECT_EQ(png.status, 2);
-    EXPECT_NE(png.err.find("cannot draw a PNG"), std::string::npos) << png.err;
-    EXPECT_EQ(file_bytes("keep.png"), (std::vector<uint8_t>{'o', 'l', 'd'}));
-    for (const char* out : {"f.svg", "f.eps", "f.pdf"}) {
-        SCOPED_TRACE(out);
-        const Outcome text = run_figtool({"export", "f.fig", "F", "-o", out}, no_cairo);
-        EXPECT_EQ(text.status, 0) << text.err;
+    Dl_info expat{};
+    ASSERT_NE(dladdr(reinterpret_cast<void*>(&XML_ParserCreate), &expat), 0);
+    ASSERT_NE(expat.dli_fname, nullptr);
+    struct Failing {
+        std::vector<std::string> args;  // after the file and the figure
+        const char* said;
+    };
+    struct Case {
+        const char* library;
+        std::vector<Failing> failing;
+        std::vector<std::vector<std::string>> written;
+    };
+    const std::vector<Case> cases = {
+        {"libcairo.so.2",
+         {{{"-o", "keep.png"}, "cannot draw a PNG"}},
+         {{"-o", "f.svg"}, {"-o", "f.eps"}, {"-o", "f.pdf"}, {"-o", "p.png", "--pixel"}}},
+        {"libpng16.so.16",
+         {{{"-o", "keep.png", "--pixel"}, "cannot write a PNG: libpng16.so.16 has no png_"},
+          {{"-o", "keep.png"}, "cannot draw a PNG"}},
+         {{"-o", "f.svg"}, {"-o", "f.eps"}, {"-o", "f.pdf"}}},
+        {"libz.so.1",
+         {{{"-o", "keep.pdf"}, "cannot write a PDF: libz.so.1 has no deflate"},
+          {{"-o", "keep.png", "--pixel"}, "cannot write a PNG without libpng"}},
+         {{"-o", "f.svg"}, {"-o", "f.eps"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.library);
+        std::filesystem::remove_all("libs");
+        std::filesystem::create_directory("libs");
+        std::filesystem::copy_file(expat.dli_fname, std::string("libs/") + c.library);
+        const std::string stand_in =
+            "export LD_LIBRARY_PATH='" + std::filesystem::absolute("libs").string() + "';";
+        for (const Failing& f : c.failing) {
+            SCOPED_TRACE(f.args.back());
+            std::vector<std::string> args = {"export", "f.fig", "F"};
+            args.insert(args.end(), f.args.begin(), f.args.end());
+            put_bytes(f.args[1], {'o', 'l', 'd'});
+            const Outcome run = run_figtool(args, stand_in);
+            EXPECT_EQ(run.status, 2);
+            EXPECT_NE(run.err.find(f.said), std::string::npos) << run.err;
+            EXPECT_EQ(file_bytes(f.args[1]), (std::vector<uint8_t>{'o', 'l', 'd'}));
+        }
+        for (const std::vector<std::string>& w : c.written) {
+            SCOPED_TRACE(w.back());
+            std::vector<std::string> args = {"export", "f.fig", "F"};
+            args.insert(args.end(), w.begin(), w.end());
+            const Outcome run = run_figtool(args, stand_in);
+            EXPECT_EQ(run.status, 0) << run.err;
+        }
     }
-    const Outcome pixel = run_figtool({"export", "f.fig", "F", "-o", "p.png", "--pixel"}, no_cairo);
-    EXPECT_EQ(pixel.status, 0) << "the editor's pixels need no cairo: " << pixel.err;
 }
 
 }  // namespace

@@ -70,10 +70,14 @@ class DebTest(unittest.TestCase):
         self.assertEqual((fields["Package"], fields["Version"], fields["Section"]),
                          ("figed", ARGS.version, "graphics"))
         depends = {d.split()[0] for d in fields["Depends"].split(", ")}
-        # Computed from the programs' libraries, named as Debian names them.
+        # Computed from the programs' libraries, named as Debian names them,
+        # with the packages of the libraries loaded on first use.
         wanted = {"libc6", "libstdc++6", "libsdl2-2.0-0"}
-        if ARGS.figtool:
-            wanted.add("libcairo2")
+        loaded = ["libpng16.so.16", "libz.so.1"] + (["libcairo.so.2"] if ARGS.figtool else [])
+        for soname in loaded:
+            owner = subprocess.run(["dpkg-query", "-S", "*/" + soname], capture_output=True,
+                                   text=True, check=True).stdout
+            wanted.add(owner.split(":")[0])
         self.assertLessEqual(wanted, depends)
 
     def test_passes_lintian_without_errors(self):
