@@ -40,7 +40,8 @@ public:
     void problem(int64_t offset, std::string_view message) { problems_.add(offset, message); }
 
     // The elements in use of a live figure, and its header's numbers.
-    void check_figure(int64_t offset, const FIG_HEADER& h, const std::vector<FIG_DETAIL>& slots) {
+    void check_figure(int64_t offset, const FIG_HEADER& h, const LiveNames::Folded& name,
+                      const std::vector<FIG_DETAIL>& slots) {
         const auto figure = [&h] { return "figure " + printable(h.name); };
         if (!std::isfinite(h.scale) || !std::isfinite(h.origin_x) || !std::isfinite(h.origin_y))
             problem(offset, figure() + ": scale or origin not finite");
@@ -48,7 +49,7 @@ public:
             problem(offset, figure() + ": " + std::to_string(h.count) +
                                 " slots, more than the editor can load (" +
                                 std::to_string(MAX_DETAILS) + ")");
-        const int64_t first = live_names_.first_of(h.name, offset);
+        const int64_t first = live_names_.first_of(name, offset);
         if (first != offset)
             problem(offset, figure() + ": a second live figure of the name of the one at offset " +
                                 std::to_string(first) +
@@ -58,7 +59,7 @@ public:
         const int16_t in_use = figfile::elements_in_use(slots);
         for (int16_t i = 0; i < in_use; ++i) {
             const FIG_DETAIL& d = slots[static_cast<size_t>(i)];
-            const bool known = type_name(d.type) != nullptr;
+            const bool known = is_known_type(d.type);
             if (known && (d.type <= 0 || (std::isfinite(d.x) && std::isfinite(d.y)))) continue;
             const std::string element = figure() + ", element " + std::to_string(i + 1);
             problem(offset + figfile::record_size(i),
@@ -134,14 +135,15 @@ private:
         w.header = chain.header();
         w.offset = chain.offset();
         if (!read_slots(chain, w.slots)) return false;
-        live_names_.fetch_ahead(w.header.name);
+        w.name = LiveNames::fold(w.header.name);
+        live_names_.fetch_ahead(w.name);
         ++waiting_count_;
         return true;
     }
 
     void check_first_waiting() {
         const Waiting& w = waiting_[first_waiting_];
-        check_figure(w.offset, w.header, w.slots);
+        check_figure(w.offset, w.header, w.name, w.slots);
         first_waiting_ = (first_waiting_ + 1) % AHEAD;
         --waiting_count_;
     }
@@ -217,6 +219,7 @@ private:
     struct Waiting {
         int64_t offset = 0;
         FIG_HEADER header{};
+        LiveNames::Folded name;
         std::vector<FIG_DETAIL> slots;
     };
     static constexpr size_t AHEAD = 16;

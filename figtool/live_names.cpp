@@ -61,11 +61,16 @@ uint64_t hash(const NameKey& key) {
 
 }  // namespace
 
-int64_t LiveNames::first_of(const char (&name)[FIG_NAME_SIZE], int64_t offset) {
+LiveNames::Folded LiveNames::fold(const char (&name)[FIG_NAME_SIZE]) {
+    const NameKey key = folded(name);
+    return {key, hash(key)};
+}
+
+int64_t LiveNames::first_of(const Folded& name, int64_t offset) {
     // At most three quarters full, so that a probe soon meets an empty entry.
     if (4 * (size_t{count_} + 1) > 3 * entries_.size()) grow();
-    const NameKey key = folded(name);
-    const uint64_t h = hash(key);
+    const NameKey& key = name.key;
+    const uint64_t h = name.hash;
     const auto tag = static_cast<uint32_t>(h >> 32);
     const size_t mask = entries_.size() - 1;
     for (size_t i = h & mask;; i = (i + 1) & mask) {
@@ -86,8 +91,8 @@ void LiveNames::add(const Named& n) {
     ++count_;
 }
 
-void LiveNames::fetch_ahead(const char (&name)[FIG_NAME_SIZE]) const {
-    __builtin_prefetch(&entries_[hash(folded(name)) & (entries_.size() - 1)]);
+void LiveNames::fetch_ahead(const Folded& name) const {
+    __builtin_prefetch(&entries_[name.hash & (entries_.size() - 1)]);
 }
 
 // Twice the entries, each name placed anew; the place of a name some

@@ -25,12 +25,22 @@ struct NameKey {
 
 class LiveNames {
 public:
+    // A name folded and hashed, once for its fetch ahead and its look-up.
+    struct Folded {
+        NameKey key;
+        uint64_t hash = 0;
+    };
+    static Folded fold(const char (&name)[FIG_NAME_SIZE]);
+
     // The offset of the first figure named name (a header's name field):
     // offset itself when none was met before (it becomes the first).
-    int64_t first_of(const char (&name)[FIG_NAME_SIZE], int64_t offset);
+    int64_t first_of(const Folded& name, int64_t offset);
+    int64_t first_of(const char (&name)[FIG_NAME_SIZE], int64_t offset) {
+        return first_of(fold(name), offset);
+    }
     // Starts the fetch from memory of the place where first_of will look
     // for name.
-    void fetch_ahead(const char (&name)[FIG_NAME_SIZE]) const;
+    void fetch_ahead(const Folded& name) const;
 
 private:
     struct Named {

@@ -72,7 +72,7 @@ const char* type_name(int16_t type) {
         "empty",          "none",        "move",      "draw",    "circle",
         "arc-corner1",    "arc-corner2", "arc-start", "arc-end", "ellipse-corner1",
         "ellipse-corner2"};
-    if (type < DETAIL_EMPTY || type > DETAIL_ELLIPSE_CORNER2) return nullptr;
+    if (!is_known_type(type)) return nullptr;
     return names[static_cast<size_t>(type + 1)];
 }
 
@@ -82,7 +82,7 @@ std::vector<FIG_DETAIL> drawable_elements(const Figure& figure, std::vector<Left
         FIG_DETAIL& d = elements[i];
         if (d.type == DETAIL_EMPTY || d.type == 0) continue;
         LeftOut::Why why;
-        if (type_name(d.type) == nullptr)
+        if (!is_known_type(d.type))
             why = LeftOut::UNKNOWN_TYPE;
         else if (!is_finite(d))
             why = LeftOut::NOT_FINITE;

@@ -67,6 +67,10 @@ struct Box {
 // The smallest box that holds every shape (its curves exactly).
 Box shapes_box(const std::vector<Shape>& shapes);
 
+// Whether the editor knows the element type.
+constexpr bool is_known_type(int16_t type) {
+    return type >= DETAIL_EMPTY && type <= DETAIL_ELLIPSE_CORNER2;
+}
 // The editor's name of an element type ("move", "draw", ...), nullptr for a
 // type the editor does not know.
 const char* type_name(int16_t type);
