@@ -16,6 +16,7 @@
 // their output thrown away.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <array>
@@ -306,6 +307,12 @@ BENCHMARK(ExportAllOneName)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRe
 BENCHMARK(ExportAllOneName4000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 int main(int argc, char** argv) {
+    // Memory freed stays with the process, as the thresholds the allocator
+    // sets for itself otherwise move with what earlier benchmarks freed:
+    // the same walk then took 0.16 or 0.25 ms as the order of the
+    // benchmarks had it (its blocks mapped anew, or not, each time).
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
     char pattern[] = "/tmp/bench_figtoolXXXXXX";
     folder = mkdtemp(pattern);
     big_file = write_file("big.fig", FIGURES);

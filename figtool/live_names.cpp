@@ -70,10 +70,9 @@ int64_t LiveNames::first_of(const Folded& name, int64_t offset) {
     // At most three quarters full, so that a probe soon meets an empty entry.
     if (4 * (size_t{count_} + 1) > 3 * entries_.size()) grow();
     const NameKey& key = name.key;
-    const uint64_t h = name.hash;
-    const auto tag = static_cast<uint32_t>(h >> 32);
+    const auto tag = static_cast<uint32_t>(name.hash >> 32);
     const size_t mask = entries_.size() - 1;
-    for (size_t i = h & mask;; i = (i + 1) & mask) {
+    for (size_t i = home(tag);; i = (i + 1) & mask) {
         Entry& entry = entries_[i];
         if (entry.place == 0) {
             add({key, offset});
@@ -92,21 +91,23 @@ void LiveNames::add(const Named& n) {
 }
 
 void LiveNames::fetch_ahead(const Folded& name) const {
-    __builtin_prefetch(&entries_[name.hash & (entries_.size() - 1)]);
+    __builtin_prefetch(&entries_[home(static_cast<uint32_t>(name.hash >> 32))]);
 }
 
-// Twice the entries, each name placed anew; the place of a name some
-// names ahead is fetched from memory while this one is placed.
+// Twice the entries. A name's home is the top bits of its tag, so that the
+// entries, taken in the order of their places, go to homes in the same
+// order: the new table is written from its start to its end, without
+// reading a name or waiting for memory, however large it is.
 void LiveNames::grow() {
-    constexpr size_t AHEAD = 8;
-    entries_.assign(entries_.size() * 2, Entry{});
+    std::vector<Entry> old(entries_.size() * 2);
+    old.swap(entries_);
+    ++bits_;
     const size_t mask = entries_.size() - 1;
-    for (uint32_t n = 0; n < count_; ++n) {
-        if (n + AHEAD < count_) __builtin_prefetch(&entries_[hash(named(n + AHEAD).key) & mask], 1);
-        const uint64_t h = hash(named(n).key);
-        size_t i = h & mask;
+    for (const Entry& entry : old) {
+        if (entry.place == 0) continue;
+        size_t i = home(entry.tag);
         while (entries_[i].place != 0) i = (i + 1) & mask;
-        entries_[i] = {static_cast<uint32_t>(n + 1), static_cast<uint32_t>(h >> 32)};
+        entries_[i] = entry;
     }
 }
 

@@ -5,7 +5,8 @@
 // that a file of many figures costs a probe or two per name in memory that
 // stays in the cache. A walk that knows the names coming can have their
 // places fetched ahead, so that a table larger than the cache costs no wait
-// for memory on each name.
+// for memory on each name; and the table grows by one sweep from its start
+// to its end, so that its growth costs no such waits either.
 #pragma once
 
 #include <cstddef>
@@ -49,10 +50,12 @@ private:
     };
     struct Entry {
         uint32_t place = 0;  // 1 + the index of the name in named_; 0: empty
-        uint32_t tag = 0;    // the high half of the name's hash
+        uint32_t tag = 0;    // the high half of the name's hash, whose top bits are its home
     };
 
     void grow();
+    // Where a name of that tag is first looked for: the top bits of its tag.
+    size_t home(uint32_t tag) const { return tag >> (32 - bits_); }
     Named& named(uint32_t index) { return chunks_[index / CHUNK][index % CHUNK]; }
     void add(const Named& n);
 
@@ -61,7 +64,8 @@ private:
     static constexpr size_t CHUNK = 4096;
     std::vector<std::unique_ptr<Named[]>> chunks_;
     uint32_t count_ = 0;
-    std::vector<Entry> entries_ = std::vector<Entry>(1024);
+    int bits_ = 10;  // of the number of entries
+    std::vector<Entry> entries_ = std::vector<Entry>(size_t{1} << bits_);
 };
 
 }  // namespace figtool
