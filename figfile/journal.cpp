@@ -54,6 +54,11 @@ namespace {
 constexpr char MAGIC[7] = {'F', 'I', 'G', 'J', 'R', 'N', 'L'};
 constexpr char FORMAT = 2;
 constexpr size_t PREFIX = 8;  // the magic and the format byte
+// Where the identity of the figures file a side file was written for lies
+// (format 2): after the prefix, the change's nonce, then the file's device
+// and inode, 8 bytes each.
+constexpr size_t DEVICE_AT = PREFIX + 8;
+constexpr size_t INODE_AT = PREFIX + 16;
 // A side file larger than this was not written by a save (a record is at
 // most 36 + 10 x 32767 bytes, and a change touches a few records).
 constexpr size_t LARGEST_JOURNAL = size_t{1} << 24;
@@ -127,9 +132,9 @@ bool decode(const std::vector<char>& in, Journal& out) {
     size_t at = PREFIX;
     if (out.has_identity) {
         out.nonce = get(in, at, 8);
-        out.device = get(in, at + 8, 8);
-        out.inode = get(in, at + 16, 8);
-        at += 24;
+        out.device = get(in, DEVICE_AT, 8);
+        out.inode = get(in, INODE_AT, 8);
+        at = INODE_AT + 8;
     }
     out.old_size = static_cast<int64_t>(get(in, at, 8));
     at += 8;
@@ -291,14 +296,14 @@ bool born_since(FILE* file, int side_fd) {
 // True when the open side file's last change was of this file: it names
 // its device and inode (zeroing the first bytes leaves them).
 bool recorded_for(int fd, const FileStatus& file) {
-    std::array<char, 32> head{};
+    std::array<char, INODE_AT + 8> head{};
     ssize_t got;
     do got = ::pread(fd, head.data(), head.size(), 0);
     while (got < 0 && errno == EINTR);
     if (got != static_cast<ssize_t>(head.size())) return false;
     const std::vector<char> bytes(head.begin(), head.end());
-    return file.known && get(bytes, 16, 8) == file.identity.device &&
-           get(bytes, 24, 8) == file.identity.inode;
+    return file.known && get(bytes, DEVICE_AT, 8) == file.identity.device &&
+           get(bytes, INODE_AT, 8) == file.identity.inode;
 }
 
 // Opens the side file for a new change: the kept one when it may serve

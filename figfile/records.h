@@ -5,7 +5,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
+#include <string_view>
 
 constexpr int16_t DETAIL_EMPTY = -1;
 constexpr int16_t DETAIL_MOVE = 1;
@@ -48,3 +50,9 @@ static_assert(offsetof(FIG_HEADER, count) == 4 && offsetof(FIG_HEADER, deleted) 
               offsetof(FIG_HEADER, name) == 7 && offsetof(FIG_HEADER, scale) == 24 &&
               offsetof(FIG_HEADER, origin_x) == 28 && offsetof(FIG_HEADER, origin_y) == 32);
 static_assert(sizeof(float) == 4 && std::numeric_limits<float>::is_iec559);
+
+// The name a header holds: its bytes before the first NUL (all of the
+// field when a file gives it none).
+inline std::string_view stored_name(const FIG_HEADER& h) {
+    return {h.name, strnlen(h.name, sizeof h.name)};
+}

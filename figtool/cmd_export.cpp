@@ -98,7 +98,7 @@ struct Exporter {
             return EXIT_TROUBLE;
         }
         std::string error;
-        picture.title = std::string(f.header.name, strnlen(f.header.name, sizeof f.header.name));
+        picture.title = std::string(stored_name(f.header));
         if (write_picture(out, format, *frame, shapes, picture, error)) return EXIT_OK;
         if (!standard_output_failed(out)) report(out, error);
         return EXIT_TROUBLE;
@@ -128,7 +128,7 @@ int export_all(Exporter& exporter, FILE* file, Format format) {
     int status = EXIT_OK;
     const int walked = visit_live_figures(file, exporter.path, [&](const Figure& f) {
         const std::string name =
-            names.next({f.header.name, strnlen(f.header.name, sizeof f.header.name)}) +
+            names.next(stored_name(f.header)) +
             extension_of(format);
         if (const auto found = leftovers.find(name); found != leftovers.end())
             for (const fs::path& left : found->second) figfile::remove_if_abandoned(left);

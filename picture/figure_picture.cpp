@@ -22,8 +22,7 @@ std::optional<FittedPicture> fitted_picture(const Figure& figure, Format format,
     }
     if (format == Format::PNG) centre_odd_lines(*frame, box, fitted.picture.style.line_width);
     fitted.frame = *frame;
-    fitted.picture.title =
-        std::string(figure.header.name, strnlen(figure.header.name, sizeof figure.header.name));
+    fitted.picture.title = std::string(stored_name(figure.header));
     return fitted;
 }
 

@@ -84,9 +84,7 @@ std::string file_pictures(const std::string& path, const std::string& stem, Pict
         std::string error;
         const std::optional<figtool::FittedPicture> fitted =
             figtool::fitted_picture(figure, figtool::Format::SVG, error);
-        const std::string_view name(figure.header.name,
-                                    strnlen(figure.header.name, sizeof figure.header.name));
-        const std::string file = stem + "-" + names.next(name) + ".svg";
+        const std::string file = stem + "-" + names.next(stored_name(figure.header)) + ".svg";
         if (!fitted) return "cannot be pictured (" + file + "): " + error;
         out.emplace_back(file, figtool::picture_text(*fitted, figtool::Format::SVG));
     }
