@@ -106,7 +106,7 @@ def test_axe_and_targets(browser, address, figed):
 def touch_editor(browser, address):
     """The page loaded on a touch device, its touch bar up."""
     browser.evaluate("window.figedLeft = true")
-    browser.page("Page.navigate", url=address)
+    browser.navigate(address)
     browser.wait_until("!window.figedLeft && window.Module && Module.figedHost &&"
                        " Module.figedHost.frames > 0 &&"
                        " document.getElementById('loading').hidden", "the first frame")

@@ -37,7 +37,7 @@ class TouchPage:
                      deviceScaleFactor=ratio, mobile=True)
         browser.page("Emulation.setTouchEmulationEnabled", enabled=True, maxTouchPoints=5)
         browser.evaluate("window.figedLeft = true")
-        browser.page("Page.navigate", url=address)
+        browser.navigate(address)
         self.wait_ready(ratio)
 
     def wait_ready(self, ratio):
@@ -205,8 +205,12 @@ def test_ending_fits_and_takes_a_tap(browser, address, figed):
         middle = (button["left"] + button["width"] / 2, button["top"] + button["height"] / 2)
         check(browser.evaluate(f"document.elementFromPoint({middle[0]}, {middle[1]}).id")
               == "restart", f"{what}: something covers \"Start again\"")
+        # The tap reloads the page: its queries wait for the new document's
+        # load event, as a query sent while it loads fails.
         browser.evaluate("window.figedLeft = true")
-        phone.tap_css(*middle, settle=False)  # a reload: the new page is waited for
+        browser.forget_events("Page.loadEventFired")
+        phone.tap_css(*middle, settle=False)
+        browser.wait_event("Page.loadEventFired", timeout=60)
         phone.wait_ready(ratio)
     browser.page("Emulation.clearDeviceMetricsOverride")
 
