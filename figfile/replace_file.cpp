@@ -6,7 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <string_view>
 #include <system_error>
@@ -25,12 +27,6 @@ constexpr size_t RANDOM_PART = 6;  // the XXXXXX of mkstemp
 // Where the temporary file is tried first: a name mkstemp never gives
 // (its letters are A to Z, a to z and 0 to 9).
 constexpr std::string_view FIRST_PART = "_first";
-
-mode_t new_file_mode() {
-    const mode_t mask = umask(0);
-    umask(mask);
-    return 0666 & ~mask;
-}
 
 // The folder's entry for the renamed file reaches the disk too.
 void sync_folder(const fs::path& folder) {
@@ -78,40 +74,71 @@ bool locked_at(int fd, const std::string& path) {
 
 namespace {
 
+// A name of the temporary file's own: RANDOM_PART letters and digits in
+// place of the pattern's last ones. Without entropy to be had, the time,
+// the process and the try make do: a name taken is only a next try.
+std::string random_temporary(const fs::path& folder, const std::string& name, int attempt) {
+    static constexpr std::string_view LETTERS =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    std::array<unsigned char, RANDOM_PART> random{};
+    if (::getentropy(random.data(), random.size()) != 0) {
+        uint64_t mixed = static_cast<uint64_t>(
+                             std::chrono::steady_clock::now().time_since_epoch().count()) ^
+                         (static_cast<uint64_t>(::getpid()) << 40) ^ static_cast<uint64_t>(attempt);
+        for (unsigned char& r : random) {
+            mixed = mixed * 6364136223846793005u + 1442695040888963407u;
+            r = static_cast<unsigned char>(mixed >> 56);
+        }
+    }
+    std::string path = (folder / temporary_name(name)).string();
+    for (size_t i = 0; i < RANDOM_PART; ++i)
+        path[path.size() - RANDOM_PART + i] = LETTERS[random[i] % LETTERS.size()];
+    return path;
+}
+
+// Creates the file at path, locked, or -1 (errno set; EBUSY: it was removed
+// as abandoned before its lock was taken).
+int create_locked(const std::string& path, mode_t mode) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (fd < 0 || locked_at(fd, path)) return fd;
+    ::close(fd);
+    errno = EBUSY;
+    return -1;
+}
+
 // The temporary file is first tried at a name of its own, which a killed
 // writer's file is found at again without listing the folder (whose
 // entries may be many); an abandoned file there is removed. Where a live
-// writer holds that name, a name of mkstemp's is taken, after the name's
+// writer holds that name, a random name is taken, after the name's
 // leftovers of any name are removed. The lock is held while the file is
 // written: a next run sees that its writer lives. A file removed as
-// abandoned before its lock was taken is created again.
+// abandoned before its lock was taken is created again. The mode is given
+// at the creation (the umask applied by the system), never by changing the
+// process's umask, which every thread shares.
 int create_temporary(const fs::path& folder, const std::string& name,
-                     ReplaceFile::Leftovers leftovers, std::string& path) {
+                     ReplaceFile::Leftovers leftovers, mode_t mode, std::string& path) {
     const std::string first = (folder / first_temporary_name(name)).string();
     for (int attempt = 0; attempt < 2; ++attempt) {
-        const int fd =
-            ::open(first.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd >= 0 && locked_at(fd, first)) {
+        const int fd = create_locked(first, mode);
+        if (fd >= 0) {
             path = first;
             return fd;
         }
-        if (fd >= 0) {
-            ::close(fd);
-            continue;
-        }
-        if (errno != EEXIST) return -1;
-        remove_if_abandoned(first);
+        if (errno == EEXIST)
+            remove_if_abandoned(first);
+        else if (errno != EBUSY)
+            return -1;
     }
     if (leftovers == ReplaceFile::Leftovers::AtTheFirstName) remove_leftovers(folder, name);
-    for (int attempt = 0; attempt < 8; ++attempt) {
-        std::string pattern = (folder / temporary_name(name)).string();
-        const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-        if (fd < 0) return -1;
-        if (locked_at(fd, pattern)) {
-            path = pattern;
+    // As mkstemp tries: a name taken is a next one.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string random = random_temporary(folder, name, attempt);
+        const int fd = create_locked(random, mode);
+        if (fd >= 0) {
+            path = std::move(random);
             return fd;
         }
-        ::close(fd);
+        if (errno != EEXIST && errno != EBUSY) return -1;
     }
     errno = EBUSY;
     return -1;
@@ -168,7 +195,8 @@ bool ReplaceFile::fail(const std::string& what, int error) {
     return false;
 }
 
-bool ReplaceFile::open(const std::string& target, Leftovers leftovers) {
+bool ReplaceFile::open(const std::string& target, Leftovers leftovers,
+                       std::optional<mode_t> new_mode) {
     // A symbolic link (or a chain of them) is followed to the file it names.
     std::error_code ec;
     fs::path path = target;
@@ -193,7 +221,11 @@ bool ReplaceFile::open(const std::string& target, Leftovers leftovers) {
     const fs::path folder = path.parent_path();
     const std::string name = path.filename().string();
     if (leftovers == Leftovers::Remove) remove_leftovers(folder, name);
-    const int fd = create_temporary(folder, name, leftovers, temporary_);
+    // A new file without a mode of its own gets what the umask leaves of
+    // 0666; any other the mode it is to have once written (0600 until then).
+    new_mode_ = existed_ ? std::nullopt : new_mode;
+    const mode_t creation = !existed_ && !new_mode ? 0666 : 0600;
+    const int fd = create_temporary(folder, name, leftovers, creation, temporary_);
     if (fd < 0) return fail("cannot create a temporary file", errno);
     stream_ = ::fdopen(fd, "wb");
     if (stream_ == nullptr) {
@@ -218,7 +250,7 @@ bool ReplaceFile::write(std::string_view bytes) {
     return true;
 }
 
-bool ReplaceFile::commit(std::optional<mode_t> mode, Sync sync) {
+bool ReplaceFile::commit(Sync sync) {
     if (stream_ == nullptr) return false;
     if (std::fflush(stream_) != 0 || std::ferror(stream_)) return fail("write error", errno);
     const int fd = ::fileno(stream_);
@@ -228,8 +260,9 @@ bool ReplaceFile::commit(std::optional<mode_t> mode, Sync sync) {
     if (existed_ && (made.st_uid != owner_ || made.st_gid != group_) &&
         ::fchown(fd, owner_, group_) != 0)
         return fail("cannot keep the file's owner and group", errno);
-    const mode_t wanted = existed_ ? mode_ : mode.value_or(new_file_mode());
-    if (::fchmod(fd, wanted) != 0) return fail("cannot keep the file's mode", errno);
+    if (existed_ && ::fchmod(fd, mode_) != 0) return fail("cannot keep the file's mode", errno);
+    if (new_mode_ && ::fchmod(fd, *new_mode_) != 0)
+        return fail("cannot give the file its mode", errno);
     if (sync == Sync::Yes && durable_sync(fd) != 0) return fail("cannot sync", errno);
     // The lock stays, on a second descriptor of the file, until the file
     // has its name: a writer that found it between the close and the

@@ -40,9 +40,11 @@ public:
     // picture, whose cost then stays the same however many files the
     // folder holds; a writer that finds that name held lists the folder).
     enum class Leftovers { Remove, AtTheFirstName };
-    // Checks the target and creates the temporary file beside it. False on
-    // failure, with error() telling why.
-    bool open(const std::string& target, Leftovers leftovers = Leftovers::Remove);
+    // Checks the target and creates the temporary file beside it. A new
+    // file is given new_mode, or by default the mode a new file gets under
+    // the umask. False on failure, with error() telling why.
+    bool open(const std::string& target, Leftovers leftovers = Leftovers::Remove,
+              std::optional<mode_t> new_mode = std::nullopt);
     FILE* stream() const { return stream_; }
     // Writes all the bytes at the temporary file's end in as few calls as
     // the system takes (after what the stream holds); false on failure,
@@ -51,10 +53,10 @@ public:
     enum class Sync { Yes, No };
     // Flushes, syncs (unless told not to: a picture can be made again, a
     // figures file cannot) and closes the temporary file, gives it the
-    // target's mode, owner and group (a new file: mode, by default that of
-    // a new file under the umask) and renames it over the target, then
-    // syncs the folder. False on failure, with error() telling why.
-    bool commit(std::optional<mode_t> mode = std::nullopt, Sync sync = Sync::Yes);
+    // target's mode, owner and group (a new file: its mode) and renames it
+    // over the target, then syncs the folder. False on failure, with
+    // error() telling why.
+    bool commit(Sync sync = Sync::Yes);
     const std::string& error() const { return error_; }
 
 private:
@@ -63,7 +65,8 @@ private:
     std::string target_, temporary_, error_;
     FILE* stream_ = nullptr;
     bool existed_ = false;
-    mode_t mode_ = 0;
+    mode_t mode_ = 0;                  // an existing file's
+    std::optional<mode_t> new_mode_;  // a new file's, when given
     uid_t owner_ = 0;
     gid_t group_ = 0;
 };

@@ -42,7 +42,7 @@ public:
         }
         AtomicFile file;
         if (file.open(path_, AtomicFile::Leftovers::AtTheFirstName) && file.write(bytes) &&
-            file.commit(std::nullopt, AtomicFile::Sync::No))
+            file.commit(AtomicFile::Sync::No))
             return true;
         error = file.error();
         return false;

@@ -1,12 +1,15 @@
 // A file replaced whole: the replacement keeps the file's owner, group and
 // mode, and the temporary file of a writer still at work is never taken
 // for one left by a writer that is gone.
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -16,6 +19,16 @@
 
 #include "editor_support.h"
 #include "replace_file.h"
+
+// The process's umask, as the code under test reaches it, held for a
+// millisecond at each change: a change that is made and undone at once
+// otherwise lasts too short a time for another thread to be seen meeting it.
+extern "C" mode_t umask(mode_t mask) {
+    static const auto real = reinterpret_cast<mode_t (*)(mode_t)>(dlsym(RTLD_NEXT, "umask"));
+    const mode_t old = real(mask);
+    if (mask != old) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return old;
+}
 
 namespace {
 
@@ -142,7 +155,7 @@ TEST_F(ReplaceFileTest, WritersThatRaceAllReplaceTheFile) {
                 if (!replacement.open("plan.fig",
                                       figfile::ReplaceFile::Leftovers::AtTheFirstName) ||
                     !replacement.write(text) ||
-                    !replacement.commit(std::nullopt, figfile::ReplaceFile::Sync::No)) {
+                    !replacement.commit(figfile::ReplaceFile::Sync::No)) {
                     const std::lock_guard<std::mutex> hold(failures_lock);
                     failures.push_back(replacement.error());
                 }
@@ -152,4 +165,46 @@ TEST_F(ReplaceFileTest, WritersThatRaceAllReplaceTheFile) {
     EXPECT_TRUE(failures.empty()) << failures.size() << " failed, the first: " << failures[0];
     EXPECT_TRUE(text_of("plan.fig").starts_with("writer ")) << text_of("plan.fig");
     EXPECT_TRUE(temporaries().empty());
+}
+
+// A replacement never changes the process's umask, not even for a moment:
+// a file another thread creates meanwhile gets the mode the umask gives it
+// (the editor's recovery file is written on a thread of its own). And a
+// new file gets the mode a new file gets under the umask, or its own.
+TEST_F(ReplaceFileTest, TheUmaskHoldsForFilesOtherThreadsCreate) {
+    const mode_t saved = ::umask(022);
+    std::atomic<bool> done{false};
+    std::thread replacements([&done] {
+        for (int i = 0; i < 50; ++i) {
+            figfile::ReplaceFile file;
+            const std::string name = "new-" + std::to_string(i);
+            if (file.open(name, figfile::ReplaceFile::Leftovers::AtTheFirstName) &&
+                file.write("x") && file.commit(figfile::ReplaceFile::Sync::No))
+                fs::remove(name);
+        }
+        done = true;
+    });
+    int unmasked = 0, created = 0;
+    while (!done) {
+        const int fd = ::open("other", O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0) continue;
+        struct stat st {};
+        ::fstat(fd, &st);
+        ::close(fd);
+        ::unlink("other");
+        ++created;
+        if ((st.st_mode & 0777) != 0644) ++unmasked;
+    }
+    replacements.join();
+    EXPECT_EQ(unmasked, 0) << "of " << created << " files created";
+    ASSERT_TRUE(replace_with("new", figfile::ReplaceFile::Leftovers::AtTheFirstName));
+    struct stat st {};
+    ASSERT_EQ(::stat("plan.fig", &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
+    figfile::ReplaceFile own;
+    ASSERT_TRUE(own.open("own.fig", figfile::ReplaceFile::Leftovers::Remove, 0600));
+    ASSERT_TRUE(own.write("x") && own.commit()) << own.error();
+    ASSERT_EQ(::stat("own.fig", &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    ::umask(saved);
 }

@@ -96,9 +96,10 @@ std::string BackgroundFile::apply(const Job& job) const {
         return {};
     }
     figfile::ReplaceFile file;
-    if (!file.open(target_.string())) return file.error();
+    if (!file.open(target_.string(), figfile::ReplaceFile::Leftovers::Remove, 0600))
+        return file.error();
     if (std::fwrite(job.bytes.data(), 1, job.bytes.size(), file.stream()) != job.bytes.size())
         return std::strerror(errno);
-    if (!file.commit(0600)) return file.error();
+    if (!file.commit()) return file.error();
     return {};
 }
