@@ -109,6 +109,13 @@ def test_shortcuts_save_picture_and_end(server, figed):
         picture = os.path.join(editor.cwd, "house.svg")
         e2e.wait_for(lambda: os.path.exists(picture) and b"</svg>" in open(picture, "rb").read(),
                      "Ctrl+E writing house.svg")
+        # A PNG: the editor loads libpng for its first one.
+        editor.key("ctrl+e")
+        e2e.answer(editor, "house.png")
+        picture = os.path.join(editor.cwd, "house.png")
+        e2e.wait_for(lambda: os.path.exists(picture) and
+                     open(picture, "rb").read().startswith(b"\x89PNG\r\n\x1a\n"),
+                     "Ctrl+E writing house.png")
         editor.key("ctrl+q")
         status, out, err = editor.wait()
         check(status == 1, f"Ctrl+Q ended with {status}: {err}")
