@@ -436,7 +436,7 @@ void follow_move(int16_t x, int16_t y) {
 
 // The band from the press to the pointer, held inside the window's border.
 DeviceBox band_to(const ElementDrag& d, int16_t x, int16_t y) {
-    const GWINDOW& w = gwindows[1];
+    const GWINDOW w = gwindows[1];
     const auto inside_x = [&w](int v) {
         return static_cast<int16_t>(std::clamp(v, w.dev_left + 1, w.dev_right - 1));
     };

@@ -28,7 +28,7 @@ bool frame_meets_edge(const TWINDOW& t, const GWINDOW& g) {
 void draw_frame_again() {
     dev::Raster& screen = dev::machine().screen;
     const dev::Raster::DrawState state = screen.draw_state();
-    const GWINDOW& g = gwindows[1];
+    const GWINDOW g = gwindows[1];
     screen.set_viewport(g.dev_left, g.dev_top, g.dev_right, g.dev_bottom);
     if (g.border == 1) {
         screen.set_color(g.border_color);
