@@ -294,10 +294,25 @@ var figedStorage = {
           }
           IDBFS.loadLocalEntry(path, (error, entry) => {
             if (error) return reject(error);
-            times.set(path, entry.timestamp.getTime());
             if (entry.contents) entry.figedId = FS.lookupPath(path).node.id;
             if (entry.contents && entry.contents.length > 0) wroteBytes = true;
-            IDBFS.storeRemoteEntry(store, path, entry, failed);
+            // Tabs know a stored file by its record's time: each record is
+            // given a later one than the record it replaces, as two tabs'
+            // changes can fall in one millisecond (the file's own time
+            // follows it, so that both sides agree).
+            const before = store.get(path);
+            before.onerror = () => reject(before.error);
+            before.onsuccess = () => {
+              const replaced = before.result ? before.result.timestamp.getTime() : -Infinity;
+              let time = entry.timestamp.getTime();
+              if (time <= replaced) {
+                time = replaced + 1;
+                entry.timestamp = new Date(time);
+                FS.utime(path, time, time);
+              }
+              times.set(path, time);
+              IDBFS.storeRemoteEntry(store, path, entry, failed);
+            };
           });
         }
       });

@@ -145,8 +145,9 @@ def test_tabs_keep_each_others_files(browser, address, figed):
 
 def test_a_load_keeps_what_this_tab_has_not_stored(browser, address, figed):
     """Tab A changes a file it cannot store yet (its storage refuses);
-    tab B stores the same file anew: A's load of B's stores leaves A's own
-    bytes in place, and A's next store keeps them."""
+    tab B stores the same file anew, changed in the same millisecond: A's
+    load of B's stores leaves A's own bytes in place, and A's next store
+    keeps them and reaches B."""
     editor_a = web.WebEditor(browser, address)
     tab = browser.new_tab()
     web.WebEditor(tab, address)
@@ -165,7 +166,10 @@ def test_a_load_keeps_what_this_tab_has_not_stored(browser, address, figed):
     refuse_stores(browser)
     stored_now = run(browser, "FS.writeFile(path, 'mine'); return await figedStorage.store();")
     check(stored_now is False, "tab A's store was not refused")
-    run(tab, "FS.writeFile(path, 'theirs'); return await figedStorage.store();")
+    # The two tabs' changes fall in one millisecond, as they can.
+    mine_time = run(browser, "return FS.stat(path).mtime.getTime();")
+    run(tab, f"FS.writeFile(path, 'theirs'); FS.utime(path, {mine_time}, {mine_time});"
+             " return await figedStorage.store();")
     run(browser, "return await figedStorage.load();")
     check(text(browser) == "mine", f"tab A's unstored file became {text(browser)!r}")
     allow_stores(browser)
