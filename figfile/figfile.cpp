@@ -179,40 +179,38 @@ Search find_figure(FILE* file, const char* name, Case letter_case) {
     }
 }
 
-Copies find_copies(FILE* file, const char* name, Case letter_case) {
-    Copies copies;
+namespace {
+
+// Walks the whole chain, giving found each live record of the name (taken
+// in that case); what ended the walk.
+template <class Found>
+Search each_live_named(FILE* file, const char* name, Case letter_case, Found found) {
     Chain chain(file);
-    if (!chain.start()) {
-        copies.end = Search{Outcome::SeekError};
-        return copies;
-    }
+    if (!chain.start()) return Search{Outcome::SeekError};
     for (;;) {
         const Chain::Step step = chain.next();
-        if (step != Chain::Step::Record) {
-            copies.end = stop_of(chain, step);
-            return copies;
-        }
-        if (live_named(chain.header(), name, letter_case)) copies.offsets.push_back(chain.offset());
+        if (step != Chain::Step::Record) return stop_of(chain, step);
+        if (live_named(chain.header(), name, letter_case)) found(chain);
     }
+}
+
+}  // namespace
+
+Copies find_copies(FILE* file, const char* name, Case letter_case) {
+    Copies copies;
+    copies.end = each_live_named(file, name, letter_case, [&copies](const Chain& chain) {
+        copies.offsets.push_back(chain.offset());
+    });
+    return copies;
 }
 
 NameCopies find_name_copies(FILE* file, const char* name) {
     NameCopies copies;
-    Chain chain(file);
-    if (!chain.start()) {
-        copies.end = Search{Outcome::SeekError};
-        return copies;
-    }
-    for (;;) {
-        const Chain::Step step = chain.next();
-        if (step != Chain::Step::Record) {
-            copies.end = stop_of(chain, step);
-            return copies;
-        }
-        if (!live_named(chain.header(), name, Case::Ignored)) continue;
+    copies.end = each_live_named(file, name, Case::Ignored, [&](const Chain& chain) {
         const bool very = same_name(chain.header().name, name, Case::Exact);
         (very ? copies.exact : copies.case_variants).push_back(chain.offset());
-    }
+    });
+    return copies;
 }
 
 Search find_room(FILE* file, const char* name, int16_t n, std::span<const int64_t> passed_over) {

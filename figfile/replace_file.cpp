@@ -23,14 +23,15 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::string_view PART = ".part-";
-constexpr size_t RANDOM_PART = 6;  // the XXXXXX of mkstemp
+constexpr size_t RANDOM_PART = 6;  // the XXXXXX of a random name
 // Where the temporary file is tried first: a name mkstemp never gives
 // (its letters are A to Z, a to z and 0 to 9).
 constexpr std::string_view FIRST_PART = "_first";
 
 // The folder's entry for the renamed file reaches the disk too.
 void sync_folder(const fs::path& folder) {
-    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd =
+        ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
     durable_sync(fd);
     ::close(fd);
@@ -45,9 +46,8 @@ bool is_temporary(std::string_view entry, const std::string& name) {
 }
 
 // The names of the temporary files of name in the folder (of any name when
-// it is empty). Read with the system's own calls: the folder is listed for
-// every picture, and the library's directory iterator, with a path built
-// for each entry, costs a short command a tenth of its time.
+// it is empty). Read with the system's own calls: the library's directory
+// iterator builds a path for each entry, where only the names are looked at.
 std::vector<std::string> temporary_entries(const fs::path& folder, const std::string& name) {
     std::vector<std::string> found;
     DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
@@ -70,10 +70,6 @@ bool locked_at(int fd, const std::string& path) {
            named.st_ino == opened.st_ino && named.st_dev == opened.st_dev;
 }
 
-}  // namespace
-
-namespace {
-
 // A name of the temporary file's own: RANDOM_PART letters and digits in
 // place of the pattern's last ones. Without entropy to be had, the time,
 // the process and the try make do: a name taken is only a next try.
@@ -82,9 +78,9 @@ std::string random_temporary(const fs::path& folder, const std::string& name, in
         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     std::array<unsigned char, RANDOM_PART> random{};
     if (::getentropy(random.data(), random.size()) != 0) {
-        uint64_t mixed = static_cast<uint64_t>(
-                             std::chrono::steady_clock::now().time_since_epoch().count()) ^
-                         (static_cast<uint64_t>(::getpid()) << 40) ^ static_cast<uint64_t>(attempt);
+        uint64_t mixed =
+            static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+            (static_cast<uint64_t>(::getpid()) << 40) ^ static_cast<uint64_t>(attempt);
         for (unsigned char& r : random) {
             mixed = mixed * 6364136223846793005u + 1442695040888963407u;
             r = static_cast<unsigned char>(mixed >> 56);

@@ -63,14 +63,14 @@ uint64_t hash(const NameKey& key) {
 
 LiveNames::Folded LiveNames::fold(const char (&name)[FIG_NAME_SIZE]) {
     const NameKey key = folded(name);
-    return {key, hash(key)};
+    return {key, static_cast<uint32_t>(hash(key) >> 32)};
 }
 
 int64_t LiveNames::first_of(const Folded& name, int64_t offset) {
     // At most three quarters full, so that a probe soon meets an empty entry.
     if (4 * (size_t{count_} + 1) > 3 * entries_.size()) grow();
     const NameKey& key = name.key;
-    const auto tag = static_cast<uint32_t>(name.hash >> 32);
+    const uint32_t tag = name.tag;
     const size_t mask = entries_.size() - 1;
     for (size_t i = home(tag);; i = (i + 1) & mask) {
         Entry& entry = entries_[i];
@@ -91,7 +91,7 @@ void LiveNames::add(const Named& n) {
 }
 
 void LiveNames::fetch_ahead(const Folded& name) const {
-    __builtin_prefetch(&entries_[home(static_cast<uint32_t>(name.hash >> 32))]);
+    __builtin_prefetch(&entries_[home(name.tag)]);
 }
 
 // Twice the entries. A name's home is the top bits of its tag, so that the
@@ -101,7 +101,6 @@ void LiveNames::fetch_ahead(const Folded& name) const {
 void LiveNames::grow() {
     std::vector<Entry> old(entries_.size() * 2);
     old.swap(entries_);
-    ++bits_;
     const size_t mask = entries_.size() - 1;
     for (const Entry& entry : old) {
         if (entry.place == 0) continue;

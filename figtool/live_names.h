@@ -9,6 +9,7 @@
 // to its end, so that its growth costs no such waits either.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -29,7 +30,7 @@ public:
     // A name folded and hashed, once for its fetch ahead and its look-up.
     struct Folded {
         NameKey key;
-        uint64_t hash = 0;
+        uint32_t tag = 0;  // the high half of its hash
     };
     static Folded fold(const char (&name)[FIG_NAME_SIZE]);
 
@@ -55,7 +56,7 @@ private:
 
     void grow();
     // Where a name of that tag is first looked for: the top bits of its tag.
-    size_t home(uint32_t tag) const { return tag >> (32 - bits_); }
+    size_t home(uint32_t tag) const { return tag >> (32 - std::countr_zero(entries_.size())); }
     Named& named(uint32_t index) { return chunks_[index / CHUNK][index % CHUNK]; }
     void add(const Named& n);
 
@@ -64,8 +65,7 @@ private:
     static constexpr size_t CHUNK = 4096;
     std::vector<std::unique_ptr<Named[]>> chunks_;
     uint32_t count_ = 0;
-    int bits_ = 10;  // of the number of entries
-    std::vector<Entry> entries_ = std::vector<Entry>(size_t{1} << bits_);
+    std::vector<Entry> entries_ = std::vector<Entry>(1024);  // a power of two
 };
 
 }  // namespace figtool

@@ -87,25 +87,20 @@ const LoadedPng& png_library() {
     return loaded;
 }
 
-// What libpng's error handler reaches: the calls, and room for the message.
-struct Failure {
-    const PngCalls& calls;
-    std::array<char, 200> message{};
-};
-
+// Called by libpng only once it is loaded.
 void keep_message(png_structp png, png_const_charp message) {
-    auto* failure = static_cast<Failure*>(png_library().calls.get_error_ptr(png));
-    std::snprintf(failure->message.data(), failure->message.size(), "%s", message);
-    failure->calls.longjmp(png, 1);
+    const PngCalls& calls = png_library().calls;
+    auto* error = static_cast<std::array<char, 200>*>(calls.get_error_ptr(png));
+    std::snprintf(error->data(), error->size(), "%s", message);
+    calls.longjmp(png, 1);
 }
 
 void no_warning(png_structp, png_const_charp) {}
 
 // libpng reports its errors by a long jump: nothing here has a destructor.
-bool write_rows(FILE* out, const Rows& r, Failure& failure) {
-    const PngCalls& calls = failure.calls;
+bool write_rows(FILE* out, const Rows& r, const PngCalls& calls, std::array<char, 200>& error) {
     png_structp png =
-        calls.create_write_struct(PNG_LIBPNG_VER_STRING, &failure, keep_message, no_warning);
+        calls.create_write_struct(PNG_LIBPNG_VER_STRING, &error, keep_message, no_warning);
     if (png == nullptr) return false;
     png_infop info = calls.create_info_struct(png);
     if (info == nullptr || setjmp(*calls.set_longjmp_fn(png, std::longjmp, sizeof(std::jmp_buf)))) {
@@ -114,8 +109,8 @@ bool write_rows(FILE* out, const Rows& r, Failure& failure) {
     }
     calls.init_io(png, out);
     calls.set_IHDR(png, info, static_cast<png_uint_32>(r.width), static_cast<png_uint_32>(r.height),
-                  r.bit_depth, r.colour_type, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                  PNG_FILTER_TYPE_DEFAULT);
+                   r.bit_depth, r.colour_type, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                   PNG_FILTER_TYPE_DEFAULT);
     // zlib's default level: on a picture of lines, a third of the best
     // level's time for one or two per cent more bytes.
     calls.set_compression_level(png, 6);
@@ -126,7 +121,7 @@ bool write_rows(FILE* out, const Rows& r, Failure& failure) {
     // Indices and packed samples compress best unfiltered; bytes of grey,
     // colour and alpha with the filter libpng finds best for each row.
     calls.set_filter(png, PNG_FILTER_TYPE_BASE,
-                    r.palette != nullptr || r.bit_depth < 8 ? PNG_FILTER_NONE : PNG_ALL_FILTERS);
+                     r.palette != nullptr || r.bit_depth < 8 ? PNG_FILTER_NONE : PNG_ALL_FILTERS);
     if (r.dpi > 0) {
         const auto per_metre = static_cast<png_uint_32>(std::lround(r.dpi / 0.0254));
         calls.set_pHYs(png, info, per_metre, per_metre, PNG_RESOLUTION_METER);
@@ -147,11 +142,12 @@ bool write(FILE* out, Rows rows, const std::vector<const uint8_t*>& row_starts,
         error = library.error;
         return false;
     }
-    Failure failure{library.calls};
-    if (write_rows(out, rows, failure) && std::fflush(out) == 0 && !std::ferror(out)) return true;
-    error = std::ferror(out) || failure.message[0] == '\0'
+    std::array<char, 200> message{};
+    if (write_rows(out, rows, library.calls, message) && std::fflush(out) == 0 && !std::ferror(out))
+        return true;
+    error = std::ferror(out) || message[0] == '\0'
                 ? "write error"
-                : std::string("cannot write the PNG: ") + failure.message.data();
+                : std::string("cannot write the PNG: ") + message.data();
     return false;
 }
 

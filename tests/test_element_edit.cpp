@@ -67,6 +67,24 @@ const KindCase KINDS[] = {
 // A short line far from the others, kept through every edit.
 const Records OTHER{rec(DETAIL_MOVE, 0.35, -0.15), rec(DETAIL_DRAW, 0.4, -0.15)};
 
+// The slots of the file's first record, as a save wrote them; none (and a
+// failure) when it cannot be read whole.
+Records first_record_of(const char* path) {
+    Records slots;
+    FILE* in = std::fopen(path, "rb");
+    EXPECT_NE(in, nullptr) << path;
+    if (in == nullptr) return slots;
+    FIG_HEADER header{};
+    if (std::fread(&header, sizeof header, 1, in) == 1) {
+        slots.resize(static_cast<size_t>(std::max<int16_t>(header.count, 0)));
+        EXPECT_EQ(std::fread(slots.data(), sizeof(FIG_DETAIL), slots.size(), in), slots.size());
+    } else {
+        ADD_FAILURE() << path << ": no header";
+    }
+    std::fclose(in);
+    return slots;
+}
+
 Records join_records(const Records& a, const Records& b) {
     Records out = a;
     out.insert(out.end(), b.begin(), b.end());
@@ -368,13 +386,7 @@ TEST_P(EditKindTest, TheEditIsOneStepBackAndForthAndIsSaved) {
 
     save_figure();
     close_figures_file();
-    FILE* in = std::fopen("EDIT.fig", "rb");
-    ASSERT_NE(in, nullptr);
-    FIG_HEADER header{};
-    ASSERT_EQ(std::fread(&header, sizeof header, 1, in), 1u);
-    Records stored(static_cast<size_t>(header.count));
-    ASSERT_EQ(std::fread(stored.data(), sizeof(FIG_DETAIL), stored.size(), in), stored.size());
-    std::fclose(in);
+    Records stored = first_record_of("EDIT.fig");
     stored.resize(after.size());
     EXPECT_TRUE(same(stored, after)) << "stored: " << describe(stored);
 }
@@ -659,7 +671,8 @@ TEST_F(SnapTest, OfTwoEquallyNearPointsTheFirstWins) {
         Records first, second;
         bool negative;
     };
-    for (const Case& c : {Case{"+0 first", plus, minus, false}, Case{"-0 first", minus, plus, true}}) {
+    for (const Case& c :
+         {Case{"+0 first", plus, minus, false}, Case{"-0 first", minus, plus, true}}) {
         SCOPED_TRACE(c.name);
         detail_count = 0;
         editing_session.element_edit = ElementEditState{};
@@ -1482,11 +1495,10 @@ TEST_F(ManyTest, AnElementOnTheRubberBandsEdgeIsInsideIt) {
         int16_t left, right;
         std::vector<int16_t> wanted;
     };
-    for (const Case& c : {Case{"its ends on the band's edges", first, last, {0}},
-                          Case{"its left end a pixel outside", static_cast<int16_t>(first + 1),
-                               last, {}},
-                          Case{"its right end a pixel outside", first,
-                               static_cast<int16_t>(last - 1), {}}}) {
+    for (const Case& c :
+         {Case{"its ends on the band's edges", first, last, {0}},
+          Case{"its left end a pixel outside", static_cast<int16_t>(first + 1), last, {}},
+          Case{"its right end a pixel outside", first, static_cast<int16_t>(last - 1), {}}}) {
         SCOPED_TRACE(c.name);
         start_with(line);
         const int16_t top = static_cast<int16_t>(row - 10), bottom = static_cast<int16_t>(row + 10);
@@ -1669,13 +1681,7 @@ TEST_P(HandleTest, ADraggedHandleMovesItsPointOnly) {
             FAIL() << "the save waited: " << error_text;
         }
         close_figures_file();
-        FILE* in = std::fopen("EDIT.fig", "rb");
-        ASSERT_NE(in, nullptr);
-        FIG_HEADER header{};
-        ASSERT_EQ(std::fread(&header, sizeof header, 1, in), 1u);
-        Records stored(static_cast<size_t>(header.count));
-        ASSERT_EQ(std::fread(stored.data(), sizeof(FIG_DETAIL), stored.size(), in), stored.size());
-        std::fclose(in);
+        Records stored = first_record_of("EDIT.fig");
         stored.resize(after.size());
         EXPECT_TRUE(same(stored, after)) << "stored: " << describe(stored);
     }

@@ -19,11 +19,7 @@ FIG_DETAIL rec(int16_t type, double x, double y = 0.0) {
     return {type, static_cast<float>(x), static_cast<float>(y)};
 }
 
-struct ViewCase {
-    const char* name;
-    float origin_x, origin_y;
-    double scale, offset_x, offset_y;
-};
+using ViewCase = test_support::RedrawView;
 
 const ViewCase VIEWS[] = {
     {"plain", 0.0f, 0.0f, 1.0, 0.0, 0.0},
@@ -68,11 +64,9 @@ TEST_F(ElementPixelsTest, TheComputedPixelsAreTheDrawnOnes) {
     for (const ViewCase& v : VIEWS)
         for (size_t k = 0; k < std::size(KINDS); ++k) {
             SCOPED_TRACE(testing::Message() << v.name << " kind " << k);
-            current_figure.origin_x = v.origin_x;
-            current_figure.origin_y = v.origin_y;
             const Records& r = KINDS[k];
             detail_count = 0;
-            redraw_figure(v.scale, v.offset_x, v.offset_y);
+            test_support::redraw_in(v);
             const std::vector<DevicePixel> mark = inked_inside_border();  // the origin mark
             std::copy(r.begin(), r.end(), detail_array);
             detail_count = static_cast<int16_t>(r.size());

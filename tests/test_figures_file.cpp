@@ -72,20 +72,6 @@ protected:
         return h;
     }
 
-    // The names of row `row` of the list window, one per 20 columns.
-    static std::vector<std::string> listed(int row = 1) {
-        const TWINDOW& w = twindows[10];
-        const std::string line =
-            test_support::screen_text(w.top + row - 1, w.left, w.right - w.left + 1, w.text_color);
-        std::vector<std::string> names;
-        for (size_t at = 0; at < line.size(); at += 20) {
-            std::string name = line.substr(at, 20);
-            name.erase(name.find_last_not_of(' ') + 1);
-            if (!name.empty()) names.push_back(name);
-        }
-        return names;
-    }
-
 private:
     const test_support::TempDir dir_{"figures_file"};
 };
@@ -260,8 +246,9 @@ TEST_F(FiguresFileTest, SupersededNamesAreNeitherListedFoundNorDuplicates) {
                               .figure("FOUR", draws(1))
                               .figure("FIVE", draws(1)));
     EXPECT_EQ(list_figures(), 0);
-    EXPECT_EQ(listed(1), (std::vector<std::string>{"ONE", "TWO", "THREE", "FOUR"}));
-    EXPECT_EQ(listed(2), (std::vector<std::string>{"FIVE"}));
+    EXPECT_EQ(test_support::listed_names(1),
+              (std::vector<std::string>{"ONE", "TWO", "THREE", "FOUR"}));
+    EXPECT_EQ(test_support::listed_names(2), (std::vector<std::string>{"FIVE"}));
     EXPECT_EQ(twindows[10].hidden, 1);
     EXPECT_EQ(load_figure("GONE"), -2);
     EXPECT_GE(save_new("GONE", 2), 0);
@@ -323,8 +310,8 @@ TEST_F(FiguresFileTest, LongListComesAPageAtATime) {
         const int per_page = (rows - 1) * 4;
         ASSERT_LT(2 * per_page, 250);
         const int first = c.last_page * per_page;
-        EXPECT_EQ(listed(1).front(), "F" + std::to_string(first));
-        const std::vector<std::string> last_row = listed(rows - 1);
+        EXPECT_EQ(test_support::listed_names(1).front(), "F" + std::to_string(first));
+        const std::vector<std::string> last_row = test_support::listed_names(rows - 1);
         if (c.last_page < 2) {
             EXPECT_EQ(last_row.back(), "F" + std::to_string(first + per_page - 1));
             const std::string bottom = test_support::screen_text(
@@ -332,7 +319,7 @@ TEST_F(FiguresFileTest, LongListComesAPageAtATime) {
             EXPECT_EQ(bottom, more);
         } else {
             EXPECT_TRUE(last_row.empty()) << "the last page is cleared below its names";
-            EXPECT_EQ(listed((250 - first - 1) / 4 + 1).back(), "F249");
+            EXPECT_EQ(test_support::listed_names((250 - first - 1) / 4 + 1).back(), "F249");
         }
         close_figures_file();
     }
@@ -360,7 +347,7 @@ TEST_F(FiguresFileTest, AListThatFitsTheWindowHasNoPageBreak) {
         std::vector<std::string> all;
         const int name_rows = c.breaks ? rows - 1 : rows;
         for (int row = 1; row <= name_rows; ++row)
-            for (const std::string& name : listed(row)) all.push_back(name);
+            for (const std::string& name : test_support::listed_names(row)) all.push_back(name);
         const std::string bottom = test_support::screen_text(
             w.top + rows - 1, w.left, static_cast<int>(more.size()), w.text_color);
         EXPECT_EQ(bottom == more, c.breaks);
@@ -375,7 +362,7 @@ TEST_F(FiguresFileTest, AListThatFitsTheWindowHasNoPageBreak) {
 TEST_F(FiguresFileTest, EmptyFileListsNothingAndFindsNothing) {
     open_file("plan.fig");
     EXPECT_EQ(list_figures(), 0);
-    EXPECT_TRUE(listed(1).empty());
+    EXPECT_TRUE(test_support::listed_names(1).empty());
     EXPECT_EQ(load_figure("A"), -2);
     int16_t capacity = 10;
     EXPECT_EQ(find_figure_space(&capacity), 0);
@@ -944,7 +931,7 @@ TEST_F(FiguresFileTest, ReadOnlyFileOpensForReadingAndRefusesSaves) {
         EXPECT_EQ(open_figures_file(1), 0);
         EXPECT_TRUE(figfile::read_only(figures_file));
         EXPECT_EQ(list_figures(), 0);
-        EXPECT_EQ(listed(1), (std::vector<std::string>{"ONE", "TWO"}));
+        EXPECT_EQ(test_support::listed_names(1), (std::vector<std::string>{"ONE", "TWO"}));
         EXPECT_EQ(load_figure("TWO"), 56);
         EXPECT_EQ(detail_count, 2);
         figure_offset = 56;

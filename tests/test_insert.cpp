@@ -449,13 +449,7 @@ TEST_F(InsertTest, AnElementTheFigureCannotHoldWholeLeavesTheScreenAndSaysSo) {
 
 // ---- views at other scales and origins -----------------------------------------------
 
-// A view as a redraw sets it: the figure's origin, then redraw_figure's
-// scale and offset.
-struct ViewCase {
-    const char* name;
-    float origin_x, origin_y;
-    double scale, offset_x, offset_y;
-};
+using ViewCase = test_support::RedrawView;
 
 const ViewCase VIEWS[] = {
     {"plain", 0.0f, 0.0f, 1.0, 0.0, 0.0},
@@ -480,7 +474,6 @@ const InsertKind INSERT_KINDS[] = {
     {"ellipse", 5, {0, 1}}, {"arc", 3, {0, -1, -1, 2, 3}},
 };
 
-void PrintTo(const ViewCase& c, std::ostream* os) { *os << c.name; }
 void PrintTo(const InsertKind& k, std::ostream* os) { *os << k.name; }
 
 class InsertViewTest : public InsertTest,
@@ -490,9 +483,7 @@ class InsertViewTest : public InsertTest,
 // scale and origin of the view; a plain view stores the picks themselves.
 TEST_P(InsertViewTest, TheElementLandsUnderThePointer) {
     const auto& [view, kind] = GetParam();
-    current_figure.origin_x = view.origin_x;
-    current_figure.origin_y = view.origin_y;
-    redraw_figure(view.scale, view.offset_x, view.offset_y);
+    test_support::redraw_in(view);
     const Pixel press{250, 200}, release{330, 260}, start{360, 230}, stop{250, 150};
     const Pixel at[] = {press, release, start, stop, {press.x, release.y}, {release.x, press.y}};
     choose(*host, kind.row);

@@ -41,11 +41,7 @@ int differing_in_window(const Screen& a, const Screen& b) {
     return n;
 }
 
-struct View {
-    const char* name;
-    float origin_x, origin_y;
-    double scale, offset_x, offset_y;
-};
+using View = test_support::RedrawView;
 
 struct Kind {
     const char* name;
@@ -57,7 +53,6 @@ struct Snap {
     bool grid, point;
 };
 
-void PrintTo(const View& v, std::ostream* os) { *os << v.name; }
 void PrintTo(const Kind& k, std::ostream* os) { *os << k.name; }
 void PrintTo(const Snap& s, std::ostream* os) { *os << s.name; }
 
@@ -69,11 +64,6 @@ protected:
         // Another element, for point snap to find and the preview to cross.
         append_detail(DETAIL_MOVE, -0.3, -0.15);
         append_detail(DETAIL_DRAW, 0.3, 0.12);
-    }
-    void set_view(const View& v) {
-        current_figure.origin_x = v.origin_x;
-        current_figure.origin_y = v.origin_y;
-        redraw_figure(v.scale, v.offset_x, v.offset_y);
     }
     void set_snaps(const Snap& s) {
         editing_session.element_edit.grid = s.grid;
@@ -134,7 +124,7 @@ class HeldTest : public PreviewTest,
 // every pixel of the element the release then inserts.
 TEST_P(HeldTest, TheHeldPickShowsTheElementItInserts) {
     const auto& [view, kind, snap] = GetParam();
-    set_view(view);
+    test_support::redraw_in(view);
     set_snaps(snap);
     const Pixel p{251, 203}, q{333, 262};
     watch(q);
@@ -167,7 +157,7 @@ class GoneTest : public PreviewTest,
 // held the preview showed.
 TEST_P(GoneTest, APreviewGoesWithoutATrace) {
     const auto& [view, kind, snap] = GetParam();
-    set_view(view);
+    test_support::redraw_in(view);
     set_snaps(snap);
     const Screen before = screen_now();
     const Pixel p{251, 203}, q{333, 262};
@@ -218,7 +208,7 @@ class ArcTest : public PreviewTest, public ::testing::WithParamInterface<View> {
 // pointer; waiting for the stop the arc itself does. A cancel leaves the
 // figure window as the guide circle left it.
 TEST_P(ArcTest, EachStageShowsWhatItPicks) {
-    set_view(GetParam());
+    test_support::redraw_in(GetParam());
     const Pixel c{300, 230}, rim{340, 230}, start{360, 200}, stop{250, 180};
     std::vector<Screen> frames;
     host->on_poll = [&] {

@@ -76,19 +76,6 @@ protected:
         std::strcpy(current_figure.name, name);
         figure_offset = load_figure(name);
     }
-    // The names of the list window's first row, one per 20 columns.
-    static std::vector<std::string> listed() {
-        const TWINDOW& w = twindows[LIST_WINDOW];
-        const std::string line =
-            test_support::screen_text(w.top, w.left, w.right - w.left + 1, w.text_color);
-        std::vector<std::string> names;
-        for (size_t at = 0; at < line.size(); at += 20) {
-            std::string name = line.substr(at, 20);
-            name.erase(name.find_last_not_of(' ') + 1);
-            if (!name.empty()) names.push_back(name);
-        }
-        return names;
-    }
     void SetUp() override {
         FilesTest::SetUp();
         test_support::put_bytes("plan.fig", START.data);
@@ -102,7 +89,7 @@ protected:
 TEST_P(ReplacedFileTest, TheListShowsTheFileTheNameNamesNow) {
     GetParam().replace();
     ASSERT_EQ(list_figures(), 0);
-    EXPECT_EQ(listed(), (std::vector<std::string>{"ONE", "NEWNAME"}));
+    EXPECT_EQ(test_support::listed_names(), (std::vector<std::string>{"ONE", "NEWNAME"}));
     EXPECT_TRUE(host->messages.empty());
 }
 
@@ -166,7 +153,7 @@ TEST_F(ReplacedFileTest, AFigureChangedInTheNewFileIsToldAtTheSave) {
     test_support::put_bytes("plan.new", fresh.data);
     fs::rename("plan.new", "plan.fig");
     ASSERT_EQ(list_figures(), 0);
-    EXPECT_EQ(listed(), (std::vector<std::string>{"TWO", "ONE"}));
+    EXPECT_EQ(test_support::listed_names(), (std::vector<std::string>{"TWO", "ONE"}));
     const std::vector<uint8_t> replaced = test_support::file_bytes("plan.fig");
     answer_errors(1);
     save_figure();

@@ -286,35 +286,42 @@ var figedStorage = {
         const failed = (error) => {
           if (error) reject(error);
         };
-        for (const path of paths) {
-          if (!this.exists(path)) {
-            IDBFS.removeRemoteEntry(store, path, failed);
-            times.set(path, null);
-            continue;
+        // Tabs know a stored file by its record's time: each record is given
+        // a later one than the record it replaces, as two tabs' changes can
+        // fall in one millisecond (the file's own time follows it, so that
+        // both sides agree). The stored times come first, from their index
+        // alone.
+        const stored = new Map();
+        const cursor = store.index('timestamp').openKeyCursor();
+        cursor.onerror = () => reject(cursor.error);
+        cursor.onsuccess = () => {
+          const at = cursor.result;
+          if (at) {
+            stored.set(at.primaryKey, at.key.getTime());
+            at.continue();
+            return;
           }
-          IDBFS.loadLocalEntry(path, (error, entry) => {
-            if (error) return reject(error);
-            if (entry.contents) entry.figedId = FS.lookupPath(path).node.id;
-            if (entry.contents && entry.contents.length > 0) wroteBytes = true;
-            // Tabs know a stored file by its record's time: each record is
-            // given a later one than the record it replaces, as two tabs'
-            // changes can fall in one millisecond (the file's own time
-            // follows it, so that both sides agree).
-            const before = store.get(path);
-            before.onerror = () => reject(before.error);
-            before.onsuccess = () => {
-              const replaced = before.result ? before.result.timestamp.getTime() : -Infinity;
+          for (const path of paths) {
+            if (!this.exists(path)) {
+              IDBFS.removeRemoteEntry(store, path, failed);
+              times.set(path, null);
+              continue;
+            }
+            IDBFS.loadLocalEntry(path, (error, entry) => {
+              if (error) return reject(error);
+              if (entry.contents) entry.figedId = FS.lookupPath(path).node.id;
+              if (entry.contents && entry.contents.length > 0) wroteBytes = true;
               let time = entry.timestamp.getTime();
-              if (time <= replaced) {
-                time = replaced + 1;
+              if (stored.has(path) && time <= stored.get(path)) {
+                time = stored.get(path) + 1;
                 entry.timestamp = new Date(time);
                 FS.utime(path, time, time);
               }
               times.set(path, time);
               IDBFS.storeRemoteEntry(store, path, entry, failed);
-            };
-          });
-        }
+            });
+          }
+        };
       });
     } catch (error) {
       for (const path of paths) this.changed.add(path);

@@ -139,6 +139,25 @@ void FilesTest::open_file(const char* name, int16_t create) {
 
 void answer_error(dev::ScriptedHost& host) { host.add({dev::Step::idle(3), dev::Step::key(13)}); }
 
+std::vector<std::string> listed_names(int row) {
+    const TWINDOW& w = twindows[LIST_WINDOW];
+    const std::string line =
+        screen_text(w.top + row - 1, w.left, w.right - w.left + 1, w.text_color);
+    std::vector<std::string> names;
+    for (size_t at = 0; at < line.size(); at += 20) {
+        std::string name = line.substr(at, 20);
+        name.erase(name.find_last_not_of(' ') + 1);
+        if (!name.empty()) names.push_back(name);
+    }
+    return names;
+}
+
+void redraw_in(const RedrawView& v) {
+    current_figure.origin_x = v.origin_x;
+    current_figure.origin_y = v.origin_y;
+    redraw_figure(v.scale, v.offset_x, v.offset_y);
+}
+
 void run_menu_bar_until_done() {
     try {
         for (;;) {

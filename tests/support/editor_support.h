@@ -159,4 +159,20 @@ int ink_near(double wx, double wy, int colour = -1);
 // The centre of a text cell (screen column and row from 1).
 Pixel cell(int column, int row);
 
+// The names in a row of the figures list's window (from 1), one per 20
+// columns, as FIGURES > list shows them.
+std::vector<std::string> listed_names(int row = 1);
+
+// A view as a redraw sets it: the figure's origin, then redraw_figure's
+// scale and offset; named for the tests it parameterises.
+struct RedrawView {
+    const char* name;
+    float origin_x, origin_y;
+    double scale, offset_x, offset_y;
+};
+inline void PrintTo(const RedrawView& v, std::ostream* os) { *os << v.name; }
+
+// Gives the figure the view's origin and redraws it in the view.
+void redraw_in(const RedrawView& v);
+
 }  // namespace test_support

@@ -290,6 +290,30 @@ def settle(browser, seconds=0.25, timeout=30.0):
 KEYS = {"Return": ("Enter", 13), "BackSpace": ("Backspace", 8), "Escape": ("Escape", 27),
         "Tab": ("Tab", 9)}
 
+ALT, CTRL, SHIFT = 1, 2, 8  # DevTools key modifiers
+
+# Named keys by the browser's names: (code, virtual key code).
+NAMED_KEYS = {"F1": ("F1", 112), "F10": ("F10", 121), "Escape": ("Escape", 27),
+              "Enter": ("Enter", 13), "Backspace": ("Backspace", 8), "Delete": ("Delete", 46),
+              "ArrowDown": ("ArrowDown", 40), "ArrowUp": ("ArrowUp", 38),
+              "ArrowLeft": ("ArrowLeft", 37), "ArrowRight": ("ArrowRight", 39)}
+
+
+def press_key(editor, name, modifiers=0, settle=0.1):
+    """A key as the browser gives it: a named key, an Alt or Ctrl+letter,
+    or a character that types text."""
+    if name in NAMED_KEYS:
+        code, vk = NAMED_KEYS[name]
+        down = {"type": "rawKeyDown", "key": name, "code": code, "windowsVirtualKeyCode": vk}
+    elif modifiers & (ALT | CTRL):
+        down = {"type": "rawKeyDown", "key": name, "code": "Key" + name.upper(),
+                "windowsVirtualKeyCode": ord(name.upper())}
+    else:
+        down = {"type": "keyDown", "key": name, "text": name}
+    editor.browser.page("Input.dispatchKeyEvent", modifiers=modifiers, **down)
+    editor.browser.page("Input.dispatchKeyEvent", type="keyUp", key=name, modifiers=modifiers)
+    editor.settle(settle)
+
 
 class WebEditor(e2e.Editor):
     """The editor's page in the browser, addressed in device pixels. Its

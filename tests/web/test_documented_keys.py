@@ -14,14 +14,14 @@ from e2e_support import check
 from test_page import GREY, INSERT_X
 from test_storage import LINE
 
-# The page's element tests (not the desktop's of the same name): their
-# browser keys and the desktop test's drawing helpers.
+# The page's element tests (not the desktop's of the same name): the
+# desktop test's drawing helpers.
 _spec = importlib.util.spec_from_file_location(
     "page_elements", os.path.join(web.HERE, "test_elements.py"))
 page_elements = importlib.util.module_from_spec(_spec)
 _spec.loader.exec_module(page_elements)
-CTRL, SHIFT, YELLOW = page_elements.CTRL, page_elements.SHIFT, page_elements.YELLOW
-desktop, press_key = page_elements.desktop, page_elements.press_key
+CTRL, SHIFT, YELLOW = web.CTRL, web.SHIFT, page_elements.YELLOW
+desktop, press_key = page_elements.desktop, web.press_key
 
 # An L: a long arm down, a short one right; its box is 260..300 x 200..280,
 # centred on (280, 240). Each shape is where a key puts its arms.

@@ -23,7 +23,7 @@ _spec = importlib.util.spec_from_file_location("web_elements",
 elements = importlib.util.module_from_spec(_spec)
 _spec.loader.exec_module(elements)
 YELLOW, FIGURE_AREA, desktop = elements.YELLOW, elements.FIGURE_AREA, elements.desktop
-leftmost, topmost, press_key = elements.leftmost, elements.topmost, elements.press_key
+leftmost, topmost, press_key = elements.leftmost, elements.topmost, web.press_key
 saved_records = elements.saved_records
 
 EXIT_X = 70 * 8 + 4                  # the EXIT button, text column 71

@@ -26,29 +26,7 @@ _spec.loader.exec_module(desktop)
 
 YELLOW, DARK_GREY = 14, 8  # the selection, the grid's dots
 FIGURE_AREA = (1, 21, 638, 458)
-SHIFT, CTRL = 8, 2         # DevTools key modifiers
-
-# KeyboardEvent.key, .code and the Windows key code of the keys without text.
-NAMED_KEYS = {"Delete": ("Delete", 46), "Backspace": ("Backspace", 8),
-              "Escape": ("Escape", 27), "ArrowLeft": ("ArrowLeft", 37),
-              "ArrowUp": ("ArrowUp", 38), "ArrowRight": ("ArrowRight", 39),
-              "ArrowDown": ("ArrowDown", 40)}
-
-
-def press_key(editor, name, modifiers=0):
-    """A key as the browser gives it: a named key, a Ctrl+letter, or a
-    character that types text."""
-    if name in NAMED_KEYS:
-        code, vk = NAMED_KEYS[name]
-        down = {"type": "rawKeyDown", "key": name, "code": code, "windowsVirtualKeyCode": vk}
-    elif modifiers & CTRL:
-        down = {"type": "rawKeyDown", "key": name, "code": "Key" + name.upper(),
-                "windowsVirtualKeyCode": ord(name.upper())}
-    else:
-        down = {"type": "keyDown", "key": name, "text": name}
-    editor.browser.page("Input.dispatchKeyEvent", modifiers=modifiers, **down)
-    editor.browser.page("Input.dispatchKeyEvent", type="keyUp", key=name, modifiers=modifiers)
-    editor.settle(0.1)
+SHIFT, CTRL = web.SHIFT, web.CTRL
 
 
 def saved_records(editor, figure, file):
@@ -78,7 +56,7 @@ def test_tap_a_rim_and_delete(browser, address, figed):
     screen = editor.screen()
     check(topmost(screen, 200, YELLOW) == 210, "the tapped circle is not drawn as the selection")
     check(topmost(screen, 420, GREY) == 210, "the other circle is not drawn as before")
-    press_key(editor, "Delete")
+    web.press_key(editor, "Delete")
     screen = editor.screen()
     check(screen.count(160, 200, 240, 280, GREY) + screen.count(160, 200, 240, 280, YELLOW) == 0,
           "the deleted circle is still on the screen")
@@ -120,7 +98,7 @@ def test_every_element_key_reaches_the_editor(browser, address, figed):
              ("ArrowUp", 0, 0, 0), ("ArrowRight", SHIFT, 10, 0), ("ArrowLeft", SHIFT, 0, 0),
              ("ArrowDown", SHIFT, 0, 10), ("ArrowUp", SHIFT, 0, 0)]
     for name, modifiers, dx, dy in moves:
-        press_key(editor, name, modifiers)
+        web.press_key(editor, name, modifiers)
         screen = editor.screen()
         what = f"{'Shift+' if modifiers else ''}{name}"
         moved = (leftmost(screen, 240 + dy, YELLOW) - left,
@@ -131,32 +109,32 @@ def test_every_element_key_reaches_the_editor(browser, address, figed):
     # original in the line colour; the next key removes the copy)
     for keys, remove in [(["d"], "Delete"), (["c", "v"], "Backspace")]:
         for k in keys:
-            press_key(editor, k, CTRL)
+            web.press_key(editor, k, CTRL)
         screen = editor.screen()
         what = "+".join(f"Ctrl+{k.upper()}" for k in keys)
         check(leftmost(screen, 250, YELLOW) == left + 10 and
               leftmost(screen, 240, GREY) == left, f"{what}: no copy 10 pixels right and down")
-        press_key(editor, remove)
+        web.press_key(editor, remove)
         screen = editor.screen()
         check(screen.count(*FIGURE_AREA, YELLOW) == 0 and leftmost(screen, 240, GREY) == left,
               f"{remove}: the copy is not removed alone")
         editor.click(300, 201)
 
-    press_key(editor, "Escape")
+    web.press_key(editor, "Escape")
     screen = editor.screen()
     check(screen.count(*FIGURE_AREA, YELLOW) == 0 and leftmost(screen, 240, GREY) == left,
           "Escape: the selection is not cleared")
 
     dots = []
     for k in ["g", "]", "[", "g"]:
-        press_key(editor, k)
+        web.press_key(editor, k)
         dots.append(editor.screen().count(20, 40, 200, 150, DARK_GREY))
     check(dots[0] > 0 and dots[1] < dots[0] and dots[2] == dots[0] and dots[3] == 0,
           f"G, ], [, G: grid dots {dots} in an empty corner")
 
     # P snaps a line's first pick, 3 pixels right and 2 down of the centre,
     # onto the centre.
-    press_key(editor, "p")
+    web.press_key(editor, "p")
     e2e.choose(editor, INSERT_X, LINE)
     editor.drag((303, 242), (360, 242))
     e2e.click_in_place(editor, 500, 400)

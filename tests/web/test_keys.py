@@ -15,31 +15,15 @@ import browser as web
 import e2e_support as e2e
 from e2e_support import check
 
-ALT, CTRL, SHIFT = 1, 2, 8  # DevTools key modifiers
+ALT, CTRL, SHIFT = web.ALT, web.CTRL, web.SHIFT
 INSERT_X, FIGURES_X = 30, 190
 CIRCLE, SAVE = 6, 7
 INSERT_LABELS = ["line", "rectangle", "arc", "circle", "ellipse", "*fill"]
 FIGURES_LABELS = ["list", "display", "new", "edit", "save", "save as", "*emove"]
 FILES_LABELS = ["open", "save???"]
 
-# KeyboardEvent.key and .code, and the Windows key code.
-NAMED = {"F1": ("F1", 112), "F10": ("F10", 121), "Escape": ("Escape", 27),
-         "Enter": ("Enter", 13), "ArrowDown": ("ArrowDown", 40), "ArrowUp": ("ArrowUp", 38),
-         "ArrowLeft": ("ArrowLeft", 37), "ArrowRight": ("ArrowRight", 39)}
-
-
 def press(editor, name, modifiers=0):
-    if name in NAMED:
-        code, vk = NAMED[name]
-        down = {"type": "rawKeyDown", "key": name, "code": code, "windowsVirtualKeyCode": vk}
-    elif modifiers & (ALT | CTRL):
-        down = {"type": "rawKeyDown", "key": name, "code": "Key" + name.upper(),
-                "windowsVirtualKeyCode": ord(name.upper())}
-    else:
-        down = {"type": "keyDown", "key": name, "text": name}
-    editor.browser.page("Input.dispatchKeyEvent", modifiers=modifiers, **down)
-    editor.browser.page("Input.dispatchKeyEvent", type="keyUp", key=name, modifiers=modifiers)
-    editor.settle(0.15)
+    web.press_key(editor, name, modifiers, settle=0.15)
 
 
 def labels_shown(screen, column, labels, first_row=3):

@@ -28,8 +28,7 @@ _spec = importlib.util.spec_from_file_location(
     "web_elements", os.path.join(web.HERE, "test_elements.py"))
 web_elements = importlib.util.module_from_spec(_spec)
 _spec.loader.exec_module(web_elements)
-CTRL, SHIFT, desktop, press_key = (web_elements.CTRL, web_elements.SHIFT, web_elements.desktop,
-                                   web_elements.press_key)
+CTRL, SHIFT, desktop, press_key = web.CTRL, web.SHIFT, web_elements.desktop, web.press_key
 
 # (CSS width, height, device pixels per CSS pixel, the side the screen must
 # nearly fill)
